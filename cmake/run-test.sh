@@ -1,0 +1,27 @@
+#!/bin/sh
+# Runs one test program in a fresh private environment and removes it afterwards.
+set -u
+use_xvfb=0
+if [ "${1:-}" = "--xvfb" ]; then use_xvfb=1; shift; fi
+
+root=$(mktemp -d "${TMPDIR:-/tmp}/tavelo-test.XXXXXX") || exit 1
+trap 'rm -rf "$root"' EXIT INT TERM
+for d in home appdata config data cache state runtime tmp; do mkdir -p "$root/$d"; done
+chmod 700 "$root/runtime"
+
+export HOME="$root/home" APPDATA="$root/appdata"
+export XDG_CONFIG_HOME="$root/config" XDG_DATA_HOME="$root/data" XDG_CACHE_HOME="$root/cache"
+export XDG_STATE_HOME="$root/state" XDG_RUNTIME_DIR="$root/runtime" TMPDIR="$root/tmp"
+export TAVELO_TEST_ROOT="$root"
+export LC_ALL=C.UTF-8
+
+if [ "$use_xvfb" -eq 1 ]; then
+  export QT_QPA_PLATFORM=xcb
+  if [ "$(id -u)" -eq 0 ]; then export QTWEBENGINE_DISABLE_SANDBOX=1; fi
+  xvfb-run -a -s "-screen 0 1280x1024x24" "$@"
+else
+  export QT_QPA_PLATFORM=offscreen
+  "$@"
+fi
+rc=$?
+exit $rc

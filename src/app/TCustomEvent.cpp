@@ -1,0 +1,8 @@
+#include "TCustomEvent.h"
+
+TCustomEvent::TCustomEvent(int type)
+    : QEvent(static_cast<QEvent::Type>(type))
+{
+}
+
+TCustomEvent::~TCustomEvent() = default;

@@ -1,0 +1,1 @@
+// Sources of the library join here as they are written.
