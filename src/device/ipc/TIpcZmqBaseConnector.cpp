@@ -1,0 +1,76 @@
+#include "device/ipc/TIpcZmqBaseConnector.h"
+
+#include "device/ipc/TZAVIpcZmqMessageData.h"
+
+#include <cerrno>
+#include <zmq.hpp>
+
+TIpcZmqBaseConnector::TIpcZmqBaseConnector() = default;
+
+TIpcZmqBaseConnector::~TIpcZmqBaseConnector()
+{
+    TIpcZmqBaseConnector::Close();
+}
+
+void TIpcZmqBaseConnector::UseCurve(const TIpcCurveKeys& keys)
+{
+    m_keys = keys;
+}
+
+int TIpcZmqBaseConnector::Connect(const std::string& endpoint, int socketType)
+{
+    if (m_context || m_socket)
+        return -1;
+    try {
+        m_context = std::make_unique<zmq::context_t>();
+        m_context->set(zmq::ctxopt::io_threads, 1);
+        m_context->set(zmq::ctxopt::max_sockets, 1023);
+        m_socket = std::make_unique<zmq::socket_t>(*m_context, socketType);
+        Configure(socketType);
+        m_socket->connect(endpoint);
+    } catch (const zmq::error_t&) {
+        Close();
+        return -2;
+    }
+    m_endpoint = endpoint;
+    return 0;
+}
+
+void TIpcZmqBaseConnector::Configure(int socketType)
+{
+    m_socket->set(zmq::sockopt::linger, 0);
+    if (m_keys.IsValid()) {
+        m_socket->set(zmq::sockopt::curve_serverkey, m_keys.ServerPublic());
+        m_socket->set(zmq::sockopt::curve_publickey, m_keys.ClientPublic());
+        m_socket->set(zmq::sockopt::curve_secretkey, m_keys.ClientSecret());
+    }
+    if (socketType == ZMQ_SUB || socketType == ZMQ_PULL)
+        m_socket->set(zmq::sockopt::maxmsgsize,
+                      static_cast<int64_t>(TZAVIpcZmqMessageData::kHeaderSize) + TZAVIpcZmqMessageData::kMaxPayload);
+    // Requests wait only for a live server, never queue for one that is gone or not yet there.
+    if (socketType == ZMQ_PUSH)
+        m_socket->set(zmq::sockopt::immediate, 1);
+}
+
+void TIpcZmqBaseConnector::Close()
+{
+    if (m_socket) {
+        m_socket->close();
+        m_socket.reset();
+    }
+    if (m_context) {
+        m_context->close();
+        m_context.reset();
+    }
+    m_endpoint.clear();
+}
+
+void TIpcZmqBaseConnector::SetOption(int option, const void* value, std::size_t length)
+{
+    if (!m_socket) {
+        errno = ENOTSOCK;
+        throw zmq::error_t();
+    }
+    if (zmq_setsockopt(m_socket->handle(), option, value, length) != 0)
+        throw zmq::error_t();
+}
