@@ -1,0 +1,8 @@
+#include "THLineWidget.h"
+
+THLineWidget::THLineWidget(QWidget* parent)
+    : TQssWidget(parent)
+{
+    setObjectName(QStringLiteral("CommonLineWidget"));
+    setFixedHeight(1);
+}

@@ -1,0 +1,17 @@
+#include "TPlainTextEdit.h"
+
+#include "TContextMenuTranslator.h"
+
+#include <QContextMenuEvent>
+
+TPlainTextEdit::TPlainTextEdit(QWidget* parent)
+    : QPlainTextEdit(parent)
+{
+}
+
+void TPlainTextEdit::contextMenuEvent(QContextMenuEvent* event)
+{
+    if (!TContextMenuTranslator::Exec(createStandardContextMenu(), staticMetaObject, "TPlainTextEdit::contextMenuEvent",
+                                      event->globalPos()))
+        QPlainTextEdit::contextMenuEvent(event);
+}
