@@ -1,0 +1,72 @@
+#include "CoreToolsTestRecord.h"
+#include "TZAVConfigFile.h"
+#include "TZAVDir.h"
+#include "TZAVRegedit.h"
+#include "TZAVSkin.h"
+#include "TZAVSupport.h"
+#include "TZAVTools.h"
+
+#include <QDir>
+#include <QtTest>
+
+// The shared library as the main program uses it: Create at start-up with the main program's
+// record, Release at exit, and the exported classes reachable through libcoretools.so alone.
+class TestCoreToolsLibrary : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void startAndRelease();
+    void exportedClassesAnswer();
+
+private:
+    static int ThreadCount();
+};
+
+int TestCoreToolsLibrary::ThreadCount()
+{
+    return QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
+}
+
+void TestCoreToolsLibrary::startAndRelease()
+{
+    const int threadsBefore = ThreadCount();
+    const QString application = QCoreApplication::applicationName();
+    TZAVSupport::Create(MainProgramRecord(application));
+
+    const QString app = qEnvironmentVariable("APPDATA") + QLatin1Char('/') + application + QLatin1Char('/');
+    QCOMPARE(TZAVDir::GetDirApp(), app);
+    for (const char* sub : {"log", "dumpcore", "monitor", "version", "data"})
+        QVERIFY2(QFileInfo(app + QLatin1String(sub)).isDir(), sub);
+
+    const QString common = QStringLiteral("HKEY_CURRENT_USER\\Software\\Korvane\\") + application +
+                           QLatin1String("\\Common");
+    TZAVRegedit::CreateRegItem(common, QStringLiteral("Raw"), QStringLiteral("through the registry"));
+    TZAVRegedit::BeginGroup(QStringLiteral("Common"));
+    QCOMPARE(TZAVRegedit::GetValue(QStringLiteral("Raw"), QVariant()).toString(),
+             QStringLiteral("through the registry"));
+    TZAVRegedit::EndGroup();
+
+    TZAVSupport::Release();
+    QCOMPARE(ThreadCount(), threadsBefore);
+    QCOMPARE(TZAVRegedit::ReadRegItem(common, QStringLiteral("Raw")), QStringLiteral("through the registry"));
+}
+
+void TestCoreToolsLibrary::exportedClassesAnswer()
+{
+    QString target;
+    QVERIFY(TZAVDir::DoubleBlackslash2Slash(QStringLiteral("a\\\\b"), target));
+    QCOMPARE(target, QStringLiteral("a//b"));
+    EPathFormateValidate result{};
+    QVERIFY(!TZAVDir::DirFormateValidate(target, result));
+    QVERIFY(TZAVDir::GetDiskFreeSpaceW(QDir::tempPath()) > 0);
+    TZAVTools::GetLocalMack();
+    QCOMPARE(TZAVTools::CreateUUID().size(), 32);
+    QVERIFY(TZAVSkin::GetSkins().isEmpty());
+    TZAVConfigFile config(QDir::temp().filePath(QStringLiteral("probe.ini")), QSettings::IniFormat);
+    config.SetConfigValue(QStringLiteral("g"), QStringLiteral("k"), 1);
+    QCOMPARE(config.GetConfigValue(QStringLiteral("g"), QStringLiteral("k")).toInt(), 1);
+}
+
+QTEST_GUILESS_MAIN(TestCoreToolsLibrary)
+#include "TestCoreToolsLibrary.moc"
