@@ -1,12 +1,104 @@
-#include <QApplication>
-#include <QLabel>
+#include "TApplication.h"
+#include "TMainWindow.h"
+#include "TTerminationWatcher.h"
+#include "TUpdateInstaller.h"
 
-// Start-up stand-in until the application object and main window exist.
+#include <QDebug>
+#include <QString>
+
+#include <memory>
+
+namespace {
+
+bool SameText(const char* argument, const char* mode)
+{
+    return QString::fromLocal8Bit(argument).compare(QLatin1String(mode), Qt::CaseInsensitive) == 0;
+}
+
+// The device monitor is not part of this build yet: its modes only say so and end.
+int DeviceMonitorUnavailable(const char* mode)
+{
+    qInfo() << "main" << mode << "device monitor not available, nothing done";
+    return 0;
+}
+
+int InstallDeviceMonitor(int, char**) { return DeviceMonitorUnavailable("-installdevicemon"); }
+int UninstallDeviceMonitor(int, char**) { return DeviceMonitorUnavailable("-uninstalldevicemon"); }
+int RunDeviceMonitor(int, char**) { return DeviceMonitorUnavailable("-devicemon"); }
+
+bool SoftwareOpenGlWanted(int argc, char** argv)
+{
+    for (int i = 0; i < argc; ++i) {
+        if (SameText(argv[i], "-noopenglsw"))
+            return false;
+    }
+    return true;
+}
+
+void StartSupportLibrary()
+{
+    // SUPPORT-LIBRARY START-UP: TZAVSupport::Create goes here once libcoretools has it.
+}
+
+void StopSupportLibrary()
+{
+    // SUPPORT-LIBRARY RELEASE: TZAVSupport::Release goes here once libcoretools has it.
+}
+
+int RunMainWindow(TApplication& app)
+{
+    auto window = std::make_unique<TMainWindow>();
+    QObject::connect(&app, &TApplication::UrlReceived, window.get(), &TMainWindow::OnUrlReceived);
+    QObject::connect(window.get(), &TMainWindow::sgl_exit, &app, &TApplication::OnExit);
+    TTerminationWatcher watcher;
+    QObject::connect(&watcher, &TTerminationWatcher::SigTerminationRequested, window.get(), &TMainWindow::close);
+    window->show();
+    const int result = app.exec();
+    StopSupportLibrary();
+    window.reset();
+    return result;
+}
+
+} // namespace
+
+int GuiMain(int argc, char** argv)
+{
+    if (SoftwareOpenGlWanted(argc, argv))
+        QCoreApplication::setAttribute(Qt::AA_UseSoftwareOpenGL, true);
+    Q_INIT_RESOURCE(tavelo_ui);
+    auto app = std::make_unique<TApplication>(argc, argv);
+    int result = app->InitInstance();
+    if (result == 0) {
+        StartSupportLibrary();
+        result = RunMainWindow(*app);
+    }
+    app.reset();
+    return result;
+}
+
+void RunUpdateInstaller()
+{
+    TUpdateInstaller::Run();
+}
+
 int main(int argc, char* argv[])
 {
-    QApplication app(argc, argv);
-    QLabel window(QStringLiteral("Tavelo"));
-    window.resize(640, 400);
-    window.show();
-    return app.exec();
+    if (argc <= 2) {
+        const int result = GuiMain(argc, argv);
+        RunUpdateInstaller();
+        return result;
+    }
+    const char* mode = argv[2];
+    if (SameText(mode, "-installdevicemon"))
+        return InstallDeviceMonitor(argc, argv);
+    if (SameText(mode, "-uninstalldevicemon"))
+        return UninstallDeviceMonitor(argc, argv);
+    if (SameText(mode, "-devicemon"))
+        return RunDeviceMonitor(argc, argv);
+    if (SameText(mode, "-devicein") || SameText(mode, "-main")) {
+        const int result = GuiMain(argc, argv);
+        RunUpdateInstaller();
+        return result;
+    }
+    return 0;
 }

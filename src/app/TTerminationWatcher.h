@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QObject>
+
+class QSocketNotifier;
+
+// Turns SIGTERM, SIGINT and SIGHUP into a Qt signal on the thread that owns the watcher, so a
+// session logout or a kill by pid closes the program the way its window does. One at a time.
+class TTerminationWatcher : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TTerminationWatcher(QObject* parent = nullptr);
+    ~TTerminationWatcher() override;
+
+signals:
+    void SigTerminationRequested();
+
+private:
+    void OnSignalled();
+
+    QSocketNotifier* m_notifier = nullptr;
+};

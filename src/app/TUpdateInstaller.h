@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// Starts a downloaded program installer once the GUI has ended. There is no silent elevation:
+// the installer runs only through the launcher command of app.ini's "UpdateLauncher" (none by
+// default, then it is only logged), and only while the file still is the one that was verified:
+// the same MD5 and inside the support library's version folder.
+class TUpdateInstaller
+{
+public:
+    struct TRequest
+    {
+        QString installerPath;
+        QString expectedMd5;
+        QString versionDir;
+        QString launcher;
+    };
+
+    // Reads the request from the settings store and the support library, then Start.
+    static void Run();
+    // True when the launcher was started.
+    static bool Start(const TRequest& request);
+    // Empty when the installer may run, else why not.
+    static QString Check(const TRequest& request);
+    // The launcher's words (split like a shell would, nothing expanded) with the installer appended.
+    static QStringList LaunchCommand(const QString& launcher, const QString& installerPath);
+};

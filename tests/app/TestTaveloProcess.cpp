@@ -1,0 +1,358 @@
+// Starts the real Tavelo offscreen in private folders and checks what it leaves behind.
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QtTest>
+
+#include <memory>
+#include <sys/stat.h>
+
+namespace {
+const QRegularExpression kLinePattern(
+    QStringLiteral("^\\d\\d-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d:\\d{3}\\[\\d+\\]\\[(Debg|Warn|Crit|Fatl|Info|Othr)\\] "));
+const QRegularExpression kInstancePattern(QStringLiteral("^\\d{4}(_\\d\\d){5}_.{6}$"));
+constexpr int kStartMs = 20000;
+
+QString ReadAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+// One user's private folders: every start in it sees the same data root and runtime folder.
+class TUserFolders
+{
+public:
+    explicit TUserFolders(const QString& name)
+        : m_root(QString::fromLocal8Bit(qgetenv("TAVELO_TEST_ROOT")) + QStringLiteral("/") + name)
+    {
+        for (const char* sub : {"home", "appdata", "config", "data", "cache", "runtime", "tmp"})
+            QDir().mkpath(m_root + QLatin1Char('/') + QLatin1String(sub));
+        chmod(QFile::encodeName(m_root + QStringLiteral("/runtime")).constData(), 0700);
+    }
+    QProcessEnvironment Environment() const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), m_root + QStringLiteral("/home"));
+        env.insert(QStringLiteral("APPDATA"), m_root + QStringLiteral("/appdata"));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_root + QStringLiteral("/config"));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), m_root + QStringLiteral("/data"));
+        env.insert(QStringLiteral("XDG_CACHE_HOME"), m_root + QStringLiteral("/cache"));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_root + QStringLiteral("/runtime"));
+        env.insert(QStringLiteral("TMPDIR"), m_root + QStringLiteral("/tmp"));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        return env;
+    }
+    QString DataRoot() const { return m_root + QStringLiteral("/appdata/Tavelo"); }
+    QString SocketPath() const { return m_root + QStringLiteral("/runtime/tavelo/Tavelo"); }
+    QString InstanceName() const
+    {
+        // Read by hand: QSettings would answer from its cache when the file changed within a second.
+        const QRegularExpressionMatch match = QRegularExpression(QStringLiteral("(?m)^Instance=(.*)$"))
+                                                  .match(ReadAll(DataRoot() + QStringLiteral("/Config/instance.ini")));
+        return match.hasMatch() ? match.captured(1).trimmed() : QString();
+    }
+    QString MonthlyLog() const
+    {
+        QDirIterator it(DataRoot() + QStringLiteral("/Log"), {QStringLiteral("????.??.log")}, QDir::Files);
+        return it.hasNext() ? it.next() : QString();
+    }
+    QString MonthlyText() const { return ReadAll(MonthlyLog()); }
+
+private:
+    QString m_root;
+};
+
+// One Tavelo process, ended by its own pid.
+class TTavelo
+{
+public:
+    TTavelo(const TUserFolders& user, const QStringList& arguments)
+    {
+        m_process.setProcessEnvironment(user.Environment());
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start(QString::fromLocal8Bit(qgetenv("TAVELO_BIN_DIR")) + QStringLiteral("/Tavelo"), arguments);
+    }
+    ~TTavelo()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(10000);
+        }
+    }
+    qint64 Pid() const { return m_process.processId(); }
+    bool Started() { return m_process.waitForStarted(kStartMs); }
+    // Exit status, or -1000 when it did not end.
+    int WaitForExit(int ms = kStartMs)
+    {
+        if (!m_process.waitForFinished(ms) || m_process.exitStatus() != QProcess::NormalExit)
+            return -1000;
+        return m_process.exitCode();
+    }
+    int Terminate()
+    {
+        m_process.terminate();
+        return WaitForExit();
+    }
+    void Kill()
+    {
+        m_process.kill();
+        m_process.waitForFinished(kStartMs);
+    }
+    bool Running() const { return m_process.state() == QProcess::Running; }
+
+private:
+    QProcess m_process;
+};
+
+// Ready once the last start-up step has logged.
+bool WaitUntilUp(const TUserFolders& user, TTavelo& tavelo)
+{
+    const QString marker = QStringLiteral("Tavelo Suite Start PID %1 ").arg(tavelo.Pid());
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < kStartMs && tavelo.Running()) {
+        const QString text = user.MonthlyText();
+        const int at = text.indexOf(marker);
+        if (at >= 0 && text.indexOf(QStringLiteral("TApplication::SetFont"), at) > at)
+            return true;
+        QTest::qWait(50);
+    }
+    return false;
+}
+} // namespace
+
+class TestTaveloProcess : public QObject
+{
+    Q_OBJECT
+private slots:
+    void modeTable_data();
+    void modeTable();
+    void firstStartAndCleanExit();
+    void crashLeavesInstanceFolder();
+    void longTextsAreCut();
+    void secondStartHandsOverLink_data();
+    void secondStartHandsOverLink();
+    void secondStartWaitsForExitingInstance();
+    void languageSkinStyleAndFont();
+
+private:
+    int m_case = 0;
+    QString NextName() { return QStringLiteral("user%1").arg(++m_case); }
+};
+
+void TestTaveloProcess::modeTable_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("startsGui");
+    QTest::addColumn<bool>("softwareGl");
+    const QString link = QStringLiteral("tavelo://index");
+    QTest::newRow("no arguments") << QStringList() << true << true;
+    QTest::newRow("link only") << QStringList {link} << true << true;
+    QTest::newRow("-main") << QStringList {link, QStringLiteral("-main")} << true << true;
+    QTest::newRow("-DeviceIn") << QStringList {link, QStringLiteral("-DeviceIn")} << true << true;
+    QTest::newRow("-MAIN") << QStringList {link, QStringLiteral("-MAIN")} << true << true;
+    QTest::newRow("-x") << QStringList {link, QStringLiteral("-x")} << false << true;
+    QTest::newRow("-noopenglsw as mode") << QStringList {link, QStringLiteral("-NoOpenGLsw")} << false << true;
+    QTest::newRow("-noopenglsw first") << QStringList {QStringLiteral("-NOOPENGLSW")} << true << false;
+    QTest::newRow("-noopenglsw third") << QStringList {link, QStringLiteral("-main"), QStringLiteral("-noopenglsw")}
+                                       << true << false;
+    QTest::newRow("-devicemon") << QStringList {link, QStringLiteral("-devicemon")} << false << true;
+    QTest::newRow("-installdevicemon") << QStringList {link, QStringLiteral("-InstallDeviceMon")} << false << true;
+}
+
+void TestTaveloProcess::modeTable()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, startsGui);
+    QFETCH(bool, softwareGl);
+    TUserFolders user(NextName());
+    TTavelo tavelo(user, arguments);
+    QVERIFY(tavelo.Started());
+    if (!startsGui) {
+        QCOMPARE(tavelo.WaitForExit(), 0);
+        QVERIFY(!QFileInfo::exists(user.DataRoot()));
+        return;
+    }
+    QVERIFY(WaitUntilUp(user, tavelo));
+    const QString glLine = QStringLiteral("TApplication::InitInstance software OpenGL %1")
+                               .arg(softwareGl ? QStringLiteral("true") : QStringLiteral("false"));
+    QVERIFY2(user.MonthlyText().contains(glLine), qPrintable(glLine));
+    QCOMPARE(tavelo.Terminate(), 0);
+}
+
+void TestTaveloProcess::firstStartAndCleanExit()
+{
+    TUserFolders user(NextName());
+    for (int run = 1; run <= 2; ++run) {
+        TTavelo tavelo(user, {});
+        QVERIFY(tavelo.Started());
+        QVERIFY(WaitUntilUp(user, tavelo));
+        for (const char* sub : {"Config", "Crash", "DB", "Device", "Download", "Log", "Temp", "Thumbnail", "Users"})
+            QVERIFY2(QFileInfo(user.DataRoot() + QLatin1Char('/') + QLatin1String(sub)).isDir(), sub);
+        QSettings appIni(user.DataRoot() + QStringLiteral("/Config/app.ini"), QSettings::IniFormat);
+        QCOMPARE(appIni.value(QStringLiteral("Language")).toString(), QStringLiteral("system"));
+        const QString instance = user.InstanceName();
+        QVERIFY2(kInstancePattern.match(instance).hasMatch(), qPrintable(instance));
+        const QString instanceDir = user.DataRoot() + QStringLiteral("/Crash/") + instance;
+        const QStringList lines = ReadAll(instanceDir + QLatin1Char('/') + instance + QStringLiteral(".log"))
+                                      .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QVERIFY2(!lines.isEmpty(), qPrintable(instanceDir));
+        QVERIFY2(lines.first().contains(QRegularExpression(QStringLiteral("\\[Info\\] Tavelo Suite Start PID %1 Version 3.1.0.1941 ")
+                                                               .arg(tavelo.Pid()))),
+                 qPrintable(lines.first()));
+        for (const QString& line : lines)
+            QVERIFY2(kLinePattern.match(line).hasMatch(), qPrintable(line));
+        QCOMPARE(tavelo.Terminate(), 0);
+        QVERIFY(!QFileInfo::exists(instanceDir));
+        const QString monthly = user.MonthlyText();
+        QVERIFY(monthly.startsWith(QStringLiteral("\n\n\n\n")));
+        QCOMPARE(monthly.split(QLatin1Char('\n')).count(QString()) - 1, 4 * run);
+        QVERIFY(monthly.contains(QStringLiteral("TApplication::OnExit recv exit status: exiting")));
+    }
+}
+
+void TestTaveloProcess::crashLeavesInstanceFolder()
+{
+    TUserFolders user(NextName());
+    QString crashed;
+    {
+        TTavelo tavelo(user, {});
+        QVERIFY(tavelo.Started());
+        QVERIFY(WaitUntilUp(user, tavelo));
+        crashed = user.InstanceName();
+        tavelo.Kill();
+    }
+    QVERIFY(QFileInfo(user.DataRoot() + QStringLiteral("/Crash/") + crashed).isDir());
+    TTavelo next(user, {});
+    QVERIFY(next.Started());
+    QVERIFY(WaitUntilUp(user, next));
+    QVERIFY(user.InstanceName() != crashed);
+    QVERIFY(user.MonthlyText().contains(QStringLiteral("TApplication::InitInstance last instance ") + crashed));
+    QCOMPARE(next.Terminate(), 0);
+    QVERIFY(QFileInfo(user.DataRoot() + QStringLiteral("/Crash/") + crashed).isDir());
+}
+
+void TestTaveloProcess::longTextsAreCut()
+{
+    TUserFolders user(NextName());
+    const QString exact = QStringLiteral("tavelo://") + QString(991, QLatin1Char('a'));
+    const QString tooLong = QStringLiteral("tavelo://") + QString(992, QLatin1Char('b'));
+    TTavelo tavelo(user, {tooLong, QStringLiteral("-main"), exact});
+    QVERIFY(tavelo.Started());
+    QVERIFY(WaitUntilUp(user, tavelo));
+    const QStringList lines = user.MonthlyText().split(QLatin1Char('\n'));
+    auto lineOf = [&lines](const QString& start) {
+        for (const QString& line : lines) {
+            if (line.contains(QStringLiteral("[Info] ") + start))
+                return line.mid(line.indexOf(QStringLiteral("[Info] ")) + 7);
+        }
+        return QString();
+    };
+    QCOMPARE(lineOf(exact), exact);
+    QCOMPARE(lineOf(tooLong.left(1000)), tooLong.left(1000) + QStringLiteral("......"));
+    QCOMPARE(tavelo.Terminate(), 0);
+}
+
+void TestTaveloProcess::secondStartHandsOverLink_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("received");
+    QTest::newRow("link") << QStringList {QStringLiteral("tavelo://goods?goodsId=42")}
+                          << QStringLiteral("tavelo://goods?goodsId=42");
+    QTest::newRow("no link") << QStringList() << QStringLiteral("tavelo://focus");
+}
+
+void TestTaveloProcess::secondStartHandsOverLink()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, received);
+    TUserFolders user(NextName());
+    TTavelo first(user, {});
+    QVERIFY(first.Started());
+    QVERIFY(WaitUntilUp(user, first));
+    const QString firstInstance = user.InstanceName();
+    QFileInfo socket(user.SocketPath());
+    QVERIFY(socket.exists());
+    QCOMPARE(socket.permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther),
+             QFile::Permissions());
+
+    TTavelo second(user, arguments);
+    QVERIFY(second.Started());
+    QCOMPARE(second.WaitForExit(), 252);
+    const QString expected = QStringLiteral("TMainWindow::OnUrlReceived ") + received;
+    QTRY_VERIFY_WITH_TIMEOUT(user.MonthlyText().contains(expected), kStartMs);
+    // The running instance stays the one whose folder tells of a crash.
+    QCOMPARE(user.InstanceName(), firstInstance);
+    QCOMPARE(first.Terminate(), 0);
+}
+
+// A stand-in for an instance that is closing: it answers "exiting", then hangs up.
+void TestTaveloProcess::secondStartWaitsForExitingInstance()
+{
+    TUserFolders user(NextName());
+    QVERIFY(QDir().mkpath(QFileInfo(user.SocketPath()).path()));
+    chmod(QFile::encodeName(QFileInfo(user.SocketPath()).path()).constData(), 0700);
+    QLocalServer closing;
+    QVERIFY(closing.listen(user.SocketPath()));
+    QLocalSocket* peer = nullptr;
+    connect(&closing, &QLocalServer::newConnection, this, [&] {
+        peer = closing.nextPendingConnection();
+        peer->write("exiting");
+        peer->flush();
+    });
+    TTavelo tavelo(user, {QStringLiteral("tavelo://index")});
+    QVERIFY(tavelo.Started());
+    QTRY_VERIFY_WITH_TIMEOUT(peer != nullptr, kStartMs);
+    QTest::qWait(300);
+    QVERIFY(!user.MonthlyText().contains(QStringLiteral("Tavelo Suite Start")));
+    peer->write("exited");
+    peer->flush();
+    peer->disconnectFromServer();
+    closing.close();
+    QVERIFY(WaitUntilUp(user, tavelo));
+    const QString text = user.MonthlyText();
+    QVERIFY(text.contains(QStringLiteral("previous Instance exiting!")));
+    QVERIFY(text.contains(QStringLiteral("previous Instance exited!(socket disconnected)")));
+    QLocalSocket probe;
+    probe.connectToServer(user.SocketPath());
+    QVERIFY(probe.waitForConnected(5000));
+    probe.abort();
+    QCOMPARE(tavelo.Terminate(), 0);
+}
+
+void TestTaveloProcess::languageSkinStyleAndFont()
+{
+    TUserFolders user(NextName());
+    QVERIFY(QDir().mkpath(user.DataRoot() + QStringLiteral("/Config")));
+    {
+        QSettings appIni(user.DataRoot() + QStringLiteral("/Config/app.ini"), QSettings::IniFormat);
+        appIni.setValue(QStringLiteral("Language"), QStringLiteral("zh_TW"));
+        appIni.setValue(QStringLiteral("Skin"), QStringLiteral("missing"));
+    }
+    TTavelo tavelo(user, {});
+    QVERIFY(tavelo.Started());
+    QVERIFY(WaitUntilUp(user, tavelo));
+    const QString text = user.MonthlyText();
+    const QStringList expected = {
+        QStringLiteral("TApplication::LoadLanguage load qt_zh_TW.qm "),
+        QStringLiteral("TApplication::LoadLanguage load Tavelo_Win_zh_TW.qm "),
+        QStringLiteral("TApplication::LoadResource missing.rcc not exists,switch to default.rcc"),
+        QStringLiteral("TApplication::LoadResource default.rcc success"),
+        QStringLiteral("TApplication::LoadQss :/qss/mainwindow.qss load success"),
+        QStringLiteral("TApplication::SetFont QFont(微软雅黑,"),
+    };
+    for (const QString& line : expected)
+        QVERIFY2(text.contains(line), qPrintable(line));
+    QSettings appIni(user.DataRoot() + QStringLiteral("/Config/app.ini"), QSettings::IniFormat);
+    QCOMPARE(appIni.value(QStringLiteral("Skin")).toString(), QStringLiteral("missing"));
+    QCOMPARE(tavelo.Terminate(), 0);
+}
+
+QTEST_GUILESS_MAIN(TestTaveloProcess)
+#include "TestTaveloProcess.moc"
