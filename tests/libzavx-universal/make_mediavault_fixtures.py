@@ -472,7 +472,7 @@ def zozu_links():
                   ["g510_found1", "g510_found2", "g510_foundLast"],
                   ["g510_miss1", "g510_miss2", "g510_missLast"], ["g510_re1", "g510_re2"]),
         game_link(511, "OrderFind", [code(101), code(102)], 2, ["g511_found1", "g511_foundLast"],
-                  ["g511_miss1", "g511_missLast"], []),
+                  ["g511_miss1", "missing", "g511_missLast"], []),
         game_link(512, "RandomGenFind", [code(101), code(102), code(301), code(101)[:14]], 2,
                   ["g512_found1", "g512_found2", "g512_foundLast"], ["g512_miss1", "g512_missLast"],
                   [], ["g512_subj101", "g512_subj102", "g512_subj301"]),
@@ -582,6 +582,8 @@ def zozu_files():
         "zip64.zozu": zip64_local_sizes(zozu_archive(zip64="ZOZU/audio/z00101.mp3"), "ZOZU/audio/z00101.mp3"),
         "empty_member.zip": zozu_archive(members=[("a.txt", b"abc"), ("empty.bin", b""), ("c.dat", b"xyz")]),
     }
+    padded = resource_xml().replace("<Links>", "<Links>" + " " * (9 * 1024 * 1024))
+    files["huge_description.zozu"] = zozu_archive(resources=padded)
     whole = files["book.zozu"]
     files["cut.zozu"] = whole[:len(whole) // 2]
     return files
