@@ -119,15 +119,7 @@ void ZAVAbstractMediaFile::startGame(const std::string& code, const FindGameItem
     game.insideFindGame = true;
     game.findGameMediaUUID = getMediaUUID();
     game.gameCode = code;
-    game.mode = item.mode;
-    game.code = item.code;
-    game.failureCount = item.failureCount;
-    game.medias = item.medias;
-    game.targets = item.targets;
-    game.foundMedias = item.foundMedias;
-    game.notFoundMedias = item.notFoundMedias;
-    game.reFoundMedias = item.reFoundMedias;
-    game.subjectMedias = item.subjectMedias;
+    game.item = item;
 }
 
 // A random target of the candidates becomes the one expected, and its prompt is served.
@@ -137,7 +129,7 @@ void ZAVAbstractMediaFile::promptNextTarget(const std::vector<std::string>& cand
     FindGameState& game = *m_game;
     const std::string target = candidates[randomNumber() % candidates.size()];
     game.expectedSuffix = {target};
-    out.push_back(game.subjectMedias[target]);
+    out.push_back(game.item.subjectMedias[target]);
 }
 
 bool ZAVAbstractMediaFile::findingGame_initNew(std::vector<EntryInfo>& out)
@@ -150,19 +142,19 @@ bool ZAVAbstractMediaFile::findingGame_initNew(std::vector<EntryInfo>& out)
         return false;
     }
     out.push_back(own);
-    if (!game.targets.empty()) {
-        switch (game.mode) {
+    if (!game.item.targets.empty()) {
+        switch (game.item.mode) {
         case 1:
-            game.expectedSuffix.insert(game.expectedSuffix.end(), game.targets.begin(), game.targets.end());
+            game.expectedSuffix.insert(game.expectedSuffix.end(), game.item.targets.begin(), game.item.targets.end());
             break;
         case 2:
-            game.expectedSuffix = {game.targets.front()};
-            game.remainedSuffix = game.targets;
+            game.expectedSuffix = {game.item.targets.front()};
+            game.remainedSuffix = game.item.targets;
             break;
         case 3: {
-            promptNextTarget(game.targets, out);
+            promptNextTarget(game.item.targets, out);
             const std::string chosen = game.expectedSuffix.front();
-            for (const std::string& target : game.targets) {
+            for (const std::string& target : game.item.targets) {
                 if (target != chosen)
                     game.remainedSuffix.push_back(target);
             }
@@ -180,8 +172,8 @@ bool ZAVAbstractMediaFile::findingGame_initNew(std::vector<EntryInfo>& out)
 bool ZAVAbstractMediaFile::findingGame_handleSuffix(const std::string& suffix, std::vector<EntryInfo>& out)
 {
     FindGameState& game = *m_game;
-    if (game.mode == 1 && contains(game.foundSuffix, suffix))
-        return appendInTurn(game.reFoundMedias, game.reFoundIndex, false, out);
+    if (game.item.mode == 1 && contains(game.foundSuffix, suffix))
+        return appendInTurn(game.item.reFoundMedias, game.reFoundIndex, false, out);
     if (contains(game.expectedSuffix, suffix))
         return findingGame_handleExpectedSuffix(suffix, out);
     return findingGame_handleUnexpectedSuffix(suffix, out);
@@ -197,15 +189,15 @@ bool ZAVAbstractMediaFile::findingGame_handleExpectedSuffix(const std::string& s
     if (eraseFirst(game.remainedSuffix, suffix))
         ZAV_DEBUG("remainedSuffix.size: %d\n", int(game.remainedSuffix.size()));
     game.foundSuffix.push_back(suffix);
-    if (game.foundSuffix.size() == game.targets.size()) {
-        if (!game.foundMedias.empty())
-            out.push_back(game.foundMedias.back());
+    if (game.foundSuffix.size() == game.item.targets.size()) {
+        if (!game.item.foundMedias.empty())
+            out.push_back(game.item.foundMedias.back());
         findingGame_reset();
         return true;
     }
-    if (!appendInTurn(game.foundMedias, game.foundIndex, true, out))
+    if (!appendInTurn(game.item.foundMedias, game.foundIndex, true, out))
         return false;
-    switch (game.mode) {
+    switch (game.item.mode) {
     case 1:
         return true;
     case 2:
@@ -229,13 +221,13 @@ bool ZAVAbstractMediaFile::findingGame_handleUnexpectedSuffix(const std::string&
                                                               std::vector<EntryInfo>& out)
 {
     FindGameState& game = *m_game;
-    if (game.notFoundMedias.empty())
+    if (game.item.notFoundMedias.empty())
         return false;
     ++game.failCount;
-    if (game.failCount < game.failureCount)
-        return appendInTurn(game.notFoundMedias, game.notFoundIndex, true, out);
-    out.push_back(game.notFoundMedias.back());
-    if (game.mode != 3) {
+    if (game.failCount < game.item.failureCount)
+        return appendInTurn(game.item.notFoundMedias, game.notFoundIndex, true, out);
+    out.push_back(game.item.notFoundMedias.back());
+    if (game.item.mode != 3) {
         findingGame_reset();
         return true;
     }

@@ -19,20 +19,6 @@ struct HotAreaInfo {
     std::vector<std::vector<HotAreaPoint>> paths;
 };
 
-// Everything a find-the-target game code brings: its own clip, the targets (five-digit suffix
-// texts) and the clips for found, missed and re-found targets and, in mode 3, one prompt each.
-struct FindGameItem {
-    int32_t mode = 0;
-    std::string code;
-    int32_t failureCount = 0;
-    std::vector<EntryInfo> medias;
-    std::vector<std::string> targets;
-    std::vector<EntryInfo> foundMedias;
-    std::vector<EntryInfo> notFoundMedias;
-    std::vector<EntryInfo> reFoundMedias;
-    std::map<std::string, EntryInfo> subjectMedias;
-};
-
 // Base of the ".zav" and ".zozu" media files: the container's file object, the queries the
 // registry and code resolution ask, and the find-the-target game that decides, scan by scan,
 // which entries a code serves (getEntryInfos).

@@ -3,11 +3,15 @@
 #include "ZAVFile.h"
 #include "ZAVMisc.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 #include <unistd.h>
 
 namespace mvtest {
@@ -72,6 +76,31 @@ inline std::string ClipName(const EntryInfo& entry)
         return "";
     const size_t end = head.find(':', 5);
     return end == std::string::npos ? "" : head.substr(5, end - 5);
+}
+
+inline std::vector<std::string> ClipNames(const std::vector<EntryInfo>& entries)
+{
+    std::vector<std::string> names;
+    for (const EntryInfo& entry : entries)
+        names.push_back(ClipName(entry));
+    return names;
+}
+
+// prefix followed by suffix printed with digits digits.
+inline std::string Code(const char* prefix, int suffix, int digits = 5)
+{
+    char text[32];
+    std::snprintf(text, sizeof(text), "%s%0*d", prefix, digits, suffix);
+    return text;
+}
+
+// A media file of type T over a fixture, parsed.
+template <class T>
+std::unique_ptr<T> Parsed(const std::string& fixture)
+{
+    auto file = std::make_unique<T>(ZAVFile(FixturePath(fixture)));
+    EXPECT_TRUE(file->parse()) << fixture;
+    return file;
 }
 
 } // namespace mvtest

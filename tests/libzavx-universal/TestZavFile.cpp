@@ -9,28 +9,6 @@ using namespace mvtest;
 
 namespace {
 
-std::string code(const char* prefix, int suffix, int digits = 5)
-{
-    char text[32];
-    std::snprintf(text, sizeof(text), "%s%0*d", prefix, digits, suffix);
-    return text;
-}
-
-std::unique_ptr<ZavFile> parsed(const char* fixture)
-{
-    auto file = std::make_unique<ZavFile>(ZAVFile(FixturePath(fixture)));
-    EXPECT_TRUE(file->parse()) << fixture;
-    return file;
-}
-
-std::vector<std::string> clipNames(const std::vector<EntryInfo>& entries)
-{
-    std::vector<std::string> names;
-    for (const EntryInfo& entry : entries)
-        names.push_back(ClipName(entry));
-    return names;
-}
-
 const char kRange[] = "1234567890";
 const char kBook[] = "1111122222";
 
@@ -68,7 +46,7 @@ TEST(ZavFile, EveryCheckRefusesItsMutatedFile)
         EXPECT_FALSE(file.file().isOpen()) << c.fixture;
         EntryInfo entry;
         zavSetLastError(0);
-        EXPECT_FALSE(file.getNormalEntryInfo(code(kRange, 150), entry));
+        EXPECT_FALSE(file.getNormalEntryInfo(Code(kRange, 150), entry));
         EXPECT_EQ(zavLastError(), 768) << c.fixture;
     }
     LogCapture log;
@@ -99,15 +77,15 @@ TEST(ZavFile, DamagedPageBlocksAndFindRecordsLeaveTheFileUsable)
         ASSERT_TRUE(file.parse()) << c.fixture;
         EXPECT_TRUE(log.Contains(c.logLine)) << c.fixture << "\n" << log.Text();
         HotAreaInfo info;
-        EXPECT_EQ(file.getHotAreaInfo(code(kBook, 101), info), c.hotAreas) << c.fixture;
+        EXPECT_EQ(file.getHotAreaInfo(Code(kBook, 101), info), c.hotAreas) << c.fixture;
         EntryInfo entry;
-        EXPECT_TRUE(file.getNormalEntryInfo(code(kBook, 101), entry)) << c.fixture;
+        EXPECT_TRUE(file.getNormalEntryInfo(Code(kBook, 101), entry)) << c.fixture;
     }
     LogCapture log;
     ZavFile cut{ZAVFile(FixturePath("find_cut.zav"))};
     ASSERT_TRUE(cut.parse());
     FindGameItem item;
-    EXPECT_FALSE(cut.getFindGameItem(code(kBook, 517), item));
+    EXPECT_FALSE(cut.getFindGameItem(Code(kBook, 517), item));
     EXPECT_TRUE(log.Contains("couldn't find suffix 00517 in record\n"));
 }
 
@@ -119,22 +97,22 @@ TEST(ZavFile, CodesToItemsAcrossServiceCodes)
         const char* clip; // nullptr: refused with 258
     };
     const Case cases[] = {
-        {"range_s0.zav", code(kRange, 150), "r150"},
-        {"range_s0.zav", code(kRange, 100), "r100"},
-        {"range_s0.zav", code(kRange, 199), "r199"},
-        {"range_s0.zav", code(kRange, 99), nullptr},
-        {"range_s0.zav", code(kRange, 200), nullptr},
-        {"range_s0.zav", code(kRange, 101), nullptr},         // no media
-        {"range_s0.zav", code(kRange, 120), nullptr},         // as long as the file
-        {"range_s0.zav", code(kRange, 130), nullptr},         // runs past the end
-        {"range_s0.zav", code(kRange, 140), nullptr},         // offset 0
-        {"range_s0.zav", code("1234567891", 150), nullptr},   // another prefix
+        {"range_s0.zav", Code(kRange, 150), "r150"},
+        {"range_s0.zav", Code(kRange, 100), "r100"},
+        {"range_s0.zav", Code(kRange, 199), "r199"},
+        {"range_s0.zav", Code(kRange, 99), nullptr},
+        {"range_s0.zav", Code(kRange, 200), nullptr},
+        {"range_s0.zav", Code(kRange, 101), nullptr},         // no media
+        {"range_s0.zav", Code(kRange, 120), nullptr},         // as long as the file
+        {"range_s0.zav", Code(kRange, 130), nullptr},         // runs past the end
+        {"range_s0.zav", Code(kRange, 140), nullptr},         // offset 0
+        {"range_s0.zav", Code("1234567891", 150), nullptr},   // another prefix
         {"range_s0.zav", "12345678900015x", nullptr},
-        {"s1.zav", code("123456789012", 12, 3), "t012"},
-        {"s1.zav", code("123456789012", 5, 3), "t005"},
-        {"s1.zav", code("123456789012", 4, 3), nullptr},
-        {"s1.zav", code("123456789012", 21, 3), nullptr},
-        {"s1.zav", code("123456789013", 12, 3), nullptr},
+        {"s1.zav", Code("123456789012", 12, 3), "t012"},
+        {"s1.zav", Code("123456789012", 5, 3), "t005"},
+        {"s1.zav", Code("123456789012", 4, 3), nullptr},
+        {"s1.zav", Code("123456789012", 21, 3), nullptr},
+        {"s1.zav", Code("123456789013", 12, 3), nullptr},
         {"s2.zav", "100000000000000", "u000"},
         {"s2.zav", "100000000000050", "u050"},
         {"s2.zav", "100000000000099", "u099"},
@@ -147,7 +125,7 @@ TEST(ZavFile, CodesToItemsAcrossServiceCodes)
         {"s2_norange.zav", "100000000000000", nullptr},
     };
     for (const Case& c : cases) {
-        auto file = parsed(c.fixture);
+        auto file = Parsed<ZavFile>(c.fixture);
         EntryInfo entry;
         zavSetLastError(0);
         const bool ok = file->getNormalEntryInfo(c.code, entry);
@@ -179,14 +157,14 @@ TEST(ZavFile, HeaderQueries)
         {"s7.zav", 7, 7, "", {}},
     };
     for (const Case& c : cases) {
-        auto file = parsed(c.fixture);
+        auto file = Parsed<ZavFile>(c.fixture);
         EXPECT_EQ(file->getServiceCode(), c.service) << c.fixture;
         EXPECT_EQ(file->getSuffixLength(), c.suffixLength) << c.fixture;
         EXPECT_EQ(file->getPrefixCode(), c.prefix) << c.fixture;
         EXPECT_EQ(file->getCodeRanges(), c.ranges) << c.fixture;
         EXPECT_EQ(file->getFileType(), 160);
     }
-    auto book = parsed("book_s0.zav");
+    auto book = Parsed<ZavFile>("book_s0.zav");
     EXPECT_EQ(book->getLanguageVersion(), 3);
     // The fixture's media UUID bytes are (prefix + i) & 0xff.
     std::string uuid;
@@ -213,7 +191,7 @@ TEST(ZavFile, HeaderQueries)
 
 TEST(ZavFile, PageEntries)
 {
-    auto book = parsed("book_s0.zav");
+    auto book = Parsed<ZavFile>("book_s0.zav");
     struct Case {
         int page;
         std::vector<std::string> clips;
@@ -228,20 +206,20 @@ TEST(ZavFile, PageEntries)
     for (const Case& c : cases) {
         std::vector<EntryInfo> entries;
         book->getPageEntryInfos(entries, c.page);
-        EXPECT_EQ(clipNames(entries), c.clips) << c.page;
+        EXPECT_EQ(ClipNames(entries), c.clips) << c.page;
     }
-    auto range = parsed("range_s0.zav"); // items 120, 130 and 140 are not inside the file
+    auto range = Parsed<ZavFile>("range_s0.zav"); // items 120, 130 and 140 are not inside the file
     std::vector<EntryInfo> entries;
     range->getPageEntryInfos(entries, 1);
-    EXPECT_EQ(clipNames(entries), (std::vector<std::string>{"r100", "r150", "r199"}));
+    EXPECT_EQ(ClipNames(entries), (std::vector<std::string>{"r100", "r150", "r199"}));
 }
 
 TEST(ZavFile, HotAreas)
 {
-    auto book = parsed("book_s0.zav");
+    auto book = Parsed<ZavFile>("book_s0.zav");
     LogCapture log;
     HotAreaInfo info;
-    ASSERT_TRUE(book->getHotAreaInfo(code(kBook, 101), info));
+    ASSERT_TRUE(book->getHotAreaInfo(Code(kBook, 101), info));
     EXPECT_EQ(ClipName(info.image), "page1");
     EXPECT_EQ(info.image.type, "jpeg");
     ASSERT_EQ(info.paths.size(), 2u);
@@ -251,50 +229,50 @@ TEST(ZavFile, HotAreas)
     EXPECT_EQ(info.paths[1][0].x1, 65535); // unsigned
     EXPECT_EQ(info.paths[1][0].y3, 40000);
 
-    ASSERT_TRUE(book->getHotAreaInfo(code(kBook, 305), info)); // stored on page 2, found on page 3
+    ASSERT_TRUE(book->getHotAreaInfo(Code(kBook, 305), info)); // stored on page 2, found on page 3
     EXPECT_EQ(ClipName(info.image), "page3");
     ASSERT_EQ(info.paths.size(), 1u);
     EXPECT_EQ(info.paths[0][0].x1, 50);
     EXPECT_TRUE(log.Contains("but their page numbers not identical(2!=3), proceed anyway"));
 
-    ASSERT_TRUE(book->getHotAreaInfo(code(kBook, 102), info));
+    ASSERT_TRUE(book->getHotAreaInfo(Code(kBook, 102), info));
     EXPECT_EQ(ClipName(info.image), "page1");
     EXPECT_TRUE(info.paths.empty());
     EXPECT_TRUE(log.Contains("Image found, but hotlink for suffix 00102 is missing.\n"));
 
     // Page 2's image was dropped; page 3 keeps its own image.
-    EXPECT_FALSE(book->getHotAreaInfo(code(kBook, 250), info));
-    ASSERT_TRUE(book->getHotAreaInfo(code(kBook, 301), info));
+    EXPECT_FALSE(book->getHotAreaInfo(Code(kBook, 250), info));
+    ASSERT_TRUE(book->getHotAreaInfo(Code(kBook, 301), info));
     EXPECT_EQ(ClipName(info.image), "page3");
 
-    EXPECT_FALSE(book->getHotAreaInfo(code(kBook, 1), info));
+    EXPECT_FALSE(book->getHotAreaInfo(Code(kBook, 1), info));
     EXPECT_TRUE(log.Contains("Wrong pageNr(0) from suffixCode(00001), max: 3\n"));
-    EXPECT_FALSE(book->getHotAreaInfo(code(kBook, 401), info));
+    EXPECT_FALSE(book->getHotAreaInfo(Code(kBook, 401), info));
     EXPECT_TRUE(log.Contains("Wrong pageNr(4) from suffixCode(00401), max: 3\n"));
     EXPECT_TRUE(book->getHotAreaInfo("00101", info)); // a bare suffix works as well
 
-    auto range = parsed("range_s0.zav"); // no page block at all
-    EXPECT_FALSE(range->getHotAreaInfo(code(kRange, 150), info));
+    auto range = Parsed<ZavFile>("range_s0.zav"); // no page block at all
+    EXPECT_FALSE(range->getHotAreaInfo(Code(kRange, 150), info));
 }
 
 TEST(ZavFile, FindGameItems)
 {
-    auto book = parsed("book_s0.zav");
+    auto book = Parsed<ZavFile>("book_s0.zav");
     FindGameItem item;
-    ASSERT_TRUE(book->getFindGameItem(code(kBook, 510), item));
+    ASSERT_TRUE(book->getFindGameItem(Code(kBook, 510), item));
     EXPECT_EQ(item.mode, 1);
-    EXPECT_EQ(item.code, code(kBook, 510));
+    EXPECT_EQ(item.code, Code(kBook, 510));
     EXPECT_EQ(item.failureCount, 3);
-    EXPECT_EQ(clipNames(item.medias), std::vector<std::string>{"game510"});
+    EXPECT_EQ(ClipNames(item.medias), std::vector<std::string>{"game510"});
     EXPECT_EQ(item.targets, (std::vector<std::string>{"00101", "00102", "00301"}));
-    EXPECT_EQ(clipNames(item.foundMedias), (std::vector<std::string>{"g510_found1", "g510_found2", "g510_foundLast"}));
-    EXPECT_EQ(clipNames(item.notFoundMedias), (std::vector<std::string>{"g510_miss1", "g510_miss2", "g510_missLast"}));
-    EXPECT_EQ(clipNames(item.reFoundMedias), (std::vector<std::string>{"g510_re1", "g510_re2"}));
+    EXPECT_EQ(ClipNames(item.foundMedias), (std::vector<std::string>{"g510_found1", "g510_found2", "g510_foundLast"}));
+    EXPECT_EQ(ClipNames(item.notFoundMedias), (std::vector<std::string>{"g510_miss1", "g510_miss2", "g510_missLast"}));
+    EXPECT_EQ(ClipNames(item.reFoundMedias), (std::vector<std::string>{"g510_re1", "g510_re2"}));
     EXPECT_TRUE(item.subjectMedias.empty());
 
-    ASSERT_TRUE(book->getFindGameItem(code(kBook, 511), item));
+    ASSERT_TRUE(book->getFindGameItem(Code(kBook, 511), item));
     EXPECT_EQ(item.mode, 2);
-    ASSERT_TRUE(book->getFindGameItem(code(kBook, 512), item));
+    ASSERT_TRUE(book->getFindGameItem(Code(kBook, 512), item));
     EXPECT_EQ(item.mode, 3);
     ASSERT_EQ(item.subjectMedias.size(), 3u);
     EXPECT_EQ(ClipName(item.subjectMedias["00102"]), "g512_subj102");
@@ -313,11 +291,11 @@ TEST(ZavFile, FindGameItems)
     };
     for (const Refused& r : refused) {
         LogCapture log;
-        EXPECT_FALSE(book->getFindGameItem(code(kBook, r.suffix), item)) << r.suffix;
+        EXPECT_FALSE(book->getFindGameItem(Code(kBook, r.suffix), item)) << r.suffix;
         EXPECT_TRUE(log.Contains(r.logLine)) << r.suffix << "\n" << log.Text();
     }
-    auto range = parsed("range_s0.zav"); // 8-byte items carry no games
-    EXPECT_FALSE(range->getFindGameItem(code(kRange, 150), item));
+    auto range = Parsed<ZavFile>("range_s0.zav"); // 8-byte items carry no games
+    EXPECT_FALSE(range->getFindGameItem(Code(kRange, 150), item));
 }
 
 TEST(ZavFile, StreamAttachedFileStaysReadable)
@@ -329,7 +307,7 @@ TEST(ZavFile, StreamAttachedFileStaysReadable)
     EXPECT_TRUE(file.file().isOpen());
     ASSERT_TRUE(file.parse()); // a second parse reads the same stream again
     EntryInfo entry;
-    ASSERT_TRUE(file.getNormalEntryInfo(code(kRange, 150), entry));
+    ASSERT_TRUE(file.getNormalEntryInfo(Code(kRange, 150), entry));
     EXPECT_EQ(entry.length, 1150u);
     EXPECT_EQ(entry.name, "");
 }

@@ -13,24 +13,7 @@ const char kPrefix[] = "2222233333";
 
 std::string code(int suffix)
 {
-    char text[32];
-    std::snprintf(text, sizeof(text), "%s%05d", kPrefix, suffix);
-    return text;
-}
-
-std::unique_ptr<ZozuFile> parsed(const char* fixture)
-{
-    auto file = std::make_unique<ZozuFile>(ZAVFile(FixturePath(fixture)));
-    EXPECT_TRUE(file->parse()) << fixture;
-    return file;
-}
-
-std::vector<std::string> clipNames(const std::vector<EntryInfo>& entries)
-{
-    std::vector<std::string> names;
-    for (const EntryInfo& entry : entries)
-        names.push_back(ClipName(entry));
-    return names;
+    return Code(kPrefix, suffix);
 }
 
 } // namespace
@@ -68,7 +51,7 @@ TEST(ZozuFile, RefusedArchives)
 TEST(ZozuFile, HeaderQueriesAndSortedLinks)
 {
     LogCapture log;
-    auto book = parsed("book.zozu");
+    auto book = Parsed<ZozuFile>("book.zozu");
     EXPECT_TRUE(log.Contains("Found extendInfo ...\n"));
     EXPECT_EQ(book->getServiceCode(), 0);
     EXPECT_EQ(book->getSuffixLength(), 5);
@@ -91,7 +74,7 @@ TEST(ZozuFile, HeaderQueriesAndSortedLinks)
     EXPECT_EQ(info.uuid, "zozu-media-uuid-1");
     EXPECT_EQ(info.size, std::to_string(fileSize(FixturePath("book.zozu"))));
 
-    auto empty = parsed("no_links.zozu");
+    auto empty = Parsed<ZozuFile>("no_links.zozu");
     EntryInfo entry;
     EXPECT_FALSE(empty->getNormalEntryInfo(code(101), entry));
     suffixes.clear();
@@ -101,7 +84,7 @@ TEST(ZozuFile, HeaderQueriesAndSortedLinks)
 
 TEST(ZozuFile, NormalEntries)
 {
-    auto book = parsed("book.zozu");
+    auto book = Parsed<ZozuFile>("book.zozu");
     struct Case {
         int suffix;
         const char* clip; // nullptr: refused with 258
@@ -134,7 +117,7 @@ TEST(ZozuFile, NormalEntries)
 
 TEST(ZozuFile, PageEntries)
 {
-    auto book = parsed("book.zozu");
+    auto book = Parsed<ZozuFile>("book.zozu");
     struct Case {
         int page;
         std::vector<std::string> clips;
@@ -150,13 +133,13 @@ TEST(ZozuFile, PageEntries)
     for (const Case& c : cases) {
         std::vector<EntryInfo> entries;
         book->getPageEntryInfos(entries, c.page);
-        EXPECT_EQ(clipNames(entries), c.clips) << c.page;
+        EXPECT_EQ(ClipNames(entries), c.clips) << c.page;
     }
 }
 
 TEST(ZozuFile, HotAreas)
 {
-    auto book = parsed("book.zozu");
+    auto book = Parsed<ZozuFile>("book.zozu");
     HotAreaInfo info;
     ASSERT_TRUE(book->getHotAreaInfo(code(101), info));
     EXPECT_EQ(ClipName(info.image), "zimg1");
@@ -182,25 +165,25 @@ TEST(ZozuFile, HotAreas)
     EXPECT_FALSE(book->getHotAreaInfo(code(401), info)); // the page image is not a member
     EXPECT_FALSE(book->getHotAreaInfo(code(901), info));
     EXPECT_FALSE(book->getHotAreaInfo("short", info));
-    EXPECT_FALSE(parsed("no_extend.zozu")->getHotAreaInfo(code(101), info));
+    EXPECT_FALSE(Parsed<ZozuFile>("no_extend.zozu")->getHotAreaInfo(code(101), info));
 }
 
 TEST(ZozuFile, FindGameItems)
 {
-    auto book = parsed("book.zozu");
+    auto book = Parsed<ZozuFile>("book.zozu");
     FindGameItem item;
     ASSERT_TRUE(book->getFindGameItem(code(510), item));
     EXPECT_EQ(item.mode, 1);
     EXPECT_EQ(item.failureCount, 3);
     EXPECT_EQ(item.targets, (std::vector<std::string>{"00101", "00102", "00301"}));
-    EXPECT_EQ(clipNames(item.medias), std::vector<std::string>{"game510"});
-    EXPECT_EQ(clipNames(item.foundMedias), (std::vector<std::string>{"g510_found1", "g510_found2", "g510_foundLast"}));
-    EXPECT_EQ(clipNames(item.reFoundMedias), (std::vector<std::string>{"g510_re1", "g510_re2"}));
+    EXPECT_EQ(ClipNames(item.medias), std::vector<std::string>{"game510"});
+    EXPECT_EQ(ClipNames(item.foundMedias), (std::vector<std::string>{"g510_found1", "g510_found2", "g510_foundLast"}));
+    EXPECT_EQ(ClipNames(item.reFoundMedias), (std::vector<std::string>{"g510_re1", "g510_re2"}));
 
     ASSERT_TRUE(book->getFindGameItem(code(511), item));
     EXPECT_EQ(item.mode, 2);
     // A reference without a resource keeps its place as an empty entry.
-    EXPECT_EQ(clipNames(item.notFoundMedias), (std::vector<std::string>{"g511_miss1", "(empty)", "g511_missLast"}));
+    EXPECT_EQ(ClipNames(item.notFoundMedias), (std::vector<std::string>{"g511_miss1", "(empty)", "g511_missLast"}));
     EXPECT_TRUE(item.reFoundMedias.empty());
 
     ASSERT_TRUE(book->getFindGameItem(code(512), item));
