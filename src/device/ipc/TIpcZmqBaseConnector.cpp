@@ -1,6 +1,6 @@
 #include "device/ipc/TIpcZmqBaseConnector.h"
 
-#include "device/ipc/TZAVIpcZmqMessageData.h"
+#include "device/ipc/IpcSockets.h"
 
 #include <cerrno>
 #include <zmq.hpp>
@@ -22,9 +22,7 @@ int TIpcZmqBaseConnector::Connect(const std::string& endpoint, int socketType)
     if (m_context || m_socket)
         return -1;
     try {
-        m_context = std::make_unique<zmq::context_t>();
-        m_context->set(zmq::ctxopt::io_threads, 1);
-        m_context->set(zmq::ctxopt::max_sockets, 1023);
+        m_context = ipc::MakeLinkContext();
         m_socket = std::make_unique<zmq::socket_t>(*m_context, socketType);
         Configure(socketType);
         m_socket->connect(endpoint);
@@ -44,9 +42,7 @@ void TIpcZmqBaseConnector::Configure(int socketType)
         m_socket->set(zmq::sockopt::curve_publickey, m_keys.ClientPublic());
         m_socket->set(zmq::sockopt::curve_secretkey, m_keys.ClientSecret());
     }
-    if (socketType == ZMQ_SUB || socketType == ZMQ_PULL)
-        m_socket->set(zmq::sockopt::maxmsgsize,
-                      static_cast<int64_t>(TZAVIpcZmqMessageData::kHeaderSize) + TZAVIpcZmqMessageData::kMaxPayload);
+    ipc::LimitIncomingSize(*m_socket, socketType);
     // Requests wait only for a live server, never queue for one that is gone or not yet there.
     if (socketType == ZMQ_PUSH)
         m_socket->set(zmq::sockopt::immediate, 1);

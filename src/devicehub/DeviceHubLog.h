@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+
+// devicehub's log: "devicehub.log" beside the program, appended as UTF-16LE text without a
+// byte-order mark, one line per message, each line also going to the debugger output (standard
+// error). WriteLog may be called from any thread; it does nothing before InitLog and after CloseLog.
+namespace devicehub {
+
+struct TLogStamp {
+    unsigned year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, millisecond = 0;
+    unsigned long session = 0, process = 0, thread = 0;
+};
+
+void InitLog();
+void CloseLog();
+void WriteLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// "<y-MM-dd hh:mm:ss::zzz>-[session]-[process]-[thread]-{ message }\r\n"
+std::string FormatLogLine(const TLogStamp& stamp, const std::string& message);
+// UTF-8 to UTF-16LE; bytes that are not valid UTF-8 become U+FFFD.
+std::string Utf8ToUtf16Le(const std::string& text);
+
+} // namespace devicehub

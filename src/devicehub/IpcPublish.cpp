@@ -1,0 +1,86 @@
+#include "devicehub/IpcPublish.h"
+
+#include "devicehub/DeviceHubLog.h"
+#include "devicehub/TIpcZmqPublisher.h"
+#include "device/ipc/IpcLink.h"
+#include "device/ipc/TZAVIpcZmqMessageData.h"
+
+#include <algorithm>
+#include <mutex>
+#include <string>
+#include <zmq.hpp>
+
+namespace devicehub {
+namespace {
+
+constexpr std::size_t kSerialLength = 13;
+
+std::mutex& PublishMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::unique_ptr<TIpcZmqPublisher>& Publisher()
+{
+    static std::unique_ptr<TIpcZmqPublisher> publisher;
+    return publisher;
+}
+
+} // namespace
+
+void InstallPublisher(std::unique_ptr<TIpcZmqPublisher> publisher)
+{
+    std::lock_guard<std::mutex> lock(PublishMutex());
+    Publisher() = std::move(publisher);
+}
+
+void RemovePublisher()
+{
+    std::unique_ptr<TIpcZmqPublisher> old;
+    {
+        std::lock_guard<std::mutex> lock(PublishMutex());
+        old = std::move(Publisher());
+    }
+}
+
+void PublishMessage(TZAVIpcZmqMessageData* message)
+{
+    if (!message)
+        return;
+    std::lock_guard<std::mutex> lock(PublishMutex());
+    if (!Publisher())
+        return;
+    try {
+        zmq::message_t wire;
+        message->Serial(&wire);
+        Publisher()->Send(&wire);
+    } catch (const std::exception&) {
+        // A message that cannot be built is lost like one that cannot be sent.
+    }
+}
+
+void PublishDeviceEvent(std::int32_t eventId, const void* data, std::uint32_t dataLength, const char* serial,
+                        char driveLetter)
+{
+    TZAVIpcZmqMessageData event;
+    event.SetIpcName(ipc::kDeviceEventTopic);
+    std::uint8_t head[4 + 1 + kSerialLength] = {};
+    for (int i = 0; i < 4; ++i)
+        head[i] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(eventId) >> (8 * i));
+    head[4] = static_cast<std::uint8_t>(driveLetter);
+    if (serial)
+        std::copy(serial, serial + kSerialLength, head + 5);
+    event.SetInlineData(0, head, sizeof(head));
+    event.AppendParam(data, dataLength);
+    event.StampTime();
+    PublishMessage(&event);
+    std::string shown = serial ? std::string(serial, kSerialLength) : std::string();
+    shown = shown.substr(0, shown.find('\0'));
+    // Serials come from outside; keep the log line one line.
+    std::replace_if(shown.begin(), shown.end(), [](char c) { return c < 0x20 || c == 0x7F; }, '?');
+    WriteLog("IpcCore Published A Device Event event=%d,dataLen=%d,sn=%s,snLen=%d,Disk=%c", eventId,
+             static_cast<int>(dataLength), shown.c_str(), static_cast<int>(kSerialLength), driveLetter);
+}
+
+} // namespace devicehub

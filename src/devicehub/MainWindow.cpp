@@ -1,0 +1,60 @@
+#include "devicehub/MainWindow.h"
+
+#include "devicehub/DeviceHubLog.h"
+#include "devicehub/IpcCore.h"
+#include "platform/TManualResetEvent.h"
+#include "platform/TMessageLoop.h"
+
+#include <thread>
+
+namespace devicehub {
+namespace {
+
+using platform::TMessageLoop;
+
+void RunMessageLoop(TMessageLoop& loop)
+{
+    for (;;) {
+        int signalNumber = 0;
+        switch (loop.Wait(&signalNumber)) {
+        case TMessageLoop::EEvent::Close:
+        case TMessageLoop::EEvent::Signal:
+            // SIGTERM and SIGINT close the program like a posted close.
+            WriteLog("MainWindow Get WM_CLOSE");
+            return;
+        case TMessageLoop::EEvent::MountsChanged:
+            break; // drives are not tracked yet
+        case TMessageLoop::EEvent::Failed:
+            WriteLog("MainWindow Message Loop Fail");
+            return;
+        }
+    }
+}
+
+} // namespace
+
+int RunMainWindow()
+{
+    WriteLog("MainWindow begin");
+    TMessageLoop loop;
+    if (!loop.Open())
+        return 1;
+    WriteLog("MainWindow Creating IPC Thread...");
+    platform::TManualResetEvent control;
+    std::thread ipcThread(IpcCore, std::ref(control), [&loop] { loop.PostClose(); });
+    control.Set();
+
+    RunMessageLoop(loop);
+
+    WriteLog("MainWindow Terminating...");
+    WriteLog("MainWindow Terminating IPC Thread...");
+    control.Reset();
+    ipcThread.join();
+    WriteLog("MainWindow IPC Thread Terminated");
+    loop.StopMountWatch();
+    WriteLog("MainWindow UnregisterDeviceNotification");
+    WriteLog("MainWindow End");
+    return 0;
+}
+
+} // namespace devicehub

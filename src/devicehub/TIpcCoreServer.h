@@ -1,0 +1,54 @@
+#pragma once
+
+#include "device/ipc/TZAVIpcZmqMessageData.h"
+#include "platform/TManualResetEvent.h"
+#include "platform/TNamedEvent.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <set>
+#include <thread>
+
+class TIpcZmqSink;
+
+namespace zmq {
+class message_t;
+}
+
+// The state of devicehub's IPC thread: the ready event, the sockets, the heartbeat thread and the
+// set of client processes. Start brings the server up; each ServePass handles at most one request
+// and tells whether serving goes on; Stop takes everything down. Used by the IPC thread only.
+class TIpcCoreServer
+{
+public:
+    explicit TIpcCoreServer(std::function<void()> postClose);
+    ~TIpcCoreServer();
+    TIpcCoreServer(const TIpcCoreServer&) = delete;
+    TIpcCoreServer& operator=(const TIpcCoreServer&) = delete;
+
+    bool Start();
+    bool ServePass();
+    void Stop();
+
+private:
+    bool CreateReadyEvent();
+    bool CheckPorts();
+    bool BindSockets();
+    void StartHeartbeat();
+    void WarmUp();
+    void HandleMessage(const zmq::message_t& message);
+    void HandleInit();
+    void HandleUninit();
+    void HandleOther();
+    void PruneClients();
+
+    std::function<void()> m_postClose;
+    platform::TNamedEvent m_ready;
+    std::unique_ptr<TIpcZmqSink> m_sink;
+    platform::TManualResetEvent m_heartbeatRun;
+    std::thread m_heartbeat;
+    std::set<std::uint32_t> m_clients;
+    bool m_connectedOnce = false;
+    TZAVIpcZmqMessageData m_request;
+};
