@@ -174,7 +174,8 @@ TEST(ZavFile, HeaderQueries)
     std::vector<std::string> suffixes{"kept"};
     book->getSuffixes(suffixes);
     EXPECT_EQ(suffixes, (std::vector<std::string>{"kept", "00101", "00102", "00250", "00301", "00305", "00399",
-                                                  "00510", "00511", "00512", "00513", "00514", "00515"}));
+                                                  "00510", "00511", "00512", "00513", "00514", "00515",
+                                                  "00518"}));
     ProductBaseInfo info;
     info.goodsID = "kept";
     book->getBaseInfo(info);

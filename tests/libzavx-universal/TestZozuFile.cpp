@@ -63,7 +63,8 @@ TEST(ZozuFile, HeaderQueriesAndSortedLinks)
     std::vector<std::string> suffixes;
     book->getSuffixes(suffixes);
     EXPECT_EQ(suffixes, (std::vector<std::string>{"00101", "00102", "00201", "00300", "00301", "00305", "00306",
-                                                  "00307", "00312", "00420", "00510", "00511", "00512", "00514"}));
+                                                  "00307", "00312", "00420", "00510", "00511", "00512", "00514",
+                                                  "00515"}));
     ProductBaseInfo info;
     book->getBaseInfo(info);
     EXPECT_EQ(info.author, "A. Writer");
@@ -182,8 +183,6 @@ TEST(ZozuFile, FindGameItems)
 
     ASSERT_TRUE(book->getFindGameItem(code(511), item));
     EXPECT_EQ(item.mode, 2);
-    // A reference without a resource keeps its place as an empty entry.
-    EXPECT_EQ(ClipNames(item.notFoundMedias), (std::vector<std::string>{"g511_miss1", "(empty)", "g511_missLast"}));
     EXPECT_TRUE(item.reFoundMedias.empty());
 
     ASSERT_TRUE(book->getFindGameItem(code(512), item));
@@ -195,6 +194,8 @@ TEST(ZozuFile, FindGameItems)
     ASSERT_TRUE(book->getFindGameItem(code(514), item));
     EXPECT_TRUE(item.targets.empty());
     EXPECT_EQ(item.failureCount, 0); // no FailureCount element
+    // A reference without a resource keeps its place as an empty entry.
+    EXPECT_EQ(ClipNames(item.notFoundMedias), (std::vector<std::string>{"g514_miss1", "(empty)", "g514_missLast"}));
 
     EXPECT_FALSE(book->getFindGameItem(code(513), item)); // unknown game mode: skipped link
     EXPECT_FALSE(book->getFindGameItem(code(101), item));

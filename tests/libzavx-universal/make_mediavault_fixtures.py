@@ -289,6 +289,9 @@ def book_zav():
     for s, f in game_finds().items():
         z.clip_item(s, "game%d" % s, 1600 + s, find=f)
     z.items[516] = {"raw": (0, 0), "subtype": 1}                # no media, marked as a game
+    # A game whose own clip lies outside the file: it cannot start.
+    z.items[518] = {"raw": (0x00FFFFFF, 100),
+                    "find": find(0, [101], 1, [("g518_f", 3100)], [("g518_m", 3110)], [("g518_r", 3120)])}
     z.images = [("page1", 1501), ("bad", 0), ("page3", 1503)]
     z.hotlinks = [
         (101, 1, [[(0, 1, 2, 3, 4, 5, 6), (0, 7, 8, 9, 10, 11, 12)], [(1, 65535, 0, 0, 0, 0, 40000)]]),
@@ -472,12 +475,14 @@ def zozu_links():
                   ["g510_found1", "g510_found2", "g510_foundLast"],
                   ["g510_miss1", "g510_miss2", "g510_missLast"], ["g510_re1", "g510_re2"]),
         game_link(511, "OrderFind", [code(101), code(102)], 2, ["g511_found1", "g511_foundLast"],
-                  ["g511_miss1", "missing", "g511_missLast"], []),
+                  ["g511_miss1", "g511_missLast"], []),
         game_link(512, "RandomGenFind", [code(101), code(102), code(301), code(101)[:14]], 2,
                   ["g512_found1", "g512_found2", "g512_foundLast"], ["g512_miss1", "g512_missLast"],
                   [], ["g512_subj101", "g512_subj102", "g512_subj301"]),
         game_link(513, "SomethingElse", [code(101)], 1, [], [], []),
-        game_link(514, "RandomFind", [], None, [], ["g514_miss1", "g514_missLast"], []),
+        game_link(514, "RandomFind", [], None, [], ["g514_miss1", "missing", "g514_missLast"], []),
+        # Its own clip names no resource: the game cannot start.
+        game_link(515, "RandomFind", [code(101)], 1, ["g510_found1"], ["g510_miss1"], []),
     ]
     return "".join(links)
 
