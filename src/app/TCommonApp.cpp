@@ -347,6 +347,26 @@ QString TCommonApp::GetSystemId() const
     return ReadIni(GetServerIniFile(), QStringLiteral("config/systemId"), QString()).toString();
 }
 
+QString TCommonApp::GetSignKeyFile() const
+{
+    return ReadIni(GetServerIniFile(), QStringLiteral("config/signKeyFile"), QString()).toString();
+}
+
+QString TCommonApp::GetCaFile() const
+{
+    return ReadIni(GetServerIniFile(), QStringLiteral("config/caFile"), QString()).toString();
+}
+
+QString TCommonApp::GetPreviewAuthServer() const
+{
+    return ReadIni(GetServerIniFile(), QStringLiteral("config/previewAuthServer"), QString()).toString();
+}
+
+QString TCommonApp::GetPreviewAuthFile() const
+{
+    return ReadIni(GetServerIniFile(), QStringLiteral("config/previewAuthFile"), QString()).toString();
+}
+
 QString TCommonApp::ServiceUrl(const QString& serverKey, const char* path) const
 {
     return GetServerUrl(serverKey) + QLatin1String(path);

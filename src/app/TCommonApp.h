@@ -79,6 +79,14 @@ public:
     QString GetSid() const;
     // The identifier sent with ticket requests to the open server.
     QString GetSystemId() const;
+    // The PEM file (mode 0600) of the key that signs ticket requests; relative to the Config folder.
+    QString GetSignKeyFile() const;
+    // A PEM file of certificate authorities trusted for the maker's services besides the platform's.
+    QString GetCaFile() const;
+    // The server that may receive the preview credentials (https only), and the file (mode 0600,
+    // relative to the Config folder) that holds them as "user=" and "password=" lines.
+    QString GetPreviewAuthServer() const;
+    QString GetPreviewAuthFile() const;
 
     // Service addresses: base address + path.
     QString GetDataCollectionUrl() const;

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+
+// Whether a URL lies under a configured server base address: scheme, host and port equal
+// (default ports filled in) and the path at or below the base path at a segment boundary,
+// after "." and ".." segments are resolved. An empty or relative base matches nothing, so
+// credentials meant for one server never reach a look-alike host or path.
+class TServerBase
+{
+public:
+    static bool Contains(const QString& base, const QUrl& url);
+};

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QByteArray>
+#include <QFileDevice>
+#include <QString>
+
+class TFakeServices;
+
+// server.ini of the test's own data root, pointed at the stand-in.
+namespace THttpTestConfig {
+
+QString ServerIniPath();
+void SetServerValue(const QString& key, const QString& value);
+// The six base addresses, the system identifier and the signing key of the stand-in.
+void UseFakeServices(const TFakeServices& fake, const QString& systemId);
+// Writes a file with the given permissions (default: owner read and write only).
+bool WriteFile(const QString& path, const QByteArray& content,
+    QFileDevice::Permissions permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+
+} // namespace THttpTestConfig

@@ -1,0 +1,169 @@
+#!/usr/bin/python3
+"""Self-test of the stand-in: ticket signatures, rules, failure modes, records, TLS."""
+import base64
+import http.client
+import json
+import os
+import ssl
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import unittest
+from types import SimpleNamespace
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+from tavelo_fakes import keys  # noqa: E402
+from tavelo_fakes.server import FakeServer, FakeState  # noqa: E402
+
+SYSTEM_ID = "0123456789abcdef0123456789abcdef"
+TICKETS = "/open/aas/ticket-service/v1/tickets"
+
+
+class FakeServicesTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.tmp = tempfile.TemporaryDirectory()
+        cls.keys = keys.make_keys(os.path.join(cls.tmp.name, "keys"))
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.tmp.cleanup()
+
+    def start(self, tls=False):
+        options = SimpleNamespace(system_id=SYSTEM_ID)
+        self.record = os.path.join(self.tmp.name, "records-%d.jsonl" % id(self))
+        state = FakeState(options, self.record)
+        state.public_key = keys.load_public_key(os.path.join(self.keys, keys.SIGN_PUBLIC_KEY))
+        pair = (os.path.join(self.keys, keys.TLS_CERT), os.path.join(self.keys, keys.TLS_KEY))
+        self.server = FakeServer(state, tls=pair if tls else None)
+        thread = threading.Thread(target=self.server.serve_forever, kwargs={"poll_interval": 0.05})
+        thread.start()
+
+        def stop():
+            self.server.stop()
+            thread.join()
+            self.server.server_close()
+            state.log.close()
+        self.addCleanup(stop)
+
+    def connect(self, tls=False, host="127.0.0.1"):
+        if tls:
+            ctx = ssl.create_default_context(cafile=os.path.join(self.keys, keys.TLS_CERT))
+            return http.client.HTTPSConnection(host, self.server.port, context=ctx, timeout=5)
+        return http.client.HTTPConnection(host, self.server.port, timeout=5)
+
+    def call(self, method, path, body=None, headers=None):
+        conn = self.connect()
+        conn.request(method, path, body=body, headers=headers or {})
+        reply = conn.getresponse()
+        data = reply.read()
+        conn.close()
+        return reply, data
+
+    def rule(self, **rule):
+        reply, data = self.call("POST", "/_control/rules", json.dumps(rule))
+        self.assertEqual(reply.status, 200, data)
+
+    def sign(self, text):
+        out = subprocess.run(["openssl", "dgst", "-sha1", "-sign",
+                              os.path.join(self.keys, keys.SIGN_KEY)],
+                             input=text.encode("latin-1"), capture_output=True, check=True)
+        return base64.b64encode(out.stdout).decode("ascii")
+
+    def test_ticket_checks_body_and_signature(self):
+        self.start()
+        good_body = '{"expTime":60000,"subject":"deviceManager","systemId":"%s"}' % SYSTEM_ID
+        sign_time = "202416945"
+        rows = [
+            ("good", good_body, self.sign(SYSTEM_ID + sign_time), sign_time, "SUCCESS"),
+            ("blank in body", good_body.replace(",", ", "), self.sign(SYSTEM_ID + sign_time),
+             sign_time, "SIGN_INVALID"),
+            ("other sign time", good_body, self.sign(SYSTEM_ID + sign_time), "1" + sign_time,
+             "SIGN_INVALID"),
+            ("other system id", good_body.replace("0123", "9999"),
+             self.sign(SYSTEM_ID + sign_time), sign_time, "SIGN_INVALID"),
+            ("no signature", good_body, "", sign_time, "SIGN_INVALID"),
+        ]
+        for name, body, sign, stime, result in rows:
+            with self.subTest(name):
+                _, data = self.call("POST", TICKETS, body, {"sign": sign, "signTime": stime})
+                self.assertEqual(json.loads(data)["resultMsg"], result)
+        ticket = "ticket-1-deviceManager"
+        self.call("GET", "/open/dms/brand-service/v1/brands", headers={"ticket": ticket})
+        self.call("GET", "/open/dms/brand-service/v1/brands", headers={"ticket": "forged"})
+        checks = [r["checks"] for r in self.server.state.log.select("/open/dms/brand-service/v1/brands")]
+        self.assertEqual(checks, [{"ticketIssued": True}, {"ticketIssued": False}])
+
+    def test_rules_and_failure_modes(self):
+        self.start()
+        self.rule(path="/own/a", headers={"token": "t-2"}, times=1)
+        reply, _ = self.call("GET", "/own/a")
+        self.assertEqual(reply.getheader("token"), "t-2")
+        reply, _ = self.call("GET", "/own/a")
+        self.assertIsNone(reply.getheader("token"))
+        self.rule(path="/open", prefix=True, resultMsg="FAILED")
+        _, data = self.call("POST", "/open/x/y", "{}")
+        self.assertEqual(json.loads(data)["resultMsg"], "FAILED")
+        self.rule(path="/mon/x", mode="nonjson", status=500)
+        reply, data = self.call("GET", "/mon/x")
+        self.assertEqual((reply.status, data), (500, b"<html>not json</html>"))
+        self.rule(path="/mon/drop", mode="drop")
+        with self.assertRaises((http.client.RemoteDisconnected, ConnectionError)):
+            self.call("GET", "/mon/drop")
+        reply, data = self.call("POST", "/_control/rules", json.dumps({"path": "/a", "colour": 1}))
+        self.assertEqual(reply.status, 400)
+
+    def test_delay_ends_when_the_server_stops(self):
+        self.start()
+        self.rule(path="/own/slow", delayMs=60000)
+        conn = self.connect()
+        conn.request("GET", "/own/slow")
+        started = time.monotonic()
+        threading.Timer(0.3, self.server.stop).start()
+        with self.assertRaises((http.client.RemoteDisconnected, ConnectionError)):
+            conn.getresponse()
+        self.assertLess(time.monotonic() - started, 10)
+
+    def test_records_are_written_before_the_reply(self):
+        self.start()
+        self.call("POST", "/feedback/submit?x=1", "héllo".encode("utf-8"), {"X-Test": "1"})
+        with open(self.record, encoding="utf-8") as f:
+            record = json.loads(f.readline())
+        self.assertEqual((record["method"], record["path"], record["query"], record["service"]),
+                         ("POST", "/feedback/submit", "x=1", "feedback"))
+        self.assertEqual((record["body"], record["headers"]["x-test"]), ("héllo", "1"))
+        _, data = self.call("GET", "/_control/requests?path=/feedback/submit")
+        self.assertEqual(len(json.loads(data)), 1)
+        self.call("POST", "/_control/reset")
+        _, data = self.call("GET", "/_control/requests")
+        self.assertEqual(json.loads(data), [])
+
+    def test_tls_and_basic_challenge(self):
+        self.start(tls=True)
+        conn = self.connect(tls=True)
+        conn.request("POST", "/_control/rules",
+                     json.dumps({"path": "/home/preview/list", "auth": {"user": "u", "password": "p"}}))
+        conn.getresponse().read()
+        conn.close()
+        bodies = {}
+        for host, auth, status in (("127.0.0.1", None, 401), ("localhost", "u:p", 200),
+                                   ("127.0.0.1", "u:x", 401)):
+            conn = self.connect(tls=True, host=host)
+            headers = {"Cookie": "JSESSIONID=abc"}
+            if auth:
+                headers["Authorization"] = "Basic " + base64.b64encode(auth.encode()).decode()
+            conn.request("POST", "/home/preview/list?id=4", headers=headers)
+            reply = conn.getresponse()
+            bodies[status] = reply.read()
+            conn.close()
+            self.assertEqual(reply.status, status)
+        self.assertEqual(json.loads(bodies[200])["previewLists"][0]["fileID"], "4-1")
+        records = self.server.state.log.select("/home/preview/list")
+        self.assertEqual([r["checks"]["authorised"] for r in records], [False, True, False])
+
+
+if __name__ == "__main__":
+    unittest.main()
