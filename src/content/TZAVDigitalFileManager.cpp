@@ -1,0 +1,103 @@
+#include "TZAVDigitalFileManager.h"
+
+#include "TZavReader.h"
+#include "TZozuReader.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QStringList>
+
+TZAVDigitalFileManager* TZAVDigitalFileManager::Instance()
+{
+    static TZAVDigitalFileManager manager;
+    return &manager;
+}
+
+TZAVDigitalFileReader* TZAVDigitalFileManager::CreateReader(const QString& path)
+{
+    const QString suffix = QFileInfo(path).suffix().toUpper();
+    TZAVDigitalFileReader* reader = nullptr;
+    if (suffix == QLatin1String("ZAV"))
+        reader = new TZavReader;
+    else if (suffix == QLatin1String("ZOZU"))
+        reader = new TZozuReader;
+    if (reader && !reader->Load(path)) {
+        delete reader;
+        reader = nullptr;
+    }
+    return reader;
+}
+
+void TZAVDigitalFileManager::ReleaseReader(TZAVDigitalFileReader* reader)
+{
+    if (!reader)
+        return;
+    reader->Close();
+    delete reader;
+}
+
+int TZAVDigitalFileManager::MediaCategory(const QString& format)
+{
+    static const QList<QPair<QStringList, EMediaCategory>> categories{
+        {{QStringLiteral("mp4"), QStringLiteral("rmvb"), QStringLiteral("wmv"), QStringLiteral("avi"),
+          QStringLiteral("mov"), QStringLiteral("mkv")}, EMediaCategory::Video},
+        {{QStringLiteral("mp3"), QStringLiteral("ogg"), QStringLiteral("wav")}, EMediaCategory::Audio},
+        {{QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("bmp"), QStringLiteral("gif"),
+          QStringLiteral("jpeg"), QStringLiteral("ico"), QStringLiteral("tiff"), QStringLiteral("tif")}, EMediaCategory::Image},
+        {{QStringLiteral("pdf")}, EMediaCategory::Pdf},
+        {{QStringLiteral("epub")}, EMediaCategory::Epub},
+        {{QStringLiteral("txt"), QStringLiteral("doc"), QStringLiteral("docx"), QStringLiteral("xls"),
+          QStringLiteral("xlsx"), QStringLiteral("ppt"), QStringLiteral("pptx"), QStringLiteral("mmp"),
+          QStringLiteral("mmpx")}, EMediaCategory::Document},
+        {{QStringLiteral("swf")}, EMediaCategory::Flash}};
+    const QString lower = format.toLower();
+    for (const auto& category : categories) {
+        if (category.first.contains(lower))
+            return int(category.second);
+    }
+    return int(EMediaCategory::Unknown);
+}
+
+int TZAVDigitalFileManager::FindHotAreaPage(TZAVDigitalFileReader* reader, const QString& code,
+                                            THotAreaPageNode* out) const
+{
+    if (!reader || !out)
+        return -1;
+    QMap<int, THotAreaPageNode> pages;
+    reader->GetPageMap(&pages);
+    const uint last5 = code.right(5).toUInt();
+    const uint last3 = code.right(3).toUInt();
+    for (const THotAreaPageNode& page : qAsConst(pages)) {
+        for (const THotArea& area : page.hotAreas) {
+            if (uint(area.code) == last5 || uint(area.code) == last3) {
+                *out = page;
+                return 0;
+            }
+        }
+    }
+    return -1;
+}
+
+void TZAVDigitalFileManager::ErrorText(Error* record, int kind, const QString& text)
+{
+    if (!record)
+        return;
+    record->kind = kind;
+    if (!text.isEmpty()) {
+        record->text = text;
+        return;
+    }
+    switch (kind) {
+    case 0:
+        record->text = QCoreApplication::translate("TZAVDigitalFileManager", "Load file failed");
+        break;
+    case 2:
+        record->text = QCoreApplication::translate("TZAVDigitalFileManager", "Invalid ZAV Code");
+        break;
+    case 5:
+        record->text = QCoreApplication::translate("TZAVDigitalFileManager", "Play failed");
+        break;
+    default:
+        break;
+    }
+}

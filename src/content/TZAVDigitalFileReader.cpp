@@ -1,0 +1,7 @@
+#include "TZAVDigitalFileReader.h"
+
+QStringList TZAVDigitalFileReader::GetResources(const QString& code) const
+{
+    Q_UNUSED(code)
+    return QStringList();
+}

@@ -1,0 +1,176 @@
+#include "TZozuReader.h"
+
+#include "ZipMemberSource.h"
+
+#include <QDebug>
+#include <QFileInfo>
+#include <QXmlStreamReader>
+
+namespace {
+
+const qint64 kMinimumFileSize = 2048;
+// Members are read whole; sizes come from the archive, so they are capped.
+const qint64 kMaxDescriptionSize = 16 * 1024 * 1024;
+const qint64 kMaxImageSize = 64 * 1024 * 1024;
+
+const QString kResourcesMember = QStringLiteral("ZOZU/ZAVCode_Resources.xml");
+const QString kExtendInfoMember = QStringLiteral("ZOZU/ExtendInfo.xml");
+
+} // namespace
+
+bool TZozuReader::ReadMember(const QString& archive, const QString& member, qint64 maxSize,
+                             QByteArray* out)
+{
+    out->clear();
+    ZipMemberSource source;
+    if (ZipMemberOpen(archive.toUtf8().constData(), member.toUtf8().constData(), &source) != 0)
+        return false;
+    bool ok = source.size <= quint64(maxSize);
+    if (!ok)
+        qWarning().noquote() << "TZozuReader::ReadMember" << member << "is too large:" << source.size;
+    if (ok) {
+        out->resize(int(source.size));
+        ok = ZipMemberRead(&source, out->data(), source.size) == qint64(source.size);
+    }
+    ZipMemberClose(&source);
+    if (!ok)
+        out->clear();
+    return ok;
+}
+
+bool TZozuReader::Load(const QString& path)
+{
+    Close();
+    if (QFileInfo(path).size() < kMinimumFileSize) {
+        qDebug() << "TZozuReader::Load" << "don't more than default size";
+        return false;
+    }
+    QByteArray resources;
+    if (!ReadMember(path, kResourcesMember, kMaxDescriptionSize, &resources))
+        return false;
+    if (!resources.isEmpty() && m_parser.Parse(resources)) {
+        m_path = path;
+        m_loaded = true;
+        m_contentInfo = m_parser.ContentInfo();
+        m_contentInfo.fileType = 2;
+    }
+    QByteArray extendInfo;
+    if (ReadMember(path, kExtendInfoMember, kMaxDescriptionSize, &extendInfo))
+        m_extendInfo.append(extendInfo);
+    return m_loaded;
+}
+
+void TZozuReader::Close()
+{
+    m_loaded = false;
+    m_path.clear();
+    m_extendInfo.clear();
+    // Pages belong to the file they were read from.
+    m_pageCache.clear();
+}
+
+const TZavContentInfo* TZozuReader::GetContentInfo() const
+{
+    return m_loaded ? &m_contentInfo : nullptr;
+}
+
+QStringList TZozuReader::GetResources(const QString& code) const
+{
+    return m_loaded ? m_parser.Links().value(code).resourceRefs : QStringList();
+}
+
+const TZavResource* TZozuReader::GetResource(const QString& uuid) const
+{
+    if (!m_loaded)
+        return nullptr;
+    const auto it = m_parser.Resources().constFind(uuid);
+    return it == m_parser.Resources().constEnd() ? nullptr : &it.value();
+}
+
+bool TZozuReader::HasNetworkResources() const
+{
+    return m_loaded && m_parser.HasNetworkResources();
+}
+
+bool TZozuReader::GetHotAreaImg(const QString& path, QImage* image) const
+{
+    if (!m_loaded || !image)
+        return false;
+    QByteArray bytes;
+    ReadMember(m_path, QStringLiteral("ZOZU/") + path, kMaxImageSize, &bytes);
+    QImage loaded;
+    if (bytes.isEmpty() || !loaded.loadFromData(bytes))
+        return false;
+    *image = loaded;
+    return true;
+}
+
+bool TZozuReader::GetPageMap(QMap<int, THotAreaPageNode>* out)
+{
+    if (!m_loaded || !out)
+        return false;
+    if (m_pageCache.isEmpty() && !m_extendInfo.isEmpty())
+        scanPages();
+    *out = m_pageCache;
+    return true;
+}
+
+// Walks the description by element names alone, not by nesting.
+void TZozuReader::scanPages()
+{
+    QXmlStreamReader xml(m_extendInfo);
+    THotAreaPageNode page;
+    THotArea area;
+    bool areaOpen = false;
+    QVector<THotAreaCurvePoint> path;
+    xml.readNextStartElement();
+    while (!xml.atEnd()) {
+        scanToken(xml, page, area, areaOpen, path);
+        xml.readNextStartElement();
+    }
+}
+
+void TZozuReader::scanToken(QXmlStreamReader& xml, THotAreaPageNode& page, THotArea& area,
+                            bool& areaOpen, QVector<THotAreaCurvePoint>& path)
+{
+    const QStringRef name = xml.name();
+    const QXmlStreamAttributes attributes = xml.attributes();
+    if (xml.isStartElement() && name == QLatin1String("Page")) {
+        if (attributes.hasAttribute(QLatin1String("pageno"))) {
+            page.pageNo = attributes.value(QLatin1String("pageno")).toInt();
+            page.pageName = m_contentInfo.prefixCode;
+        }
+    } else if (xml.isEndElement() && name == QLatin1String("Page")) {
+        if (page.pageNo > 0) {
+            if (areaOpen)
+                page.hotAreas.append(area);
+            areaOpen = false;
+            m_pageCache.insert(page.pageNo, page);
+            page = THotAreaPageNode();
+        }
+    } else if (xml.isStartElement() && name == QLatin1String("PageImg")) {
+        if (attributes.hasAttribute(QLatin1String("path")))
+            GetHotAreaImg(attributes.value(QLatin1String("path")).toString(), &page.pageImage);
+    } else if (xml.isStartElement() && name == QLatin1String("OnCode")) {
+        if (areaOpen)
+            page.hotAreas.append(area);
+        // The description holds the full code; the area keeps its last five digits, which
+        // serve every service's suffix.
+        area = THotArea();
+        area.code = int(xml.readElementText().right(5).toUInt());
+        areaOpen = true;
+    } else if (xml.isEndElement() && name == QLatin1String("Path")) {
+        if (!path.isEmpty() && areaOpen)
+            area.paths.append(path);
+        path.clear();
+    } else if (xml.isStartElement() && name == QLatin1String("Point")) {
+        THotAreaCurvePoint point;
+        point.controlIn = QPoint(attributes.value(QLatin1String("x1")).toInt(),
+                                 attributes.value(QLatin1String("y1")).toInt());
+        point.controlOut = QPoint(attributes.value(QLatin1String("x2")).toInt(),
+                                  attributes.value(QLatin1String("y2")).toInt());
+        point.anchor = QPoint(attributes.value(QLatin1String("x3")).toInt(),
+                              attributes.value(QLatin1String("y3")).toInt());
+        path.append(point);
+    }
+}
