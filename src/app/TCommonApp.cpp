@@ -566,6 +566,18 @@ void TCommonApp::SetSoftwareUpdateInstallPath(const QString& path)
     m_softwareUpdateInstallPath = path;
 }
 
+QString TCommonApp::GetSoftwareUpdateInstallMd5() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_softwareUpdateInstallMd5;
+}
+
+void TCommonApp::SetSoftwareUpdateInstallMd5(const QString& md5)
+{
+    QMutexLocker lock(&m_mutex);
+    m_softwareUpdateInstallMd5 = md5;
+}
+
 void TCommonApp::AddCookie(const QNetworkCookie& cookie)
 {
     QMutexLocker lock(&m_mutex);

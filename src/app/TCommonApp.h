@@ -161,6 +161,9 @@ public:
     void SetSkin(const QString& skin);
     QString GetSoftwareUpdateInstallPath() const;
     void SetSoftwareUpdateInstallPath(const QString& path);
+    // The MD5 the installer was verified against when it was downloaded; checked again before it starts.
+    QString GetSoftwareUpdateInstallMd5() const;
+    void SetSoftwareUpdateInstallMd5(const QString& md5);
     int GetFontPixelSize() const;
     void SetFontPixelSize(int size);
     QString GetCurrentUser() const;
@@ -197,6 +200,7 @@ private:
     QString m_customVersion;
     QString m_skin;
     QString m_softwareUpdateInstallPath;
+    QString m_softwareUpdateInstallMd5;
 };
 
 // Grid layout of item views (unsigned arithmetic). Modes: 0 to 3 spread the rest over the items,

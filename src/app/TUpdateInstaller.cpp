@@ -69,15 +69,15 @@ bool TUpdateInstaller::Start(const TRequest& request)
     return started;
 }
 
-void TUpdateInstaller::Run()
+void TUpdateInstaller::Run(const QString& versionDir)
 {
     TCommonApp* store = TCommonApp::Instance();
     TRequest request;
     request.installerPath = store->GetSoftwareUpdateInstallPath();
     if (request.installerPath.isEmpty())
         return;
-    request.expectedMd5 = QString(); // not kept yet: nothing verified may start
-    request.versionDir = QString();
+    request.expectedMd5 = store->GetSoftwareUpdateInstallMd5();
+    request.versionDir = versionDir;
     QSettings ini(store->GetAppIniFile(), QSettings::IniFormat);
     ini.setIniCodec("UTF-8");
     request.launcher = ini.value(QStringLiteral("UpdateLauncher")).toString();

@@ -18,8 +18,8 @@ public:
         QString launcher;
     };
 
-    // Reads the request from the settings store and the support library, then Start.
-    static void Run();
+    // Reads the installer, its MD5 and the launcher from the settings store, then Start.
+    static void Run(const QString& versionDir);
     // True when the launcher was started.
     static bool Start(const TRequest& request);
     // Empty when the installer may run, else why not.

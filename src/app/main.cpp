@@ -2,6 +2,8 @@
 #include "TMainWindow.h"
 #include "TTerminationWatcher.h"
 #include "TUpdateInstaller.h"
+#include "TZAVDir.h"
+#include "TZAVSupport.h"
 
 #include <QDebug>
 #include <QString>
@@ -37,24 +39,23 @@ bool SoftwareOpenGlWanted(int argc, char** argv)
 
 void StartSupportLibrary()
 {
-    // SUPPORT-LIBRARY START-UP: TZAVSupport::Create goes here once libcoretools has it.
+    TZAVSupportParam param;
+    param.clientType = 11;
+    param.organization = QStringLiteral("Korvane");
+    param.application = QCoreApplication::applicationName();
+    param.version = QLatin1String(TApplication::kVersion);
+    TZAVSupport::Create(param);
 }
 
-void StopSupportLibrary()
-{
-    // SUPPORT-LIBRARY RELEASE: TZAVSupport::Release goes here once libcoretools has it.
-}
-
-int RunMainWindow(TApplication& app)
+int RunMainWindow(TApplication& app, TTerminationWatcher& watcher)
 {
     auto window = std::make_unique<TMainWindow>();
     QObject::connect(&app, &TApplication::UrlReceived, window.get(), &TMainWindow::OnUrlReceived);
     QObject::connect(window.get(), &TMainWindow::sgl_exit, &app, &TApplication::OnExit);
-    TTerminationWatcher watcher;
     QObject::connect(&watcher, &TTerminationWatcher::SigTerminationRequested, window.get(), &TMainWindow::close);
     window->show();
     const int result = app.exec();
-    StopSupportLibrary();
+    TZAVSupport::Release();
     window.reset();
     return result;
 }
@@ -67,10 +68,15 @@ int GuiMain(int argc, char** argv)
         QCoreApplication::setAttribute(Qt::AA_UseSoftwareOpenGL, true);
     Q_INIT_RESOURCE(tavelo_ui);
     auto app = std::make_unique<TApplication>(argc, argv);
-    int result = app->InitInstance();
-    if (result == 0) {
-        StartSupportLibrary();
-        result = RunMainWindow(*app);
+    int result = 0;
+    {
+        // Watching from the start: a signal during start-up closes the window once the loop runs.
+        TTerminationWatcher watcher;
+        result = app->InitInstance();
+        if (result == 0) {
+            StartSupportLibrary();
+            result = RunMainWindow(*app, watcher);
+        }
     }
     app.reset();
     return result;
@@ -78,7 +84,8 @@ int GuiMain(int argc, char** argv)
 
 void RunUpdateInstaller()
 {
-    TUpdateInstaller::Run();
+    // The support library downloaded the installer into its version folder.
+    TUpdateInstaller::Run(TZAVDir::GetDirVersion());
 }
 
 int main(int argc, char* argv[])
