@@ -5,8 +5,8 @@
 #include "device/ipc/EZAVDeviceEvent.h"
 #include "platform/Paths.h"
 
-#include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,18 +18,18 @@ constexpr long kHookSize = 14;
 
 void CheckOneHook(const std::string& path, EZAVDeviceEvent event, const char* logLine)
 {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file)
+    // Not blocking, not following links: a pipe or link planted under the name cannot stall the loop.
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
         return;
     WriteLog("%s", logLine);
     struct stat st {};
     char content[kHookSize] = {};
-    if (fstat(fileno(file), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == kHookSize
-        && std::fread(content, 1, kHookSize, file) == static_cast<std::size_t>(kHookSize)
-        && std::memchr(content + 1, 0, kHookSize - 1) == nullptr) {
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == kHookSize
+        && read(fd, content, kHookSize) == kHookSize && std::memchr(content + 1, 0, kHookSize - 1) == nullptr) {
         PublishDeviceEvent(static_cast<std::int32_t>(event), content + 1, kHookSize - 1, content + 1, content[0]);
     }
-    std::fclose(file);
+    close(fd);
     unlink(path.c_str());
 }
 

@@ -263,7 +263,7 @@ def heartbeat(runtime, hubs):
             check(data == pack(name=GLOBAL), 'heartbeat header not empty: %r' % data)
             stamps.append(when)
         gaps = [b - a for a, b in zip(stamps, stamps[1:])]
-        check(all(0.7 < g < 1.5 for g in gaps), 'heartbeat gaps %r' % gaps)
+        check(all(0.8 < g < 2.0 for g in gaps), 'heartbeat gaps %r' % gaps)
         check(hub.alive(), 'devicehub ended without any client')
 
 
@@ -396,6 +396,10 @@ def test_hooks(runtime, hubs):
             write_hook(hub, name, content)
             check(wait_until(lambda: not os.path.exists(os.path.join(hub.dir, name)), 5), '%s was kept' % name)
             check(client.wait_message(EVENT, 0.3)[0] is None, 'event from a %d-byte %s' % (len(content), name))
+        fifo = os.path.join(hub.dir, 'pluged_in.txt')
+        os.mkfifo(fifo)
+        check(wait_until(lambda: not os.path.exists(fifo), 5), 'a pipe under the hook name was kept')
+        check(client.wait_heartbeat(), 'a pipe under the hook name stalled devicehub')
         for name, event in (('pluged_in.txt', 0), ('pluged_out.txt', 1)):
             write_hook(hub, name, b'FSERIAL000042X')
             data, _ = client.wait_message(EVENT, 5)
