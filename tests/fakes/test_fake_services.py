@@ -113,8 +113,10 @@ class FakeServicesTest(unittest.TestCase):
         self.rule(path="/mon/drop", mode="drop")
         with self.assertRaises((http.client.RemoteDisconnected, ConnectionError)):
             self.call("GET", "/mon/drop")
-        reply, data = self.call("POST", "/_control/rules", json.dumps({"path": "/a", "colour": 1}))
-        self.assertEqual(reply.status, 400)
+        for bad in ({"path": "/a", "colour": 1}, {"path": "/a", "times": "2"}, {"path": "/a", "mode": "x"},
+                    {"path": "/a", "headers": {"token": 5}}, {"times": 1}):
+            reply, _ = self.call("POST", "/_control/rules", json.dumps(bad))
+            self.assertEqual(reply.status, 400, bad)
 
     def test_delay_ends_when_the_server_stops(self):
         self.start()

@@ -35,6 +35,12 @@ def check_rule(rule):
         raise RuleError("unknown rule members: " + ", ".join(sorted(unknown)))
     if rule.get("mode") not in MODES:
         raise RuleError("unknown mode: %r" % rule.get("mode"))
+    for key, kind in (("times", int), ("status", int), ("delayMs", (int, float)),
+                      ("headers", dict), ("auth", dict), ("bodyText", str)):
+        if key in rule and (not isinstance(rule[key], kind) or isinstance(rule[key], bool)):
+            raise RuleError("rule member %s has the wrong type" % key)
+    if any(not isinstance(v, str) for v in rule.get("headers", {}).values()):
+        raise RuleError("header values are texts")
 
 
 class RuleBook:
