@@ -24,8 +24,8 @@ std::string normalLink(const std::string& attrs, const std::string& code, const 
     return "<Link " + attrs + "><ZAVCode>" + code + "</ZAVCode><ResourceRefs>" + refs + "</ResourceRefs></Link>";
 }
 
-struct Parsed {
-    explicit Parsed(const std::string& xml) : reader(xml.data(), xml.size()) { ok = reader.parse(); }
+struct ParsedResource {
+    explicit ParsedResource(const std::string& xml) : reader(xml.data(), xml.size()) { ok = reader.parse(); }
     ZAVCodeResource reader;
     bool ok = false;
 };
@@ -41,13 +41,13 @@ TEST(ZAVXMLReaders, CodeResourceVersionAndHeader)
     const Case cases[] = {{"2.0", true}, {"2.1", false}, {" 2.0", false}, {"2.0 ", false}, {"", false}};
     for (const Case& c : cases) {
         LogCapture log;
-        Parsed p(resources(std::string("<Version>") + c.version + "</Version>", ""));
+        ParsedResource p(resources(std::string("<Version>") + c.version + "</Version>", ""));
         EXPECT_EQ(p.ok, c.ok) << c.version;
         if (!c.ok) {
             EXPECT_TRUE(log.Contains(std::string("Unsupported resource version: ") + c.version + "\n")) << c.version;
         }
     }
-    Parsed p(resources(kInfo, ""));
+    ParsedResource p(resources(kInfo, ""));
     ASSERT_TRUE(p.ok);
     EXPECT_EQ(p.reader.PrefixCode, "1234567890");
     EXPECT_EQ(p.reader.Author, " spaced "); // whitespace kept
@@ -82,7 +82,7 @@ TEST(ZAVXMLReaders, CodeResourceLinksAreTypedSkippedAndSorted)
         "<Link Type=\"FindGame\"><ZAVCode>8</ZAVCode><GameMode>Hide</GameMode></Link>" +
         "<Link Type=\"FindGame\"><ZAVCode>9</ZAVCode><GameMode>RandomFind</GameMode>"
         "<FailureCount>many</FailureCount><Targets><Target>t1</Target><Target/></Targets></Link>";
-    Parsed p(resources(kInfo, links));
+    ParsedResource p(resources(kInfo, links));
     ASSERT_TRUE(p.ok);
     std::vector<std::string> codes;
     for (const auto& link : p.reader.links)
@@ -121,7 +121,7 @@ TEST(ZAVXMLReaders, CodeResourceGamesResourcesAndRanges)
         "<ISLICodeInfo><ServiceCode>2</ServiceCode><SuffixCodeLength>5</SuffixCodeLength><ZAVCodeRanges>"
         "<ZAVCodeRange><ZAVCodeStartCode>100</ZAVCodeStartCode><ZAVCodeEndCode>199</ZAVCodeEndCode></ZAVCodeRange>"
         "<ZAVCodeRange><ZAVCodeStartCode>500</ZAVCodeStartCode></ZAVCodeRange></ZAVCodeRanges></ISLICodeInfo>";
-    Parsed p(resources(info, links, rest));
+    ParsedResource p(resources(info, links, rest));
     ASSERT_TRUE(p.ok);
     ASSERT_EQ(p.reader.links.size(), 3u);
     const auto* gen = dynamic_cast<const ZAVCodeResource::Link_FindGame_GenFind*>(p.reader.links[0].get());
