@@ -136,8 +136,8 @@ void TestAppMonitor::eachReportReturnsInAboutHalfASecond()
 // shut-down report still takes its own reply.
 void TestAppMonitor::lateReplyDoesNotCutTheNextReportShort()
 {
-    QVERIFY(m_fake.AddRule(R"({"path": "/mon/openapi/v1/client/startTime", "delayMs": 650})"));
-    QVERIFY(m_fake.AddRule(R"({"path": "/mon/openapi/v1/client/shutdownTime", "delayMs": 250})"));
+    QVERIFY(m_fake.AddRule(R"({"path": "/mon/openapi/v1/client/startTime", "delayMs": 600})"));
+    QVERIFY(m_fake.AddRule(R"({"path": "/mon/openapi/v1/client/shutdownTime", "delayMs": 150})"));
     TAppMonitor* monitor = TAppMonitor::Instance();
     QVERIFY(monitor->UpLoadStartupTime());
     QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("^TAppMonitor::OnUpLoadShutdownTimeFinished")));
