@@ -1,5 +1,9 @@
+#include "TAppMonitor.h"
 #include "TApplication.h"
+#include "THttpCommon.h"
+#include "THttpRequestManager.h"
 #include "TMainWindow.h"
+#include "TRequestManager.h"
 #include "TTerminationWatcher.h"
 #include "TUpdateInstaller.h"
 #include "TZAVDir.h"
@@ -47,6 +51,16 @@ void StartSupportLibrary()
     TZAVSupport::Create(param);
 }
 
+// Process-wide objects that own network managers or timers go before the application object,
+// in the reverse order of their first use.
+void ShutdownProcessObjects()
+{
+    TAppMonitor::Shutdown();
+    TRequestManager::Shutdown();
+    THttpRequestManager::Shutdown();
+    THttpCommon::Shutdown();
+}
+
 int RunMainWindow(TApplication& app, TTerminationWatcher& watcher)
 {
     auto window = std::make_unique<TMainWindow>();
@@ -57,6 +71,7 @@ int RunMainWindow(TApplication& app, TTerminationWatcher& watcher)
     const int result = app.exec();
     TZAVSupport::Release();
     window.reset();
+    ShutdownProcessObjects();
     return result;
 }
 
