@@ -1,6 +1,6 @@
 // A bounded random-mutation run over generated containers: the header library and both readers
 // must refuse or read every mutant without a crash, a hang or (in a sanitizer build) a memory
-// or undefined-behaviour fault. TAVELO_TEST_FUZZ_RUNS sets the number of mutants per kind.
+// or undefined-behaviour fault. TAVELO_TEST_CONTENT_FUZZ_RUNS sets the number of mutants per kind.
 #include "TContentFixtures.h"
 #include "TZAVDigitalFileManager.h"
 #include "TZavReader.h"
@@ -23,7 +23,7 @@ const ZavWChar* wide(const QString& s) { return reinterpret_cast<const ZavWChar*
 int runs()
 {
     bool ok = false;
-    const int n = qEnvironmentVariableIntValue("TAVELO_TEST_FUZZ_RUNS", &ok);
+    const int n = qEnvironmentVariableIntValue("TAVELO_TEST_CONTENT_FUZZ_RUNS", &ok);
     return ok && n > 0 ? n : 150;
 }
 
