@@ -1,0 +1,335 @@
+// The local media server over real loopback sockets, with raw requests and with curl.
+#include "MediaVaultTestSupport.h"
+#include "WebServerTestClient.h"
+#include "ZAVBuiltInClip.h"
+#include "ZAVWebServer.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char** environ;
+
+namespace {
+
+const uint64_t kItemOffset = 1000;
+const uint64_t kItemLength = 2 * 1024 * 1024 + 17;
+
+std::string patternBytes(size_t size)
+{
+    std::string bytes(size, '\0');
+    for (size_t i = 0; i < size; ++i)
+        bytes[i] = static_cast<char>((i * 7 + i / 251) & 0xFF);
+    return bytes;
+}
+
+class ZAVWebServerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_container = mvtest::TempDir() + "/web-server-" + std::to_string(getpid()) + ".zav";
+        m_bytes = patternBytes(kItemOffset + kItemLength + 500);
+        mvtest::WriteBytes(m_container, m_bytes);
+        serve({mediaPiece()});
+        ASSERT_TRUE(m_server.isStarted());
+        ASSERT_GT(m_server.port(), 0);
+    }
+    void TearDown() override
+    {
+        m_server.stop();
+        std::remove(m_container.c_str());
+    }
+
+    PieceInfo mediaPiece(const std::string& type = "mp3", uint64_t length = kItemLength) const
+    {
+        PieceInfo piece;
+        piece.containerPath = m_container;
+        piece.offset = kItemOffset;
+        piece.length = length;
+        piece.mediaType = type;
+        return piece;
+    }
+
+    // Serves the pieces and returns the target of the first stream.
+    std::string serve(const std::vector<PieceInfo>& pieces)
+    {
+        m_server.setServeItems(pieces);
+        std::vector<StreamEntry> streams;
+        m_server.getStreamInfos(streams);
+        m_target = streams.empty() ? std::string() : mvtest::TargetOf(streams.front().url);
+        return m_target;
+    }
+
+    std::string media(uint64_t first, uint64_t count) const { return m_bytes.substr(kItemOffset + first, count); }
+    mvtest::HttpAnswer get(const std::string& extra = "") const
+    {
+        return mvtest::Exchange(port(), mvtest::GetRequest(m_target, port(), extra));
+    }
+    int port() const { return m_server.port(); }
+    std::string url() const { return "http://localhost:" + std::to_string(port()) + m_target; }
+
+    mvtest::LogCapture m_log;
+    std::string m_container;
+    std::string m_bytes;
+    std::string m_target;
+    ZAVWebServer m_server;
+};
+
+TEST_F(ZAVWebServerTest, AnswersWholeItemsAndByteRanges)
+{
+    const uint64_t L = kItemLength;
+    struct Case {
+        std::string range;
+        int status;
+        uint64_t first;
+        uint64_t count;
+    };
+    const Case cases[] = {
+        {"", 200, 0, L},
+        {"Range: bytes=0-0\r\n", 206, 0, 1},
+        {"Range: bytes=1000-1999\r\n", 206, 1000, 1000},
+        {"Range: bytes=" + std::to_string(L - 1) + "-" + std::to_string(L - 1) + "\r\n", 206, L - 1, 1},
+        {"Range: bytes=100-\r\n", 206, 100, L - 100},
+        {"Range: bytes=-500\r\n", 206, L - 500, 500},
+        {"Range: bytes=0-" + std::to_string(L + 50) + "\r\n", 206, 0, L},
+        {"Range: bytes=" + std::to_string(L) + "-\r\n", 416, 0, 0},
+        {"Range: bytes=junk\r\n", 200, 0, L},
+    };
+    for (const Case& c : cases) {
+        mvtest::HttpAnswer answer = get(c.range);
+        ASSERT_EQ(answer.status, c.status) << c.range;
+        EXPECT_EQ(answer.headers["connection"], "close");
+        EXPECT_EQ(answer.headers["accept-ranges"], "bytes");
+        EXPECT_EQ(answer.headers["content-length"], std::to_string(c.count)) << c.range;
+        if (c.status == 416) {
+            EXPECT_EQ(answer.headers["content-range"], "bytes */" + std::to_string(L));
+            EXPECT_TRUE(answer.body.empty());
+            continue;
+        }
+        EXPECT_EQ(answer.headers["content-type"], "audio/mpeg");
+        EXPECT_EQ(answer.headers["cache-control"], "no-cache");
+        EXPECT_TRUE(answer.body == media(c.first, c.count)) << c.range;
+        if (c.status == 206)
+            EXPECT_EQ(answer.headers["content-range"], "bytes " + std::to_string(c.first) + "-"
+                                                           + std::to_string(c.first + c.count - 1) + "/"
+                                                           + std::to_string(L));
+        else
+            EXPECT_EQ(answer.headers.count("content-range"), 0u);
+    }
+}
+
+TEST_F(ZAVWebServerTest, RefusesOtherMethodsUrlsAndHosts)
+{
+    const std::string host = "Host: localhost:" + std::to_string(port()) + "\r\n";
+    struct Case {
+        std::string request;
+        int status;
+    };
+    const Case cases[] = {
+        {mvtest::GetRequest(m_target, port(), "", "POST"), 404},
+        {mvtest::GetRequest(m_target, port(), "", "HEAD"), 404},
+        {mvtest::GetRequest("/nosuchname.mp3", port()), 404},
+        {mvtest::GetRequest(m_target + "?x=1", port()), 404},
+        {mvtest::GetRequest("/" + m_target, port()), 404},
+        {"GET " + m_target + " HTTP/1.1\r\nHost: evil.example:" + std::to_string(port()) + "\r\n\r\n", 400},
+        {"GET " + m_target + " HTTP/1.1\r\nHost: localhost:1\r\n\r\n", 400},
+        {"GET " + m_target + " HTTP/1.1\r\n\r\n", 400},
+        {"GET  " + m_target + " HTTP/1.1\r\n" + host + "\r\n", 400},
+        {"GET " + m_target + " HTTP/1.1\r\n" + host + "X-Filler: " + std::string(9000, 'a') + "\r\n\r\n", 431},
+    };
+    for (const Case& c : cases) {
+        mvtest::HttpAnswer answer = mvtest::Exchange(port(), c.request);
+        EXPECT_EQ(answer.status, c.status) << c.request.substr(0, 80);
+        EXPECT_EQ(answer.headers["content-length"], "0");
+        EXPECT_TRUE(answer.body.empty());
+    }
+    // A peer that sends nothing and hangs up gets no answer, and the server goes on.
+    const int fd = mvtest::ConnectLoopback(port());
+    ::shutdown(fd, SHUT_WR);
+    EXPECT_EQ(mvtest::ReceiveAll(fd), "");
+    ::close(fd);
+    EXPECT_EQ(get().status, 200);
+}
+
+TEST_F(ZAVWebServerTest, ServesOnIpv6LoopbackAndPercentEncodedNames)
+{
+    const mvtest::HttpAnswer v6 = mvtest::Exchange(port(), mvtest::GetRequest(m_target, port(), "Range: bytes=0-9\r\n"), true);
+    EXPECT_EQ(v6.status, 206);
+    EXPECT_EQ(v6.body, media(0, 10));
+    char encoded[4];
+    std::snprintf(encoded, sizeof(encoded), "%%%02X", static_cast<unsigned char>(m_target[1]));
+    const std::string target = "/" + std::string(encoded) + m_target.substr(2);
+    const mvtest::HttpAnswer answer = mvtest::Exchange(port(), mvtest::GetRequest(target, port(), "Range: bytes=-3\r\n"));
+    EXPECT_EQ(answer.status, 206);
+    EXPECT_EQ(answer.body, media(kItemLength - 3, 3));
+}
+
+TEST_F(ZAVWebServerTest, ServesTheBuiltInClipFromMemory)
+{
+    PieceInfo builtIn;
+    builtIn.builtIn = true;
+    serve({builtIn});
+    const std::string clip(reinterpret_cast<const char*>(builtInClipData()), kBuiltInClipLength);
+    mvtest::HttpAnswer answer = get("Range: bytes=84000-\r\n");
+    EXPECT_EQ(answer.status, 206);
+    EXPECT_EQ(answer.headers["content-range"], "bytes 84000-84844/84845");
+    EXPECT_TRUE(answer.body == clip.substr(84000));
+    answer = get("Range: bytes=0-0\r\n");
+    EXPECT_EQ(answer.headers["content-range"], "bytes 0-0/84845");
+    EXPECT_EQ(answer.body, clip.substr(0, 1));
+    answer = get();
+    EXPECT_EQ(answer.status, 200);
+    EXPECT_TRUE(answer.body == clip);
+}
+
+TEST_F(ZAVWebServerTest, EmptyItemHasNoBodyAndNoRange)
+{
+    serve({mediaPiece("mp4", 0)});
+    mvtest::HttpAnswer answer = get();
+    EXPECT_EQ(answer.status, 200);
+    EXPECT_EQ(answer.headers["content-length"], "0");
+    EXPECT_EQ(answer.headers["content-type"], "video/mp4");
+    EXPECT_TRUE(answer.body.empty());
+    answer = get("Range: bytes=0-0\r\n");
+    EXPECT_EQ(answer.status, 416);
+    EXPECT_EQ(answer.headers["content-range"], "bytes */0");
+}
+
+TEST_F(ZAVWebServerTest, NewCodeRetiresOldUrlsAndReportsTheRealPort)
+{
+    const std::string old = m_target;
+    std::vector<StreamEntry> streams;
+    m_server.getStreamInfos(streams);
+    ASSERT_EQ(streams.size(), 1u);
+    EXPECT_EQ(streams[0].url, "http://localhost:" + std::to_string(port()) + old);
+    EXPECT_EQ(streams[0].mediaType, "mp3");
+    EXPECT_EQ(streams[0].size, kItemLength);
+
+    serve({mediaPiece()});
+    EXPECT_NE(m_target, old);
+    EXPECT_EQ(mvtest::Exchange(port(), mvtest::GetRequest(old, port())).status, 404);
+    EXPECT_EQ(get("Range: bytes=5-9\r\n").body, media(5, 5));
+}
+
+TEST_F(ZAVWebServerTest, TwentyParallelCurlsGetTheWholeItem)
+{
+    const std::string folder = mvtest::TempDir();
+    std::vector<pid_t> pids;
+    std::vector<std::string> outputs;
+    for (int i = 0; i < 20; ++i) {
+        outputs.push_back(folder + "/curl-" + std::to_string(i) + ".out");
+        const std::string address = url();
+        const char* argv[] = {"curl", "-sS", "--noproxy", "*", "-o", outputs.back().c_str(), address.c_str(), nullptr};
+        pid_t pid = 0;
+        ASSERT_EQ(posix_spawnp(&pid, "curl", nullptr, nullptr, const_cast<char**>(argv), environ), 0);
+        pids.push_back(pid);
+    }
+    for (pid_t pid : pids) {
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    const std::string expected = media(0, kItemLength);
+    for (const std::string& output : outputs) {
+        EXPECT_TRUE(mvtest::ReadText(output) == expected) << output;
+        std::remove(output.c_str());
+    }
+}
+
+// Ten consumers held by clients that never send a request are freed by the receive time-out,
+// so an eleventh request is still answered.
+TEST_F(ZAVWebServerTest, SilentConnectionsDoNotStopAnEleventhRequest)
+{
+    std::vector<int> silent;
+    for (int i = 0; i < 10; ++i) {
+        silent.push_back(mvtest::ConnectLoopback(port()));
+        ASSERT_GE(silent.back(), 0);
+    }
+    const mvtest::HttpAnswer answer = get("Range: bytes=0-99\r\n");
+    EXPECT_EQ(answer.status, 206);
+    EXPECT_EQ(answer.body, media(0, 100));
+    for (int fd : silent) {
+        EXPECT_EQ(mvtest::ReceiveAll(fd), "") << "a silent client is closed without an answer";
+        ::close(fd);
+    }
+}
+
+// A socket whose receive buffer is tiny, so the server blocks mid-body.
+int slowReader(int port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int size = 4096;
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &size, sizeof(size));
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+TEST_F(ZAVWebServerTest, ClientClosingMidBodyLeavesTheServerRunning)
+{
+    for (int round = 0; round < 10; ++round) {
+        const int fd = slowReader(port());
+        ASSERT_GE(fd, 0);
+        ASSERT_TRUE(mvtest::SendText(fd, mvtest::GetRequest(m_target, port())));
+        char buffer[1000];
+        ASSERT_GT(::recv(fd, buffer, sizeof(buffer), MSG_WAITALL), 0);
+        // Odd rounds close with nothing left unread, so the server's next sends meet a closed
+        // peer (EPIPE) rather than a reset.
+        if (round % 2)
+            while (::recv(fd, buffer, sizeof(buffer), MSG_DONTWAIT) > 0) {
+            }
+        ::close(fd);
+    }
+    EXPECT_EQ(get("Range: bytes=10-19\r\n").body, media(10, 10));
+    EXPECT_TRUE(m_log.Contains("sendToClient returned"));
+}
+
+// Stop ends every thread at once, even with a silent client and a client that reads nothing.
+TEST_F(ZAVWebServerTest, StopEndsPromptlyWithClientsConnected)
+{
+    const int silent = mvtest::ConnectLoopback(port());
+    const int stalled = slowReader(port());
+    ASSERT_TRUE(mvtest::SendText(stalled, mvtest::GetRequest(m_target, port())));
+    char byte;
+    ASSERT_EQ(::recv(stalled, &byte, 1, 0), 1);
+    const auto begin = std::chrono::steady_clock::now();
+    m_server.stop();
+    const auto took = std::chrono::steady_clock::now() - begin;
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(took).count(), 2500);
+    EXPECT_FALSE(m_server.isStarted());
+    EXPECT_LT(mvtest::ConnectLoopback(port()), 0) << "the listener is closed";
+    ::close(silent);
+    ::close(stalled);
+    serve({mediaPiece()});
+    EXPECT_TRUE(m_server.isStarted()) << "the next code starts it again";
+    EXPECT_EQ(get("Range: bytes=0-4\r\n").body, media(0, 5));
+}
+
+TEST_F(ZAVWebServerTest, ItemWhoseContainerCannotBeOpenedAnswers404)
+{
+    PieceInfo missing = mediaPiece();
+    missing.containerPath = m_container + ".gone";
+    serve({missing});
+    EXPECT_EQ(get().status, 404);
+}
+
+// The item reads the file it opened: a container swapped on disk afterwards is not served.
+TEST_F(ZAVWebServerTest, ServesTheFileOpenedForTheItem)
+{
+    const std::string moved = m_container + ".old";
+    ASSERT_EQ(std::rename(m_container.c_str(), moved.c_str()), 0);
+    mvtest::WriteBytes(m_container, std::string(m_bytes.size(), 'Z'));
+    EXPECT_EQ(get("Range: bytes=0-9\r\n").body, media(0, 10));
+    std::remove(moved.c_str());
+}
+
+} // namespace
