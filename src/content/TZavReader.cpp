@@ -59,6 +59,27 @@ bool TZavReader::loadCodes()
         return false;
     }
     m_contentInfo.uuid = QString::fromLatin1(QByteArray(reinterpret_cast<char*>(guid), 16).toHex());
+    if (!loadRanges())
+        return false;
+    const qint64 prefix = getZAVPrefixNoW(wide(m_path));
+    if (prefix <= 0) {
+        fatal("getZAVPrefixNoW failed");
+        return false;
+    }
+    const int serviceNumber = m_contentInfo.serviceCode.toInt();
+    const int digits = serviceNumber == 2 ? 15 : serviceNumber == 1 ? 12 : 10;
+    m_contentInfo.prefixCode = QStringLiteral("%1").arg(prefix, digits, 10, QLatin1Char('0'));
+    char isli[25] = {};
+    const int isliResult = getISLIFlagCodeW(wide(m_path), isli);
+    if (isliResult != ZAV_OK)
+        qWarning().noquote() << "TZavReader::Load" << "getISLIFlagCodeW failed" << isliResult;
+    else
+        m_contentInfo.isliFlagCode = QString::fromLatin1(isli);
+    return true;
+}
+
+bool TZavReader::loadRanges()
+{
     char service[6] = {'0', '0', '0', '0', '0', '0'};
     int suffixLength = 0;
     int rangeCount = 0;
@@ -79,20 +100,6 @@ bool TZavReader::loadCodes()
                           << QStringLiteral("%1/%2").arg(i + 1).arg(rangeCount) << range.start
                           << range.end;
     }
-    const qint64 prefix = getZAVPrefixNoW(wide(m_path));
-    if (prefix <= 0) {
-        fatal("getZAVPrefixNoW failed");
-        return false;
-    }
-    const int serviceNumber = m_contentInfo.serviceCode.toInt();
-    const int digits = serviceNumber == 2 ? 15 : serviceNumber == 1 ? 12 : 10;
-    m_contentInfo.prefixCode = QStringLiteral("%1").arg(prefix, digits, 10, QLatin1Char('0'));
-    char isli[25] = {};
-    const int isliResult = getISLIFlagCodeW(wide(m_path), isli);
-    if (isliResult != ZAV_OK)
-        qWarning().noquote() << "TZavReader::Load" << "getISLIFlagCodeW failed" << isliResult;
-    else
-        m_contentInfo.isliFlagCode = QString::fromLatin1(isli);
     return true;
 }
 

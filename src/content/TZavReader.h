@@ -35,6 +35,7 @@ public:
 
 private:
     bool loadCodes();
+    bool loadRanges();
     bool loadNames();
     QByteArray readBlock(quint64 offset, quint32 size) const;
 

@@ -16,6 +16,14 @@ const qint64 kMaxImageSize = 64 * 1024 * 1024;
 const QString kResourcesMember = QStringLiteral("ZOZU/ZAVCode_Resources.xml");
 const QString kExtendInfoMember = QStringLiteral("ZOZU/ExtendInfo.xml");
 
+// A point's missing coordinates are 0.
+THotAreaCurvePoint curvePoint(const QXmlStreamAttributes& a)
+{
+    const auto value = [&a](const char* name) { return a.value(QLatin1String(name)).toInt(); };
+    return THotAreaCurvePoint{QPoint(value("x3"), value("y3")), QPoint(value("x1"), value("y1")),
+                              QPoint(value("x2"), value("y2"))};
+}
+
 } // namespace
 
 bool TZozuReader::ReadMember(const QString& archive, const QString& member, qint64 maxSize,
@@ -164,13 +172,6 @@ void TZozuReader::scanToken(QXmlStreamReader& xml, THotAreaPageNode& page, THotA
             area.paths.append(path);
         path.clear();
     } else if (xml.isStartElement() && name == QLatin1String("Point")) {
-        THotAreaCurvePoint point;
-        point.controlIn = QPoint(attributes.value(QLatin1String("x1")).toInt(),
-                                 attributes.value(QLatin1String("y1")).toInt());
-        point.controlOut = QPoint(attributes.value(QLatin1String("x2")).toInt(),
-                                  attributes.value(QLatin1String("y2")).toInt());
-        point.anchor = QPoint(attributes.value(QLatin1String("x3")).toInt(),
-                              attributes.value(QLatin1String("y3")).toInt());
-        path.append(point);
+        path.append(curvePoint(attributes));
     }
 }
