@@ -14,6 +14,8 @@ public:
     void Add(const ZAVDeviceEventData& event);
     // Waits until at least count events came; false after the time-out.
     bool WaitCount(std::size_t count, int timeoutMs);
+    // Waits until an event that matches came; false after the time-out.
+    bool WaitFor(const std::function<bool(const ZAVDeviceEventData&)>& match, int timeoutMs);
     std::vector<ZAVDeviceEventData> Events() const;
     void Clear();
 

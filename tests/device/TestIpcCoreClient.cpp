@@ -100,15 +100,20 @@ bool TestIpcCoreClient::StartClient()
     return TIpcCoreClient::Init(m_events.Callback()) == TIpcCoreClient::InitOk;
 }
 
+// Publishes until the client hears the hub, then a marker: once the marker came, nothing sent
+// before it is still on its way, and the record starts empty.
 bool TestIpcCoreClient::PublishUntilSeen(const TZAVIpcZmqMessageData& event)
 {
     const std::size_t before = m_events.Events().size();
-    for (int i = 0; i < 100; ++i) {
+    bool seen = false;
+    for (int i = 0; i < 50 && !seen; ++i) {
         m_hub->Publish(event);
-        if (m_events.WaitCount(before + 1, 100))
-            return true;
+        seen = m_events.WaitCount(before + 1, 200);
     }
-    return false;
+    m_hub->Publish(TFakeDeviceHub::DeviceEvent(5, 'M', kSerial, std::string(1, '\x03')));
+    seen = seen && m_events.WaitFor([](const ZAVDeviceEventData& e) { return e.driveLetter == 'M'; }, 5000);
+    m_events.Clear();
+    return seen;
 }
 
 void TestIpcCoreClient::initWithoutHeartbeatTimesOutButRuns()
@@ -221,7 +226,6 @@ void TestIpcCoreClient::deviceEventsAreFiltered()
 {
     QVERIFY(StartClient());
     QVERIFY(PublishUntilSeen(Sentinel()));
-    m_events.Clear();
     TIpcCoreClient::EnableCodeEvent(kSerial);
     TIpcCoreClient::EnableCodeEvent("ZAV370500000"); // 12 characters: nothing happens
     const std::string code("\x04\x62\xD5\x3C\x88\xD8\x8C", 7);
@@ -264,7 +268,6 @@ void TestIpcCoreClient::removalHoldKeepsTheNewDriveLetter()
     TIpcClock::SetForTest(nullptr, [this] { return m_seconds.load(); });
     QVERIFY(StartClient());
     QVERIFY(PublishUntilSeen(Sentinel()));
-    m_events.Clear();
 
     m_hub->Publish(TFakeDeviceHub::DeviceEvent(1, 'E', kSerial, kSerial));
     QVERIFY(m_events.WaitCount(1, 5000));

@@ -1,0 +1,198 @@
+#include "device/TDeviceManager.h"
+
+#include "TInstanceHolder.h"
+#include "TSignalBridgeManager.h"
+#include "device/TDeviceEventRecord.h"
+#include "device/TZAVDeviceProcessor.h"
+#include "device/ZAVDevice.h"
+
+#include <QDebug>
+#include <QMutexLocker>
+#include <QSemaphore>
+#include <QThread>
+
+#include <memory>
+
+namespace {
+
+TInstanceHolder<TDeviceManager> g_instance;
+const int kStatusTypeId = qRegisterMetaType<EDeviceStatus>("EDeviceStatus");
+
+} // namespace
+
+TDeviceManager::TDeviceManager(QObject* parent) : QObject(parent)
+{
+    Q_UNUSED(kStatusTypeId);
+    connect(TSignalBridgeManager::Instance(), &TSignalBridgeManager::CodeReceived, this,
+            &TDeviceManager::OnCodeReceived);
+}
+
+TDeviceManager::~TDeviceManager()
+{
+    if (m_thread) {
+        m_thread->quit();
+        m_thread->wait();
+        delete m_thread;
+    }
+    delete m_processor;
+    qDebug() << "TDeviceManager::~TDeviceManager";
+}
+
+TDeviceManager* TDeviceManager::Instance()
+{
+    return g_instance.Get([] { return new TDeviceManager(); });
+}
+
+void TDeviceManager::Shutdown()
+{
+    TDeviceManager* manager = g_instance.Get([]() -> TDeviceManager* { return nullptr; });
+    if (manager)
+        manager->Uninit(1500);
+    g_instance.Reset();
+}
+
+TZAVDeviceProcessor* TDeviceManager::GetProcessor()
+{
+    if (m_processor)
+        return m_processor;
+    m_thread = new QThread();
+    m_thread->start(QThread::InheritPriority);
+    m_processor = new TZAVDeviceProcessor();
+    m_processor->moveToThread(m_thread);
+    connect(m_processor, &TZAVDeviceProcessor::DeviceEvent, this, &TDeviceManager::OnDeviceEvent);
+    connect(m_processor, &TZAVDeviceProcessor::InitDone, this, &TDeviceManager::OnInitDone);
+    connect(m_processor, &TZAVDeviceProcessor::UninitDone, this, &TDeviceManager::OnUninitDone);
+    return m_processor;
+}
+
+void TDeviceManager::Init()
+{
+    QMetaObject::invokeMethod(GetProcessor(), "Init", Qt::QueuedConnection);
+}
+
+bool TDeviceManager::Uninit(int timeoutMs)
+{
+    if (!m_processor)
+        return true;
+    TZAVDeviceProcessor* processor = m_processor;
+    // A request or start in progress would hold the processor's thread for up to 10 s.
+    ZAVDevice_AbortWaits();
+    auto done = std::make_shared<QSemaphore>();
+    QMetaObject::invokeMethod(
+        processor,
+        [processor, done] {
+            processor->Uninit();
+            done->release();
+        },
+        Qt::QueuedConnection);
+    return done->tryAcquire(1, timeoutMs);
+}
+
+void TDeviceManager::SetDeviceStatus(EDeviceStatus status)
+{
+    m_status = status;
+    emit DeviceStatusChanged(status);
+}
+
+void TDeviceManager::SetBindUserId(const QString& id)
+{
+    QMutexLocker lock(&m_mutex);
+    m_device.bindUserId = id;
+}
+
+void TDeviceManager::SetBindUserName(const QString& name)
+{
+    QMutexLocker lock(&m_mutex);
+    m_device.bindUserName = name;
+}
+
+void TDeviceManager::SetBrandName(const QString& name)
+{
+    QMutexLocker lock(&m_mutex);
+    m_device.brandName = name;
+}
+
+bool TDeviceManager::TakeDevice(int handle)
+{
+    TDeviceInfo info;
+    if (!m_processor || m_processor->GetDeviceInfo(handle, &info) != 0)
+        return false;
+    QMutexLocker lock(&m_mutex);
+    m_device = info;
+    return true;
+}
+
+void TDeviceManager::ForgetDevice()
+{
+    QMutexLocker lock(&m_mutex);
+    m_device = TDeviceInfo();
+}
+
+void TDeviceManager::OnDeviceEvent(QByteArray evData)
+{
+    TDeviceEventRecord record;
+    if (!TDeviceEventRecord::FromBytes(evData, &record))
+        return;
+    switch (record.type) {
+    case TDeviceEventRecord::CodeRead: {
+        const TZavCode code = TZavCode::FromDeviceCode(record.payload.constData(), record.payload.size());
+        if (code.IsValid() && m_status == DeviceReady) {
+            qInfo() << "TDeviceManager::OnDeviceEvent" << "code captured from device" << code.ToString();
+            emit ZAVCodeCaptured(code);
+        }
+        break;
+    }
+    case TDeviceEventRecord::Arrival:
+        if (m_status == DeviceDisconnected) {
+            TakeDevice(record.handle);
+            SetDeviceStatus(DeviceConnected);
+        }
+        break;
+    case TDeviceEventRecord::Removal:
+        if (m_device.drive == record.handle) {
+            ForgetDevice();
+            SetDeviceStatus(DeviceDisconnected);
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void TDeviceManager::OnInitDone(int result, QString err)
+{
+    qDebug() << "TDeviceManager::OnInitDone" << result << err;
+    QList<int> handles;
+    if (m_processor && m_processor->GetDeviceHandles(&handles) > 0 && TakeDevice(handles.first()))
+        SetDeviceStatus(DeviceConnected);
+}
+
+void TDeviceManager::OnUninitDone(int result, QString err)
+{
+    qDebug() << "TDeviceManager::OnUninitDone" << result << err;
+}
+
+void TDeviceManager::OnCodeReceived(QString zavCode, QString isliCode)
+{
+    qInfo() << "TDeviceManager::OnCodeReceived" << zavCode << isliCode;
+    if (m_status != DeviceReady)
+        return;
+    if (!zavCode.isEmpty()) {
+        const TZavCode code = TZavCode::FromZavCode(zavCode);
+        if (code.IsValid()) {
+            qInfo() << "TDeviceManager::OnCodeReceived" << "code received as ZAV code" << code.ToString();
+            emit ZAVCodeCaptured(code);
+            return;
+        }
+        qWarning() << "TDeviceManager::OnCodeReceived" << "invalid ZAV code";
+    }
+    if (isliCode.isEmpty())
+        return;
+    const TZavCode code = TZavCode::FromIsliCode(isliCode);
+    if (code.IsValid()) {
+        qInfo() << "TDeviceManager::OnCodeReceived" << "code received as ISLI code" << code.ToString();
+        emit ZAVCodeCaptured(code);
+    } else {
+        qWarning() << "TDeviceManager::OnCodeReceived" << "invalid ISLI code";
+    }
+}

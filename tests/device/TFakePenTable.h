@@ -1,0 +1,43 @@
+#pragma once
+
+#include "TFakeDeviceHub.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+// The pens a stand-in devicehub knows, answering the device requests (list 5, info 6, drive 19,
+// serial 20) as devicehub does. Thread-safe: tests change pens while the hub runs.
+class TFakePenTable
+{
+public:
+    struct TPen
+    {
+        std::string serial;
+        char drive = 'E';
+        std::string model = "ZAV-3705";
+        std::string version = "V2.1 svn:4321;release";
+        std::int32_t kind = 1;
+    };
+
+    static std::vector<std::uint8_t> InfoBlock(const TPen& pen);
+
+    void Add(const TPen& pen);
+    void Remove(const std::string& serial);
+    // resultApi of the device list; by default the number of pens.
+    void SetListResult(int result);
+    // Requests with this code are never answered.
+    void Ignore(int requestCode);
+    TFakeDeviceHub::THandler Handler();
+
+private:
+    bool Answer(TZAVIpcZmqMessageData& request);
+
+    std::mutex m_mutex;
+    std::vector<TPen> m_pens;
+    int m_listResult = -100;
+    std::vector<int> m_ignored;
+};

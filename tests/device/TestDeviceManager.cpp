@@ -1,0 +1,270 @@
+#include "TFakeDeviceHub.h"
+#include "TFakePenTable.h"
+
+#include "TSignalBridgeManager.h"
+#include "device/TDeviceEventRecord.h"
+#include "device/TDeviceManager.h"
+#include "device/TIpcCoreClient.h"
+#include "device/TZAVDeviceProcessor.h"
+
+#include <QtTest>
+
+#include <chrono>
+
+namespace {
+
+const std::string kPenE = "ZAV3705000001";
+const std::string kPenF = "ZAV3716000002";
+const std::string kCode("\x04\x62\xD5\x3C\x88\xD8\x8C", 7);
+const TZavCode kCaptured(0, 1234567890, 1);
+
+TDeviceEventRecord RecordOf(const QList<QVariant>& emitted)
+{
+    TDeviceEventRecord record;
+    TDeviceEventRecord::FromBytes(emitted.at(0).toByteArray(), &record);
+    return record;
+}
+
+} // namespace
+
+class TestDeviceManager : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void penCodesCountOnlyWhenReady();
+    void theLowerDriveIsInUseAndItsRemovalDisconnects();
+    void arrivalWhileDisconnectedConnects();
+    void webCodes_data();
+    void webCodes();
+    void setStatusAlwaysEmits();
+    void badRecordsChangeNothing();
+    void uninitEndsQuicklyEvenWhileARequestHangs();
+
+private:
+    void StartHub();
+    void StartManager();
+    // Publishes device events until the processor passes one on, so the link is known to be up.
+    void WaitLinkUp(const std::string& serial, char drive);
+    void PublishAndSettle(const TZAVIpcZmqMessageData& event);
+    void SettleLink();
+
+    std::unique_ptr<TFakeDeviceHub> m_hub;
+    std::unique_ptr<TFakePenTable> m_pens;
+    std::unique_ptr<TDeviceManager> m_manager;
+    std::unique_ptr<QSignalSpy> m_passed;
+};
+
+void TestDeviceManager::init()
+{
+    m_pens = std::make_unique<TFakePenTable>();
+    m_manager = std::make_unique<TDeviceManager>();
+}
+
+void TestDeviceManager::cleanup()
+{
+    QVERIFY(m_manager->Uninit(1500));
+    m_passed.reset();
+    m_manager.reset();
+    m_hub.reset();
+}
+
+void TestDeviceManager::StartHub()
+{
+    m_hub = std::make_unique<TFakeDeviceHub>();
+    m_hub->SetHandler(m_pens->Handler());
+    m_hub->SetHeartbeat(true);
+    QVERIFY(m_hub->Start(true));
+    TIpcCoreClient::SetEndpointsForTest(m_hub->PublisherEndpoint(), m_hub->SinkEndpoint());
+}
+
+void TestDeviceManager::StartManager()
+{
+    StartHub();
+    m_passed = std::make_unique<QSignalSpy>(m_manager->GetProcessor(), &TZAVDeviceProcessor::DeviceEvent);
+    QSignalSpy done(m_manager->GetProcessor(), &TZAVDeviceProcessor::InitDone);
+    m_manager->Init();
+    QVERIFY(done.wait(15000));
+    QCOMPARE(done.at(0).at(0).toInt(), 0);
+}
+
+void TestDeviceManager::WaitLinkUp(const std::string& serial, char drive)
+{
+    for (int i = 0; i < 30 && m_passed->isEmpty(); ++i) {
+        m_hub->Publish(TFakeDeviceHub::DeviceEvent(1, drive, serial, serial));
+        QTest::qWait(300);
+    }
+    QVERIFY(!m_passed->isEmpty());
+    SettleLink();
+}
+
+// A removal of a drive nobody opened is passed on: once it came, nothing sent before is on its way.
+void TestDeviceManager::SettleLink()
+{
+    m_hub->Publish(TFakeDeviceHub::DeviceEvent(1, 'M', "ZAV0000000007", "ZAV0000000007"));
+    QTRY_VERIFY_WITH_TIMEOUT(!m_passed->isEmpty() && RecordOf(m_passed->last()).handle == 'M', 5000);
+    QCoreApplication::processEvents();
+    m_passed->clear();
+}
+
+void TestDeviceManager::PublishAndSettle(const TZAVIpcZmqMessageData& event)
+{
+    const int before = m_passed->count();
+    m_hub->Publish(event);
+    QTRY_COMPARE_WITH_TIMEOUT(m_passed->count(), before + 1, 5000);
+    // The manager's queued slot runs on this thread once its events are processed.
+    QCoreApplication::processEvents();
+}
+
+void TestDeviceManager::penCodesCountOnlyWhenReady()
+{
+    m_pens->Add({kPenE, 'E'});
+    QSignalSpy status(m_manager.get(), &TDeviceManager::DeviceStatusChanged);
+    StartManager();
+    QTRY_COMPARE(m_manager->GetDeviceStatus(), DeviceConnected);
+    QCOMPARE(status.count(), 1);
+    QCOMPARE(status.at(0).at(0).value<EDeviceStatus>(), DeviceConnected);
+    QCOMPARE(m_manager->GetDeviceInfo()->serial, QString::fromStdString(kPenE));
+    QCOMPARE(m_manager->GetDeviceInfo()->drive, int('E'));
+
+    QSignalSpy captured(m_manager.get(), &TDeviceManager::ZAVCodeCaptured);
+    m_passed->clear();
+    for (EDeviceStatus notReady : {DeviceConnected, DeviceBinding, DeviceBindFailed}) {
+        m_manager->SetDeviceStatus(notReady);
+        PublishAndSettle(TFakeDeviceHub::DeviceEvent(2, 'E', kPenE, kCode));
+    }
+    QCOMPARE(captured.count(), 0);
+    m_manager->SetDeviceStatus(DeviceReady);
+    PublishAndSettle(TFakeDeviceHub::DeviceEvent(2, 'E', kPenE, kCode));
+    PublishAndSettle(TFakeDeviceHub::DeviceEvent(2, 'E', kPenE, std::string("\x04\x62\xD5\x3C\x88\xD8\x8F", 7)));
+    QCOMPARE(captured.count(), 1);
+    QCOMPARE(captured.at(0).at(0).value<TZavCode>(), kCaptured);
+}
+
+void TestDeviceManager::theLowerDriveIsInUseAndItsRemovalDisconnects()
+{
+    m_pens->Add({kPenF, 'F'});
+    m_pens->Add({kPenE, 'E'});
+    StartManager();
+    QTRY_COMPARE(m_manager->GetDeviceStatus(), DeviceConnected);
+    QCOMPARE(m_manager->GetDeviceInfo()->drive, int('E'));
+    m_manager->SetDeviceStatus(DeviceReady);
+
+    QSignalSpy captured(m_manager.get(), &TDeviceManager::ZAVCodeCaptured);
+    // Both pens' codes count; the first that passes also shows the link is up.
+    for (int i = 0; i < 30 && captured.isEmpty(); ++i) {
+        m_hub->Publish(TFakeDeviceHub::DeviceEvent(2, 'F', kPenF, kCode));
+        captured.wait(300);
+    }
+    QVERIFY(!captured.isEmpty());
+    SettleLink();
+    captured.clear();
+    PublishAndSettle(TFakeDeviceHub::DeviceEvent(2, 'E', kPenE, kCode));
+    QCOMPARE(captured.count(), 1);
+
+    QSignalSpy status(m_manager.get(), &TDeviceManager::DeviceStatusChanged);
+    PublishAndSettle(TFakeDeviceHub::DeviceEvent(1, 'F', kPenF, kPenF));
+    QCOMPARE(status.count(), 0);
+    QCOMPARE(m_manager->GetDeviceStatus(), DeviceReady);
+    PublishAndSettle(TFakeDeviceHub::DeviceEvent(1, 'E', kPenE, kPenE));
+    QCOMPARE(status.count(), 1);
+    QCOMPARE(m_manager->GetDeviceStatus(), DeviceDisconnected);
+    QCOMPARE(m_manager->GetDeviceInfo()->drive, 0);
+    QVERIFY(m_manager->GetDeviceInfo()->serial.isEmpty());
+}
+
+void TestDeviceManager::arrivalWhileDisconnectedConnects()
+{
+    StartManager();
+    WaitLinkUp("ZAV0000000009", 'Z');
+    QCOMPARE(m_manager->GetDeviceStatus(), DeviceDisconnected);
+    m_pens->Add({kPenF, 'F'});
+    QSignalSpy status(m_manager.get(), &TDeviceManager::DeviceStatusChanged);
+    PublishAndSettle(TFakeDeviceHub::DeviceEvent(0, 'F', kPenF, kPenF));
+    QCOMPARE(status.count(), 1);
+    QCOMPARE(m_manager->GetDeviceStatus(), DeviceConnected);
+    QCOMPARE(m_manager->GetDeviceInfo()->serial, QString::fromStdString(kPenF));
+
+    // With a device in use, another arrival changes nothing.
+    m_pens->Add({kPenE, 'E'});
+    PublishAndSettle(TFakeDeviceHub::DeviceEvent(0, 'E', kPenE, kPenE));
+    QCOMPARE(status.count(), 1);
+    QCOMPARE(m_manager->GetDeviceInfo()->drive, int('F'));
+}
+
+void TestDeviceManager::webCodes_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("zavCode");
+    QTest::addColumn<QString>("isliCode");
+    QTest::addColumn<QString>("expected"); // debug text of the one code emitted, empty for none
+
+    const QString zav = QStringLiteral("123456789000001");
+    const QString isli = QStringLiteral("000001-123456789012-007-9");
+    QTest::newRow("both valid: the ZAV code") << 4 << zav << isli << QStringLiteral("TZavCode(0,1234567890,1)");
+    QTest::newRow("invalid ZAV code: the ISLI code") << 4 << QStringLiteral("12345abcde") << isli
+                                                     << QStringLiteral("TZavCode(1,123456789012,7)");
+    QTest::newRow("ISLI only") << 4 << QString() << isli << QStringLiteral("TZavCode(1,123456789012,7)");
+    QTest::newRow("both invalid") << 4 << QStringLiteral("1") << QStringLiteral("12") << QString();
+    QTest::newRow("both empty") << 4 << QString() << QString() << QString();
+    QTest::newRow("not ready") << 1 << zav << isli << QString();
+}
+
+void TestDeviceManager::webCodes()
+{
+    QFETCH(int, status);
+    QFETCH(QString, zavCode);
+    QFETCH(QString, isliCode);
+    QFETCH(QString, expected);
+    m_manager->SetDeviceStatus(static_cast<EDeviceStatus>(status));
+    QSignalSpy captured(m_manager.get(), &TDeviceManager::ZAVCodeCaptured);
+    emit TSignalBridgeManager::Instance()->CodeReceived(zavCode, isliCode);
+    QCOMPARE(captured.count(), expected.isEmpty() ? 0 : 1);
+    if (!expected.isEmpty())
+        QCOMPARE(captured.at(0).at(0).value<TZavCode>().ToString(), expected);
+}
+
+void TestDeviceManager::setStatusAlwaysEmits()
+{
+    QSignalSpy status(m_manager.get(), &TDeviceManager::DeviceStatusChanged);
+    m_manager->SetDeviceStatus(DeviceReady);
+    m_manager->SetDeviceStatus(DeviceReady);
+    QCOMPARE(status.count(), 2);
+    QCOMPARE(m_manager->GetDeviceStatus(), DeviceReady);
+}
+
+void TestDeviceManager::badRecordsChangeNothing()
+{
+    m_manager->SetDeviceStatus(DeviceReady);
+    QSignalSpy status(m_manager.get(), &TDeviceManager::DeviceStatusChanged);
+    QSignalSpy captured(m_manager.get(), &TDeviceManager::ZAVCodeCaptured);
+    TDeviceEventRecord code{TDeviceEventRecord::CodeRead, 'E', QByteArray::fromStdString(kCode)};
+    m_manager->OnDeviceEvent(code.ToBytes().left(11));
+    m_manager->OnDeviceEvent(code.ToBytes().left(18));
+    m_manager->OnDeviceEvent(TDeviceEventRecord{TDeviceEventRecord::Removal, 0, QByteArray("x")}.ToBytes().left(12));
+    QCOMPARE(captured.count(), 0);
+    QCOMPARE(status.count(), 0);
+    m_manager->OnDeviceEvent(code.ToBytes());
+    QCOMPARE(captured.count(), 1);
+}
+
+void TestDeviceManager::uninitEndsQuicklyEvenWhileARequestHangs()
+{
+    m_pens->Ignore(5); // the device list is never answered: Init hangs in it
+    StartHub();
+    QSignalSpy done(m_manager->GetProcessor(), &TZAVDeviceProcessor::InitDone);
+    m_manager->Init();
+    QVERIFY(m_hub->WaitRequests(2, 15000)); // Init (21), then the list (5)
+    m_hub->Stop();
+    const auto start = std::chrono::steady_clock::now();
+    QVERIFY(m_manager->Uninit(1500));
+    QVERIFY(std::chrono::steady_clock::now() - start < std::chrono::milliseconds(1500));
+    QTRY_COMPARE(done.count(), 1);
+    QCOMPARE(done.at(0).at(0).toInt(), 0);
+    QVERIFY(!m_manager->GetProcessor()->IsInited());
+}
+
+QTEST_GUILESS_MAIN(TestDeviceManager)
+#include "TestDeviceManager.moc"
