@@ -5,6 +5,8 @@
 #include "ZAVMimeTypes.h"
 #include "ZAVMisc.h"
 
+#include <cstring>
+
 namespace {
 
 const size_t kServedNameLength = 32;
@@ -121,22 +123,19 @@ void ZAVServeItemList::appendPackageItems(const PieceInfo& piece, FileCache& fil
     }
 }
 
-std::shared_ptr<const platform::TFileHandle> ZAVServeItemList::containerFile(const PieceInfo& piece,
-                                                                            FileCache& files)
+std::shared_ptr<const ZAVItemFile> ZAVServeItemList::containerFile(const PieceInfo& piece, FileCache& files)
 {
     if (piece.file)
         return piece.file;
     const auto cached = files.find(piece.containerPath);
     if (cached != files.end())
         return cached->second;
-    auto handle = std::make_shared<platform::TFileHandle>();
-    if (!handle->Open(piece.containerPath, platform::EOpenMode::Read)) {
-        ZAV_WARN("container %s cannot be opened: %s\n", piece.containerPath.c_str(),
-                 platform::ErrorText(handle->LastError()).c_str());
-        handle.reset();
-    }
-    files[piece.containerPath] = handle;
-    return handle;
+    int errorNumber = 0;
+    auto file = ZAVItemFile::open(piece.containerPath, errorNumber);
+    if (!file)
+        ZAV_WARN("container %s cannot be opened: %s\n", piece.containerPath.c_str(), std::strerror(errorNumber));
+    files[piece.containerPath] = file;
+    return file;
 }
 
 ZAVServeItemList::ItemPtr ZAVServeItemList::find(const std::string& path) const

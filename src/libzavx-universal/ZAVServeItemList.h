@@ -35,14 +35,13 @@ public:
     static void prepareServeItem(MediaServeItem& item);
 
 private:
-    using FileCache = std::map<std::string, std::shared_ptr<const platform::TFileHandle>>;
+    using FileCache = std::map<std::string, std::shared_ptr<const ZAVItemFile>>;
 
     static void appendPieceItems(const PieceInfo& piece, FileCache& files,
                                  std::vector<ItemPtr>& out);
     static void appendPackageItems(const PieceInfo& piece, FileCache& files,
                                    std::vector<ItemPtr>& out);
-    static std::shared_ptr<const platform::TFileHandle> containerFile(const PieceInfo& piece,
-                                                                      FileCache& files);
+    static std::shared_ptr<const ZAVItemFile> containerFile(const PieceInfo& piece, FileCache& files);
     bool keepsSingleItem(const PieceInfo& piece, std::vector<ItemPtr>& replaced) const;
 
     mutable std::mutex m_lock;

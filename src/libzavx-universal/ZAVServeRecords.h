@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/FileHandle.h"
+#include "ZAVItemFile.h"
 
 #include <cstdint>
 #include <memory>
@@ -16,8 +16,9 @@ struct PieceInfo {
     uint64_t offset = 0;         // first byte in the container file
     std::string mediaType;       // "mp3", "ogg", "html5" or a file extension
     // The container, already open, when the caller has it (a container attached as an open
-    // stream has no path). Without it the server opens containerPath once for its items.
-    std::shared_ptr<const platform::TFileHandle> file;
+    // stream has no path: ZAVItemFile::duplicate of its descriptor). Without it the server
+    // opens containerPath once for the items of the code.
+    std::shared_ptr<const ZAVItemFile> file;
 };
 
 // One served item: which bytes answer which URL, with which MIME type.
@@ -33,7 +34,7 @@ struct MediaServeItem {
     std::string mimeType = "application/octet-stream";
     // Opened once when the item is made; every answer reads it by position. Null when the
     // container could not be opened (such an item answers 404).
-    std::shared_ptr<const platform::TFileHandle> file;
+    std::shared_ptr<const ZAVItemFile> file;
 };
 
 // One stream record as the server reports it.

@@ -122,16 +122,8 @@ void ZAVWebServer::masterThreadEntry()
     std::vector<int> accepted;
     try {
         while (m_listener.waitAndAccept(m_wakePipe[0], kMasterPollMs, accepted)) {
-            for (int fd : accepted) {
-                ZAV_INFO("Begin to process incoming connection: %d\n", fd);
-                std::lock_guard<std::mutex> lock(m_queueLock);
-                if (m_queue.size() < kQueueLimit)
-                    m_queue.push_back(fd);
-                else
-                    ::close(fd);
-            }
+            queueConnections(accepted);
             accepted.clear();
-            m_queueReady.notify_all();
         }
     } catch (const std::exception& error) {
         ZAV_ERROR("MasterThread failed: %s\n", error.what());
@@ -144,6 +136,7 @@ void ZAVWebServer::masterThreadEntry()
 void ZAVWebServer::consumerThreadEntry()
 {
     ZAV_DEBUG("ConsumerThread started, parent: %p\n", static_cast<void*>(this));
+    ZAVHttpConnection::blockBrokenPipeSignal();
     try {
         std::vector<char> buffer(kBodyChunk);
         int fd = -1;
@@ -156,6 +149,26 @@ void ZAVWebServer::consumerThreadEntry()
         ZAV_ERROR("ConsumerThread failed: %s\n", error.what());
     }
     ZAV_DEBUG("ConsumerThread ended\n");
+}
+
+// Consumers are woken after the lock is released, so none wakes only to wait for it.
+void ZAVWebServer::queueConnections(const std::vector<int>& accepted)
+{
+    size_t queued = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_queueLock);
+        for (int fd : accepted) {
+            ZAV_INFO("Begin to process incoming connection: %d\n", fd);
+            if (m_queue.size() < kQueueLimit) {
+                m_queue.push_back(fd);
+                ++queued;
+            } else {
+                ::close(fd);
+            }
+        }
+    }
+    for (size_t i = 0; i < queued; ++i)
+        m_queueReady.notify_one();
 }
 
 bool ZAVWebServer::takeConnection(int& fd)
@@ -232,19 +245,27 @@ bool ZAVWebServer::sendResponseHead(ZAVHttpConnection& connection, const MediaSe
                 + "/" + length + "\r\n";
     head += "Accept-Ranges: bytes\r\nConnection: close\r\n\r\n";
     ZAV_DEBUG("\n%s\n", head.c_str());
-    return connection.sendAll(head.data(), head.size(), kSendStallMs);
+    return connection.sendAll(head.data(), head.size(), kSendStallMs, range.count > 0);
 }
 
 // The bytes come straight from the container file opened when the item was made, read by
-// position, so answers to the same item never share a file position.
+// position (sendfile with an offset, else pread), so answers to one item never share a file
+// position.
 void ZAVWebServer::sendResponseBody(ZAVHttpConnection& connection, const MediaServeItem& item,
                                     const ZAVByteRange& range, std::vector<char>& buffer)
 {
+    bool unsupported = false;
+    if (connection.sendFile(item.file->descriptor(), item.offset + range.first, range.count, kSendStallMs,
+                            unsupported))
+        return;
+    if (!unsupported) {
+        ZAV_WARN("sendToClient returned: %d\n", -connection.lastErrno());
+        return;
+    }
     uint64_t sent = 0;
     while (sent < range.count) {
         const size_t chunk = static_cast<size_t>(std::min<uint64_t>(buffer.size(), range.count - sent));
-        const int64_t read = item.file->ReadAt(static_cast<int64_t>(item.offset + range.first + sent),
-                                               buffer.data(), chunk);
+        const int64_t read = item.file->readAt(item.offset + range.first + sent, buffer.data(), chunk);
         if (read <= 0) {
             ZAV_WARN("read from file returned: %lld\n", static_cast<long long>(read));
             return;

@@ -53,6 +53,7 @@ public:
 private:
     void masterThreadEntry();
     void consumerThreadEntry();
+    void queueConnections(const std::vector<int>& accepted);
     bool takeConnection(int& fd);
     void handleRequest(ZAVHttpConnection& connection, std::vector<char>& buffer);
     bool sendResponseHead(ZAVHttpConnection& connection, const MediaServeItem& item,

@@ -1,11 +1,13 @@
 // Served items: the MIME table, the built-in clip and the item list a code's pieces become.
 #include "MediaVaultTestSupport.h"
 #include "ZAVBuiltInClip.h"
+#include "ZAVItemFile.h"
 #include "ZAVMimeTypes.h"
 #include "ZAVServeItemList.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <set>
 
@@ -256,6 +258,39 @@ TEST_F(ZAVServeItemListTest, WebPagePackageServesEachMemberByItsPath)
     list.setServeItems({piece("html5", 5, 100), piece("mp3", 0, 10)});
     ASSERT_EQ(list.items().size(), 1u);
     EXPECT_EQ(list.items()[0]->extension, "mp3");
+}
+
+} // namespace
+
+namespace {
+
+TEST(ZAVItemFile, ReadsByPositionAndOutlivesTheStreamItCameFrom)
+{
+    const std::string path = mvtest::TempDir() + "/item-file-" + std::to_string(getpid()) + ".bin";
+    mvtest::WriteBytes(path, "0123456789");
+    int error = 0;
+    const auto file = ZAVItemFile::open(path, error);
+    ASSERT_TRUE(file);
+    char buffer[8] = {};
+    EXPECT_EQ(file->readAt(3, buffer, 4), 4);
+    EXPECT_EQ(std::string(buffer, 4), "3456");
+    EXPECT_EQ(file->readAt(8, buffer, 8), 2) << "short only at the end";
+    EXPECT_EQ(std::string(buffer, 2), "89");
+    EXPECT_EQ(file->readAt(10, buffer, 8), 0);
+
+    FILE* stream = std::fopen(path.c_str(), "rb");
+    ASSERT_TRUE(stream);
+    const auto copy = ZAVItemFile::duplicate(fileno(stream), error);
+    std::fclose(stream);
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->readAt(0, buffer, 3), 3);
+    EXPECT_EQ(std::string(buffer, 3), "012");
+
+    std::remove(path.c_str());
+    EXPECT_FALSE(ZAVItemFile::open(path, error));
+    EXPECT_EQ(error, ENOENT);
+    EXPECT_FALSE(ZAVItemFile::duplicate(-1, error));
+    EXPECT_EQ(error, EBADF);
 }
 
 } // namespace

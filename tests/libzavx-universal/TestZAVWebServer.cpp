@@ -332,4 +332,18 @@ TEST_F(ZAVWebServerTest, ServesTheFileOpenedForTheItem)
     std::remove(moved.c_str());
 }
 
+// A container attached as an open stream has no path: its items read a descriptor of their own.
+TEST_F(ZAVWebServerTest, ServesAContainerGivenAsAnOpenFile)
+{
+    FILE* stream = std::fopen(m_container.c_str(), "rb");
+    ASSERT_TRUE(stream);
+    PieceInfo piece = mediaPiece();
+    int error = 0;
+    piece.file = ZAVItemFile::duplicate(fileno(stream), error);
+    piece.containerPath.clear();
+    std::fclose(stream);
+    serve({piece});
+    EXPECT_EQ(get("Range: bytes=-7\r\n").body, media(kItemLength - 7, 7));
+}
+
 } // namespace

@@ -1,0 +1,268 @@
+// Media server benchmark: one 64 MiB item served by libmediavault's local server and by nginx
+// (Debian's nginx-light, started here on another loopback port over the same file), loaded by
+// the same client threads. Every request opens its own connection, as the player's do.
+#include "ZAVMisc.h"
+#include "ZAVWebServer.h"
+
+#include <arpa/inet.h>
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <netinet/in.h>
+#include <random>
+#include <spawn.h>
+#include <string>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+const size_t kItemSize = 64u << 20;
+const size_t kRangeSize = 512u << 10;
+const int kParallel = 10;
+const int kFullRounds = 3;
+const double kRangeSeconds = 3.0;
+
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+int connectTo(int port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0)
+        return fd;
+    if (fd >= 0)
+        ::close(fd);
+    return -1;
+}
+
+// One GET on a new connection; true when the answer has the expected status and exactly the
+// expected bytes of the item.
+bool fetch(int port, const std::string& path, const std::string& data, size_t first, size_t count,
+           bool ranged, std::vector<char>& buffer)
+{
+    const int fd = connectTo(port);
+    if (fd < 0)
+        return false;
+    std::string request = "GET " + path + " HTTP/1.1\r\nHost: localhost:" + std::to_string(port)
+                          + "\r\nConnection: close\r\n";
+    if (ranged)
+        request += "Range: bytes=" + std::to_string(first) + "-" + std::to_string(first + count - 1) + "\r\n";
+    request += "\r\n";
+    bool ok = ::send(fd, request.data(), request.size(), MSG_NOSIGNAL) == ssize_t(request.size());
+    std::string head;
+    size_t body = 0;
+    bool inBody = false;
+    while (ok) {
+        const ssize_t n = ::recv(fd, buffer.data(), buffer.size(), 0);
+        if (n <= 0)
+            break;
+        size_t at = 0;
+        if (!inBody) {
+            head.append(buffer.data(), size_t(n));
+            const size_t end = head.find("\r\n\r\n");
+            if (end == std::string::npos)
+                continue;
+            ok = head.compare(9, 3, ranged ? "206" : "200") == 0;
+            at = size_t(n) - (head.size() - end - 4);
+            inBody = true;
+        }
+        const size_t got = size_t(n) - at;
+        ok = ok && body + got <= count && std::memcmp(buffer.data() + at, data.data() + first + body, got) == 0;
+        body += got;
+    }
+    ::close(fd);
+    return ok && body == count;
+}
+
+// Aggregate MiB/s of kParallel simultaneous full GETs, best of kFullRounds.
+double fullThroughput(int port, const std::string& path, const std::string& data)
+{
+    double best = 0;
+    for (int round = 0; round < kFullRounds; ++round) {
+        std::atomic<int> failed{0};
+        std::vector<std::thread> clients;
+        const auto start = Clock::now();
+        for (int i = 0; i < kParallel; ++i)
+            clients.emplace_back([&] {
+                std::vector<char> buffer(256 * 1024);
+                if (!fetch(port, path, data, 0, data.size(), false, buffer))
+                    failed.fetch_add(1);
+            });
+        for (std::thread& client : clients)
+            client.join();
+        const double seconds = secondsSince(start);
+        if (failed.load())
+            std::fprintf(stderr, "%d full GETs failed on port %d\n", failed.load(), port);
+        best = std::max(best, kParallel * double(data.size()) / (1 << 20) / seconds);
+    }
+    return best;
+}
+
+// Requests/s of kParallel clients each sending 512 KiB range GETs at random block positions.
+double rangeRate(int port, const std::string& path, const std::string& data)
+{
+    std::atomic<long> done{0};
+    std::atomic<long> failed{0};
+    std::vector<std::thread> clients;
+    const auto start = Clock::now();
+    for (int i = 0; i < kParallel; ++i)
+        clients.emplace_back([&, i] {
+            std::mt19937 random(1234u + unsigned(i));
+            std::vector<char> buffer(256 * 1024);
+            const size_t blocks = data.size() / kRangeSize;
+            while (secondsSince(start) < kRangeSeconds) {
+                const size_t first = (random() % blocks) * kRangeSize;
+                if (fetch(port, path, data, first, kRangeSize, true, buffer))
+                    done.fetch_add(1);
+                else
+                    failed.fetch_add(1);
+            }
+        });
+    for (std::thread& client : clients)
+        client.join();
+    if (failed.load())
+        std::fprintf(stderr, "%ld range GETs failed on port %d\n", failed.load(), port);
+    return double(done.load()) / secondsSince(start);
+}
+
+int freePort()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof(address);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
+    ::close(fd);
+    return ntohs(address.sin_port);
+}
+
+// nginx in the foreground with a configuration of its own in folder; its pid, or -1.
+pid_t startNginx(const std::string& folder, int port)
+{
+    const char* binary = "/usr/sbin/nginx";
+    if (::access(binary, X_OK) != 0)
+        return -1;
+    const std::string config = folder + "/nginx.conf";
+    std::ofstream out(config);
+    if (::geteuid() == 0)
+        out << "user root;\n";
+    out << "daemon off;\nworker_processes auto;\npid " << folder << "/nginx.pid;\n"
+        << "error_log " << folder << "/nginx-error.log;\n"
+        << "events { worker_connections 4096; }\n"
+        << "http {\n  access_log off;\n  sendfile on;\n  tcp_nopush on;\n"
+        << "  client_body_temp_path " << folder << "/body;\n  proxy_temp_path " << folder << "/proxy;\n"
+        << "  fastcgi_temp_path " << folder << "/fastcgi;\n"
+        << "  types { video/mp4 mp4; }\n"
+        << "  server { listen 127.0.0.1:" << port << "; root " << folder << "; }\n}\n";
+    out.close();
+    const char* argv[] = {binary, "-p", folder.c_str(), "-c", config.c_str(), nullptr};
+    pid_t pid = -1;
+    if (posix_spawn(&pid, binary, nullptr, nullptr, const_cast<char**>(argv), environ) != 0)
+        return -1;
+    for (int i = 0; i < 500; ++i) {
+        const int fd = connectTo(port);
+        if (fd >= 0) {
+            ::close(fd);
+            return pid;
+        }
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid)
+            return -1;
+        usleep(10000);
+    }
+    ::kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+    return -1;
+}
+
+std::string makeItem(const std::string& path)
+{
+    std::string data(kItemSize, '\0');
+    std::mt19937_64 random(42);
+    for (size_t i = 0; i + 8 <= data.size(); i += 8) {
+        const uint64_t value = random();
+        std::memcpy(&data[i], &value, 8);
+    }
+    std::ofstream(path, std::ios::binary).write(data.data(), std::streamsize(data.size()));
+    ::chmod(path.c_str(), 0644);
+    return data;
+}
+
+} // namespace
+
+int main()
+{
+    const char* tmp = std::getenv("TMPDIR");
+    std::string folder = std::string(tmp && *tmp ? tmp : "/tmp") + "/mediavault-bench-XXXXXX";
+    if (!::mkdtemp(folder.data()))
+        return 1;
+    ::chmod(folder.c_str(), 0755);
+    const std::string itemPath = folder + "/item.mp4";
+    const std::string data = makeItem(itemPath);
+    zavSetLogFile("/dev/null");
+
+    ZAVWebServer server(10);
+    PieceInfo piece;
+    piece.containerPath = itemPath;
+    piece.length = data.size();
+    piece.mediaType = "mp4";
+    server.setServeItems({piece});
+    std::vector<StreamEntry> streams;
+    server.getStreamInfos(streams);
+    if (!server.isStarted() || streams.empty()) {
+        std::fprintf(stderr, "the media server did not start\n");
+        return 1;
+    }
+    const std::string ourPath = streams.front().url.substr(streams.front().url.find('/', 7));
+
+    const int nginxPort = freePort();
+    const pid_t nginx = startNginx(folder, nginxPort);
+    if (nginx < 0)
+        std::fprintf(stderr, "nginx could not be started (install nginx-light: scripts/install-deps.sh)\n");
+
+    const double ourFull = fullThroughput(server.port(), ourPath, data);
+    const double nginxFull = nginx > 0 ? fullThroughput(nginxPort, "/item.mp4", data) : 0;
+    const double ourRanges = rangeRate(server.port(), ourPath, data);
+    const double nginxRanges = nginx > 0 ? rangeRate(nginxPort, "/item.mp4", data) : 0;
+
+    std::printf("item: %zu MiB, %d parallel clients, one connection per request, %u CPUs\n",
+                kItemSize >> 20, kParallel, std::thread::hardware_concurrency());
+    std::printf("%-34s %14s %14s\n", "", "libmediavault", "nginx");
+    std::printf("%-34s %10.0f MiB/s %8.0f MiB/s\n", "full GETs, aggregate (best of 3)", ourFull, nginxFull);
+    std::printf("%-34s %10.0f req/s %8.0f req/s\n", "512 KiB range GETs (3 s)", ourRanges, nginxRanges);
+
+    if (nginx > 0) {
+        ::kill(nginx, SIGTERM);
+        waitpid(nginx, nullptr, 0);
+    }
+    server.stop();
+    std::remove(itemPath.c_str());
+    const std::string cleanup[] = {"/nginx.conf", "/nginx-error.log", "/nginx.pid"};
+    for (const std::string& name : cleanup)
+        std::remove((folder + name).c_str());
+    for (const char* sub : {"/body", "/proxy", "/fastcgi"})
+        ::rmdir((folder + sub).c_str());
+    ::rmdir(folder.c_str());
+    return 0;
+}
