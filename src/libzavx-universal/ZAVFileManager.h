@@ -1,0 +1,99 @@
+#pragma once
+
+#include "FindGameState.h"
+#include "ZAVAbstractMediaFile.h"
+#include "ZAVItemFile.h"
+#include "ZAVMisc.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+// The registry of the container files one parser knows: each ".zav" or ".zozu" file as its
+// parsed media file with the goods information appended to it, at most one file per media
+// UUID, in registration order (which decides ties in the lookups). It also holds the one
+// find-the-target game state that all its media files share. The item list is under one
+// lock; registering and resolving are meant to run on the caller's one thread.
+class ZAVFileManager
+{
+public:
+    using MediaPtr = std::shared_ptr<ZAVAbstractMediaFile>;
+    using BaseInfoPtr = std::shared_ptr<ProductBaseInfo>;
+
+    struct MediaFileItem {
+        MediaPtr file;
+        BaseInfoPtr baseInfo;   // an empty one when the file carries none
+        std::string imagePath;  // goods cover image beside the container; empty without goods
+        // Our own descriptor of a container attached as an open stream (it has no path).
+        std::shared_ptr<const ZAVItemFile> streamFile;
+    };
+    using ItemPtr = std::shared_ptr<MediaFileItem>;
+
+    struct MediaFileListing {
+        std::string prefix;
+        std::string mediaUUID;
+        std::string fileName;
+    };
+
+    ZAVFileManager() = default;
+    ZAVFileManager(const ZAVFileManager&) = delete;
+    ZAVFileManager& operator=(const ZAVFileManager&) = delete;
+
+    // Registration: 1 when the file is registered or its media UUID already was, else 0.
+    int addFile(const std::string& path);
+    // type 160 ".zav", 161 ".zozu". The registry reads the stream's file through a descriptor
+    // of its own, so the caller's stream is never closed or moved by it.
+    int addFile(FILE* stream, int type);
+    void addPath(const std::string& folder);
+    int cacheMediaFile(const std::string& path, BaseInfoPtr& info);
+    int cacheMediaFile(FILE* stream, int type, BaseInfoPtr& info);
+    // Registers only a file that carries a goods-information block.
+    int addMediaFile(const std::string& path);
+    int addMediaFile(FILE* stream, int type);
+    static int getBaseInfoFromFile(ZAVFile& file, ProductBaseInfo& info);
+
+    // Lookups.
+    MediaPtr getMedia(int serviceCode, const std::string& code) const;
+    MediaPtr getMedia(int serviceCode, const std::string& code, int contentVersion) const;
+    // A path container that has vanished from disk is dropped and gives none.
+    MediaPtr getMediaByUUID(const std::string& mediaUUID);
+    std::vector<MediaPtr> getMediasInRange(int serviceCode, const std::string& code) const;
+    int getBaseInfo(const std::string& mediaUUID, ProductBaseInfo& info) const;
+    std::string getBaseInfoUUID(const std::string& mediaUUID) const;
+    // The descriptor of a stream-attached media file; null for one registered by path.
+    std::shared_ptr<const ZAVItemFile> streamFileOf(const ZAVAbstractMediaFile* media) const;
+
+    // Lists (each empties its output first).
+    void listPrefixes(std::vector<std::string>& out) const;
+    void listCodes(const std::string& prefix, const std::string& mediaUUID, std::vector<std::string>& out) const;
+    void listMediaFiles(const std::string& prefix, std::vector<MediaFileListing>& out) const;
+    void listBaseInfos(std::vector<ProductBaseInfo>& out) const;
+    void listMissingImages(std::vector<ItemPtr>& out) const;
+
+    // Maintenance.
+    int removeFile(const std::string& path);
+    int removeMedia(const std::string& goodsUUID);
+    void removeAll();
+    bool setDefaultMedia(const std::string& goodsUUID);
+    int setDefaultMediaByMediaUUID(const std::string& mediaUUID);
+    int setDefaultMediaByVersion(int contentVersion);
+    void quitGameMode();
+
+    FindGameState& gameState() { return m_game; }
+    size_t count() const;
+
+private:
+    int doCacheMediaFile(const MediaPtr& file, BaseInfoPtr& info, const std::string& path,
+                         std::shared_ptr<const ZAVItemFile> streamFile = nullptr);
+    static MediaPtr makeMediaFile(int type, ZAVFile file);
+    static std::string imagePathOf(const std::string& path, const ProductBaseInfo& info);
+    static bool rangesHold(const ZAVAbstractMediaFile& file, int64_t value);
+    MediaPtr findByPrefix(const std::string& key) const;
+
+    FindGameState m_game;
+    std::vector<ItemPtr> m_items;
+    mutable std::mutex m_mutex;
+};
