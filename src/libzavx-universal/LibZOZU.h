@@ -83,7 +83,8 @@ ZAV_EXPORT void setLog(LibZOZU* handle, const char* logPath);
 ZAV_EXPORT void destroyeZAVParser(LibZOZU* handle);
 
 // Registers the container at path (UTF-8; ".zav" or ".zozu", suffix in any case). 1 when it
-// is registered, or a container with its media UUID already was; 0 otherwise.
+// is registered, or a container with its media UUID already was; 0 otherwise. The file is
+// kept open until detachFile or destroyeZAVParser, and its media are served from that open file.
 ZAV_EXPORT int32_t attachFile(LibZOZU* handle, const char* path);
 
 // Registers a container the caller has open as a C stream, of type 160 (".zav") or 161

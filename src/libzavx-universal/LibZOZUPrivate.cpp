@@ -113,8 +113,8 @@ bool LibZOZUPrivate::mediaInfo2PieceInfo(const std::shared_ptr<ZAVAbstractMediaF
     std::vector<EntryInfo> entries;
     if (!media->getEntryInfos(code, entries))
         return false;
-    // A container attached as a stream is served through the registry's own descriptor.
-    const std::shared_ptr<const ZAVItemFile> streamFile = m_fileManager->streamFileOf(media.get());
+    // The bytes are served from the container as it was registered (and parsed).
+    const std::shared_ptr<const ZAVItemFile> opened = m_fileManager->openFileOf(media.get());
     for (const EntryInfo& entry : entries) {
         ZAV_DEBUG("entry:\n");
         ZAV_DEBUG("\tfile name: %s\n", entry.name.c_str());
@@ -126,7 +126,8 @@ bool LibZOZUPrivate::mediaInfo2PieceInfo(const std::shared_ptr<ZAVAbstractMediaF
         piece.length = entry.length;
         piece.offset = entry.offset;
         piece.mediaType = entry.type;
-        piece.file = streamFile;
+        if (entry.name == media->file().path())
+            piece.file = opened;
         pieces.push_back(std::move(piece));
     }
     return true;

@@ -93,7 +93,9 @@ int ZAVFileManager::cacheMediaFile(const std::string& path, BaseInfoPtr& info)
         ZAV_INFO("wrong media file suffix: %s\n", suffixOf(path).c_str());
         return 0;
     }
-    return doCacheMediaFile(makeMediaFile(type, ZAVFile(path)), info, path);
+    int errorNumber = 0;
+    std::shared_ptr<const ZAVItemFile> opened = ZAVItemFile::open(path, errorNumber);
+    return doCacheMediaFile(makeMediaFile(type, ZAVFile(path)), info, path, std::move(opened));
 }
 
 int ZAVFileManager::cacheMediaFile(FILE* stream, int type, BaseInfoPtr& info)
@@ -120,7 +122,7 @@ int ZAVFileManager::cacheMediaFile(FILE* stream, int type, BaseInfoPtr& info)
 // The duplicate test and the append run under one hold of the lock, so two registrations of
 // one media UUID can never both get in.
 int ZAVFileManager::doCacheMediaFile(const MediaPtr& file, BaseInfoPtr& info, const std::string& path,
-                                     std::shared_ptr<const ZAVItemFile> streamFile)
+                                     std::shared_ptr<const ZAVItemFile> openFile)
 {
     if (!file->parse()) {
         ZAV_INFO("parse media file error[%s].\n", path.c_str());
@@ -134,7 +136,7 @@ int ZAVFileManager::doCacheMediaFile(const MediaPtr& file, BaseInfoPtr& info, co
     file->setFindGameState(&m_game);
     item->file = file;
     item->baseInfo = info;
-    item->streamFile = std::move(streamFile);
+    item->openFile = std::move(openFile);
     const std::string uuid = file->getMediaUUID();
     std::lock_guard<std::mutex> lock(m_mutex);
     for (const ItemPtr& known : m_items) {
@@ -268,7 +270,8 @@ ZAVFileManager::MediaPtr ZAVFileManager::getMediaByUUID(const std::string& media
     for (auto it = m_items.begin(); it != m_items.end(); ++it) {
         if ((*it)->file->getMediaUUID() != mediaUUID)
             continue;
-        if ((*it)->streamFile || canOpenForRead((*it)->file->file().path()))
+        const std::string& path = (*it)->file->file().path();
+        if (path.empty() || canOpenForRead(path))
             return (*it)->file;
         ZAV_INFO("container %s is gone, dropped\n", (*it)->file->file().path().c_str());
         m_items.erase(it);
@@ -314,12 +317,12 @@ std::string ZAVFileManager::getBaseInfoUUID(const std::string& mediaUUID) const
     return getBaseInfo(mediaUUID, info) ? info.uuid : std::string();
 }
 
-std::shared_ptr<const ZAVItemFile> ZAVFileManager::streamFileOf(const ZAVAbstractMediaFile* media) const
+std::shared_ptr<const ZAVItemFile> ZAVFileManager::openFileOf(const ZAVAbstractMediaFile* media) const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     for (const ItemPtr& item : m_items) {
         if (item->file.get() == media)
-            return item->streamFile;
+            return item->openFile;
     }
     return nullptr;
 }

@@ -27,8 +27,11 @@ public:
         MediaPtr file;
         BaseInfoPtr baseInfo;   // an empty one when the file carries none
         std::string imagePath;  // goods cover image beside the container; empty without goods
-        // Our own descriptor of a container attached as an open stream (it has no path).
-        std::shared_ptr<const ZAVItemFile> streamFile;
+        // The container as opened at registration, which the server reads: a file swapped
+        // afterwards is not served with offsets parsed from the old one. A stream container
+        // has a descriptor of its own. Null when it could not be opened (the server then opens
+        // the path once per code).
+        std::shared_ptr<const ZAVItemFile> openFile;
     };
     using ItemPtr = std::shared_ptr<MediaFileItem>;
 
@@ -58,13 +61,13 @@ public:
     // Lookups.
     MediaPtr getMedia(int serviceCode, const std::string& code) const;
     MediaPtr getMedia(int serviceCode, const std::string& code, int contentVersion) const;
-    // A path container that has vanished from disk is dropped and gives none.
+    // A container whose path has vanished from disk is dropped and gives none.
     MediaPtr getMediaByUUID(const std::string& mediaUUID);
     std::vector<MediaPtr> getMediasInRange(int serviceCode, const std::string& code) const;
     int getBaseInfo(const std::string& mediaUUID, ProductBaseInfo& info) const;
     std::string getBaseInfoUUID(const std::string& mediaUUID) const;
-    // The descriptor of a stream-attached media file; null for one registered by path.
-    std::shared_ptr<const ZAVItemFile> streamFileOf(const ZAVAbstractMediaFile* media) const;
+    // The container of a registered media file as opened at registration, or null.
+    std::shared_ptr<const ZAVItemFile> openFileOf(const ZAVAbstractMediaFile* media) const;
 
     // Lists (each empties its output first).
     void listPrefixes(std::vector<std::string>& out) const;
@@ -87,7 +90,7 @@ public:
 
 private:
     int doCacheMediaFile(const MediaPtr& file, BaseInfoPtr& info, const std::string& path,
-                         std::shared_ptr<const ZAVItemFile> streamFile = nullptr);
+                         std::shared_ptr<const ZAVItemFile> openFile);
     static MediaPtr makeMediaFile(int type, ZAVFile file);
     static std::string imagePathOf(const std::string& path, const ProductBaseInfo& info);
     static bool rangesHold(const ZAVAbstractMediaFile& file, int64_t value);

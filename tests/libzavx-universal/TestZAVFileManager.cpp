@@ -280,13 +280,13 @@ TEST(ZAVFileManager, StreamContainerLeavesTheCallerStreamAlone)
 
     const ZAVFileManager::MediaPtr media = registry.getMedia(0, kZozuCode);
     ASSERT_NE(media, nullptr);
-    EXPECT_NE(registry.streamFileOf(media.get()), nullptr);
+    EXPECT_NE(registry.openFileOf(media.get()), nullptr);
     // A stream container has no path to vanish from.
     EXPECT_EQ(registry.getMediaByUUID("zozu-media-uuid-1"), media);
     std::vector<EntryInfo> entries;
     ASSERT_TRUE(media->getEntryInfos(kZozuCode, entries));
     ASSERT_EQ(entries.size(), 1u);
     char head[16] = {0};
-    ASSERT_EQ(registry.streamFileOf(media.get())->readAt(entries[0].offset, head, 11), 11);
+    ASSERT_EQ(registry.openFileOf(media.get())->readAt(entries[0].offset, head, 11), 11);
     EXPECT_STREQ(head, "CLIP:z00101");
 }

@@ -191,7 +191,7 @@ def check_ranges(url, data):
               "%s of %s: %r %r %r" % (header, url, got_status, headers.get("content-range"), got_body[:20]))
 
 
-def check_media(lib, parser, paths, media):
+def check_media(lib, parser, media):
     uuid = bytes((1111122222 + i) & 0xFF for i in range(16)).hex()
     served = {}
     for (service, code), clips in media.items():
@@ -226,6 +226,8 @@ def check_codes(lib, parser):
     new = stream_records(lib, parser)[2][0][1]
     check(new != old and curl(old)[0] == 404 and curl(new)[0] == 200, "the same code twice: new URL, old one 404")
 
+
+def check_hot_area(lib, parser):
     check(lib.containHotArea(parser), "code 00101 of the book has a hot area")
     info = HotAreaInfo()
     check(lib.getHotArea(parser, C.byref(info)) and info.pathCount == 2 and info.paths[0].pointCount == 2
@@ -238,6 +240,8 @@ def check_codes(lib, parser):
     check(lib.releaseMemery(parser, C.byref(empty)) == 1 and lib.releaseMemery(parser, None) == 0,
           "releaseMemery of a null pointer gives 1, of no pointer 0")
 
+
+def check_failures(lib, parser):
     before = stream_records(lib, parser)[2]
     check(resolve(lib, parser, 0, "999998888800101") == 0 and lib.getErrorCode(parser) == 768
           and lib.getErrorString(parser) == b"Corresponding media file is not found", "unregistered container: 768")
@@ -280,6 +284,23 @@ def check_stream_attach(lib, paths):
     lib.destroyeZAVParser(parser)
 
 
+def check_swapped_file(lib, paths, folder):
+    """The bytes served are those of the container as registered, not of a file put in its place."""
+    path = os.path.join(folder, "swapped.zozu")
+    with open(paths["book.zozu"], "rb") as original:
+        data = original.read()
+    fx.write(folder, "swapped.zozu", data)
+    parser = lib.createZAVParser()
+    check(lib.attachFile(parser, path.encode()) == 1, "attachFile of a container to be swapped")
+    fx.write(folder, "other.zozu", data.replace(b"CLIP:", b"SWAP:"))
+    os.replace(os.path.join(folder, "other.zozu"), path)
+    check(resolve(lib, parser, 0, "222223333300101") == 1, "code of the swapped container")
+    ok, count, records = stream_records(lib, parser)
+    body = curl(records[0][1])[2] if ok else b""
+    check(body == fx.clip("z00101", dict(fx.zozu_clips())["z00101"]), "a swapped container is not served")
+    lib.destroyeZAVParser(parser)
+
+
 def check_log_switch(lib, parser, folder):
     first, second = os.path.join(folder, "first.log"), os.path.join(folder, "second.log")
     lib.setLog(parser, first.encode())
@@ -319,14 +340,17 @@ def main():
         for path in paths.values():
             check(lib.attachFile(parser, path.encode()) == 1, "attachFile " + path)
         check(lib.getZAVCodeType(parser) == 0, "code type before the first code")
-        check_media(lib, parser, paths, media)
+        check_media(lib, parser, media)
         check_codes(lib, parser)
+        check_hot_area(lib, parser)
+        check_failures(lib, parser)
         port = int(stream_records(lib, parser)[2][0][1].split(":")[2].split("/")[0])
         found = listeners(port)
         check(found and all(address in ("127.0.0.1", "[::1]") for address in found),
               "only loopback listeners on port %d: %r" % (port, found))
         check_registration(lib, parser, paths, folder)
         check_stream_attach(lib, paths)
+        check_swapped_file(lib, paths, folder)
         check_log_switch(lib, parser, folder)
         lib.destroyeZAVParser(parser)
         check(listeners(port) == [], "no listener is left after destroyeZAVParser")
