@@ -1,0 +1,42 @@
+#pragma once
+
+#include "devicehub/transport/TSlpLink.h"
+#include "devicehub/transport/TZAVDeviceComm.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace devicehub {
+
+// A transport over the packet link (HID or serial dongle). The status poll (command 02) never
+// writes: it takes the pen's pushed frames, or an empty reply when none came. The device
+// information (command 06) is asked once and then answered from a cache until the link is reset
+// or the pen falls silent.
+class TZAVDeviceSLPComm : public TZAVDeviceComm
+{
+public:
+    explicit TZAVDeviceSLPComm(platform::TClock& clock);
+    ~TZAVDeviceSLPComm() override = default;
+
+    bool Receive(int* length, uint8_t* reply, int capacity) override;
+    bool Send(int length, const uint8_t* frame) override;
+
+    TSlpLink& Link() { return m_link; }
+
+protected:
+    static constexpr int kReplyTimeoutMs = 5000;
+
+private:
+    bool InfoCached() const;
+    uint8_t LastCommand() const { return m_lastFrame[2]; }
+    void AnswerEmptyPoll(int* length, uint8_t* reply, int capacity) const;
+
+    TSlpLink m_link;
+    bool m_infoCached = false;
+    bool m_pollMode = false;
+    uint8_t m_lastFrame[4] = {};
+    std::vector<uint8_t> m_infoCache;
+    uint64_t m_infoGeneration = 0;
+};
+
+} // namespace devicehub
