@@ -255,14 +255,16 @@ void NotifyCodeRead(ZAVDeviceEventData& event, const std::vector<std::uint8_t>& 
 void Dispatch(ZAVDeviceEventData& event, const std::vector<std::uint8_t>& data)
 {
     TState& s = State();
+    // The time the message came, taken before the callback runs.
+    const std::int64_t now = TIpcClock::NowSeconds();
     switch (static_cast<EZAVDeviceEvent>(event.eventId)) {
     case EZAVDeviceEvent::Arrival:
-        if (s.removalHold.OnArrival(event.serial, event.driveLetter, TIpcClock::NowSeconds()))
+        if (s.removalHold.OnArrival(event.serial, event.driveLetter, now))
             Notify(event);
         break;
     case EZAVDeviceEvent::Removal:
         Notify(event);
-        s.removalHold.OnRemoval(event.serial, event.driveLetter, TIpcClock::NowSeconds());
+        s.removalHold.OnRemoval(event.serial, event.driveLetter, now);
         break;
     case EZAVDeviceEvent::CodeRead:
         NotifyCodeRead(event, data);

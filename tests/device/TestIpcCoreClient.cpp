@@ -280,7 +280,6 @@ void TestIpcCoreClient::removalHoldKeepsTheNewDriveLetter()
     QVERIFY(m_events.WaitCount(3, 5000));
     m_seconds = 1005;
     QVERIFY(m_events.WaitCount(4, 5000));
-
     const std::vector<ZAVDeviceEventData> events = m_events.Events();
     QCOMPARE(events.size(), std::size_t(4));
     QCOMPARE(events[0].eventId, 1);
