@@ -5,16 +5,31 @@
 #include <QProcess>
 #include <QtTest>
 
-bool TContentFixtures::MakeZav(const QString& out, const QJsonObject& spec,
+bool TContentFixtures::MakeZav(const QString& out, const QJsonObject& description,
                                const QStringList& extra, QJsonObject* layout)
 {
-    return Run(QStringLiteral("make_zav.py"), out, spec, extra, layout);
+    return Run(QStringLiteral("make_zav.py"), out, description, extra, layout);
 }
 
-bool TContentFixtures::MakeZozu(const QString& out, const QJsonObject& spec,
+bool TContentFixtures::MakeZozu(const QString& out, const QJsonObject& description,
                                 const QStringList& extra, QJsonObject* layout)
 {
-    return Run(QStringLiteral("make_zozu.py"), out, spec, extra, layout);
+    return Run(QStringLiteral("make_zozu.py"), out, description, extra, layout);
+}
+
+QString TContentFixtures::ZavIn(const QTemporaryDir& dir, const QString& name,
+                                const QJsonObject& description, const QStringList& extra,
+                                QJsonObject* layout)
+{
+    const QString path = dir.filePath(name);
+    return MakeZav(path, description, extra, layout) ? path : QString();
+}
+
+QString TContentFixtures::ZozuIn(const QTemporaryDir& dir, const QString& name,
+                                 const QJsonObject& description)
+{
+    const QString path = dir.filePath(name);
+    return MakeZozu(path, description) ? path : QString();
 }
 
 bool TContentFixtures::WriteFile(const QString& path, const QByteArray& bytes)
@@ -40,15 +55,15 @@ QByteArray TContentFixtures::Pattern(int size, int seed)
     return out;
 }
 
-bool TContentFixtures::Run(const QString& script, const QString& out, const QJsonObject& spec,
+bool TContentFixtures::Run(const QString& script, const QString& out, const QJsonObject& description,
                            const QStringList& extra, QJsonObject* layout)
 {
     const QString python = qEnvironmentVariable("TAVELO_PYTHON3", QStringLiteral("/usr/bin/python3"));
     const QString source = qEnvironmentVariable("TAVELO_SOURCE_DIR");
     const QString layoutPath = out + QStringLiteral(".layout.json");
     QStringList args{source + QStringLiteral("/tests/fixtures/") + script, out,
-                     QStringLiteral("--spec-json"),
-                     QString::fromUtf8(QJsonDocument(spec).toJson(QJsonDocument::Compact))};
+                     QStringLiteral("--description-json"),
+                     QString::fromUtf8(QJsonDocument(description).toJson(QJsonDocument::Compact))};
     args << extra;
     if (layout)
         args << QStringLiteral("--layout") << layoutPath;

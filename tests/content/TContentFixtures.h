@@ -3,24 +3,30 @@
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 // Runs the container generators of tests/fixtures (make_zav.py, make_zozu.py) with Debian's
-// python. The spec is the generator's JSON description; extra holds further arguments such as
+// python. The description is the generator's JSON input; extra holds further arguments such as
 // "--mutate" NAME. The layout, when asked for, is the generator's map of where parts landed.
 class TContentFixtures
 {
 public:
-    static bool MakeZav(const QString& out, const QJsonObject& spec,
+    static bool MakeZav(const QString& out, const QJsonObject& description,
                         const QStringList& extra = {}, QJsonObject* layout = nullptr);
-    static bool MakeZozu(const QString& out, const QJsonObject& spec,
+    static bool MakeZozu(const QString& out, const QJsonObject& description,
                          const QStringList& extra = {}, QJsonObject* layout = nullptr);
-    // Writes bytes to a file (for "file" data specs and byte comparisons).
+    // The same, written as name inside dir; the file's path, or an empty one when the
+    // generator failed.
+    static QString ZavIn(const QTemporaryDir& dir, const QString& name, const QJsonObject& description,
+                         const QStringList& extra = {}, QJsonObject* layout = nullptr);
+    static QString ZozuIn(const QTemporaryDir& dir, const QString& name, const QJsonObject& description);
+    // Writes bytes to a file (for "file" data descriptions and byte comparisons).
     static bool WriteFile(const QString& path, const QByteArray& bytes);
     static QByteArray ReadFile(const QString& path);
     // Deterministic bytes that differ with position and seed.
     static QByteArray Pattern(int size, int seed);
 
 private:
-    static bool Run(const QString& script, const QString& out, const QJsonObject& spec,
+    static bool Run(const QString& script, const QString& out, const QJsonObject& description,
                     const QStringList& extra, QJsonObject* layout);
 };

@@ -265,12 +265,12 @@ void TestReadStreams::zipMembersMatchTheirSource()
         members.append(QJsonObject{{QStringLiteral("name"), QStringLiteral("ZOZU/m%1.bin").arg(i)},
                                    {QStringLiteral("data"), QJsonObject{{QStringLiteral("file"), src}}}});
     }
-    QJsonObject spec{{QStringLiteral("tool"), tool}, {QStringLiteral("members"), members}};
+    QJsonObject description{{QStringLiteral("tool"), tool}, {QStringLiteral("members"), members}};
     if (goodsBlock)
-        spec.insert(QStringLiteral("goods"), QJsonObject{{QStringLiteral("goodsID"), QStringLiteral("77")}});
+        description.insert(QStringLiteral("goods"), QJsonObject{{QStringLiteral("goodsID"), QStringLiteral("77")}});
     const QString archive = m_dir.filePath(QStringLiteral("a-%1-%2.zozu").arg(tool).arg(goodsBlock));
     QJsonObject layout;
-    QVERIFY(TContentFixtures::MakeZozu(archive, spec, {}, &layout));
+    QVERIFY(TContentFixtures::MakeZozu(archive, description, {}, &layout));
     const QByteArray archivePath = archive.toUtf8();
     for (int i = 0; i < sizes.size(); ++i) {
         const QByteArray name = QStringLiteral("ZOZU/m%1.bin").arg(i).toUtf8();
@@ -326,11 +326,11 @@ void TestReadStreams::zipMembersRefused()
         const QJsonArray members{
             QJsonObject{{QStringLiteral("name"), QStringLiteral("ZOZU/packed.bin")}, {QStringLiteral("data"), data}},
             QJsonObject{{QStringLiteral("name"), QStringLiteral("ZOZU/secret.bin")}, {QStringLiteral("data"), data}}};
-        QJsonObject spec{{QStringLiteral("tool"), tool}, {QStringLiteral("members"), members},
+        QJsonObject description{{QStringLiteral("tool"), tool}, {QStringLiteral("members"), members},
                          {QStringLiteral("deflate"), QJsonArray{QStringLiteral("ZOZU/packed.bin")}}};
         if (tool == QLatin1String("infozip"))
-            spec.insert(QStringLiteral("encrypt"), QJsonArray{QStringLiteral("ZOZU/secret.bin")});
-        QVERIFY(TContentFixtures::MakeZozu(archive, spec));
+            description.insert(QStringLiteral("encrypt"), QJsonArray{QStringLiteral("ZOZU/secret.bin")});
+        QVERIFY(TContentFixtures::MakeZozu(archive, description));
     }
     ZipMemberSource src;
     src.size = 99;

@@ -20,7 +20,7 @@ QString utf16Text(const unsigned char* raw, int maxUnits)
     return QString::fromUtf16(units, n);
 }
 
-QJsonObject fullSpec()
+QJsonObject fullDescription()
 {
     const QJsonArray point{9, 1, -2, 3, -4, 5, 32767};
     return QJsonObject{
@@ -115,26 +115,15 @@ private slots:
     void missingFile();
 
 private:
-    QString make(const QString& name, const QJsonObject& spec, const QStringList& extra = {},
-                 QJsonObject* layout = nullptr);
     QTemporaryDir m_dir;
     QString m_full;
     QJsonObject m_layout;
 };
 
-QString TestZavHeader::make(const QString& name, const QJsonObject& spec, const QStringList& extra,
-                            QJsonObject* layout)
-{
-    const QString path = m_dir.filePath(name);
-    if (!TContentFixtures::MakeZav(path, spec, extra, layout))
-        return QString();
-    return path;
-}
-
 void TestZavHeader::initTestCase()
 {
     QVERIFY(m_dir.isValid());
-    m_full = make(QStringLiteral("full.zav"), fullSpec(), {}, &m_layout);
+    m_full = TContentFixtures::ZavIn(m_dir, QStringLiteral("full.zav"), fullDescription(), {}, &m_layout);
     QVERIFY(!m_full.isEmpty());
 }
 
@@ -280,8 +269,8 @@ void TestZavHeader::malformedFilesRefused()
     QFETCH(int, pages);
     QFETCH(int, hotlinks);
     QFETCH(bool, serviceDefaults);
-    const QString path = make(QStringLiteral("bad-%1.zav").arg(QString::fromLatin1(QTest::currentDataTag())),
-                              fullSpec(), extra);
+    const QString path = TContentFixtures::ZavIn(m_dir, QStringLiteral("bad-%1.zav").arg(QString::fromLatin1(QTest::currentDataTag())),
+                                                 fullDescription(), extra);
     QVERIFY(!path.isEmpty());
     const Reads r = readAll(path);
     QCOMPARE(r.name, name);
@@ -322,8 +311,8 @@ void TestZavHeader::pageCountLimit()
     QJsonArray list;
     for (int i = 0; i < pages; ++i)
         list.append(QJsonValue());
-    QJsonObject spec{{QStringLiteral("pages"), list}};
-    const QString path = make(QStringLiteral("pages%1.zav").arg(pages), spec);
+    QJsonObject description{{QStringLiteral("pages"), list}};
+    const QString path = TContentFixtures::ZavIn(m_dir, QStringLiteral("pages%1.zav").arg(pages), description);
     QVERIFY(!path.isEmpty());
     static ZavEntry entries[1000];
     QCOMPARE(getZAVPageCountW(wide(path)), expected);
@@ -334,7 +323,7 @@ void TestZavHeader::pageCountLimit()
 
 void TestZavHeader::withoutPageBlock()
 {
-    const QString path = make(QStringLiteral("nopages.zav"), QJsonObject());
+    const QString path = TContentFixtures::ZavIn(m_dir, QStringLiteral("nopages.zav"), QJsonObject());
     QVERIFY(!path.isEmpty());
     const Reads r = readAll(path);
     QCOMPARE(r.pageCount, 0);
@@ -363,9 +352,9 @@ void TestZavHeader::serviceCodes()
     QFETCH(int, suffixLength);
     QFETCH(qulonglong, start);
     QFETCH(qulonglong, end);
-    const QJsonObject spec{{QStringLiteral("prefix"), 42}, {QStringLiteral("service_code"), service},
+    const QJsonObject description{{QStringLiteral("prefix"), 42}, {QStringLiteral("service_code"), service},
                            {QStringLiteral("suffix_length"), service == QLatin1String("000000") ? 5 : 4}};
-    const QString path = make(QStringLiteral("service-%1.zav").arg(QString::fromLatin1(QByteArray(QTest::currentDataTag()).toHex())), spec);
+    const QString path = TContentFixtures::ZavIn(m_dir, QStringLiteral("service-%1.zav").arg(QString::fromLatin1(QByteArray(QTest::currentDataTag()).toHex())), description);
     QVERIFY(!path.isEmpty());
     char code[6];
     int length = 0, count = 0;
@@ -381,10 +370,10 @@ void TestZavHeader::serviceCodes()
 void TestZavHeader::rangesStopAtTheBlockEnd()
 {
     const QJsonArray ranges{QJsonArray{100, 199}, QJsonArray{300, 399}, QJsonArray{500, 599}};
-    const QJsonObject spec{{QStringLiteral("service_code"), QStringLiteral("000002")},
+    const QJsonObject description{{QStringLiteral("service_code"), QStringLiteral("000002")},
                            {QStringLiteral("ranges"), ranges}};
-    const QString path = make(QStringLiteral("ranges.zav"), spec,
-                              {QStringLiteral("--mutate"), QStringLiteral("service-block-size=59")});
+    const QString path = TContentFixtures::ZavIn(m_dir, QStringLiteral("ranges.zav"), description,
+                                                 {QStringLiteral("--mutate"), QStringLiteral("service-block-size=59")});
     QVERIFY(!path.isEmpty());
     char code[6];
     int length = 0, count = 0;
@@ -401,9 +390,9 @@ void TestZavHeader::rangesStopAtTheBlockEnd()
     QJsonArray eleven;
     for (int i = 0; i < 11; ++i)
         eleven.append(QJsonArray{i * 1000, i * 1000 + 99});
-    const QString many = make(QStringLiteral("eleven.zav"),
-                              QJsonObject{{QStringLiteral("service_code"), QStringLiteral("000002")},
-                                          {QStringLiteral("ranges"), eleven}});
+    const QString many = TContentFixtures::ZavIn(m_dir, QStringLiteral("eleven.zav"),
+                                                 QJsonObject{{QStringLiteral("service_code"), QStringLiteral("000002")},
+                                                             {QStringLiteral("ranges"), eleven}});
     QCOMPARE(getZAVServerCodeW(wide(many), code, &length, &count, out), 0);
     QCOMPARE(count, 11);
     QCOMPARE(out[9].end, uint64_t(9099));
@@ -411,7 +400,7 @@ void TestZavHeader::rangesStopAtTheBlockEnd()
 
 void TestZavHeader::isliFlagCode()
 {
-    const QString path = make(QStringLiteral("isli.zav"), QJsonObject{{QStringLiteral("prefix"), 42}});
+    const QString path = TContentFixtures::ZavIn(m_dir, QStringLiteral("isli.zav"), QJsonObject{{QStringLiteral("prefix"), 42}});
     QVERIFY(!path.isEmpty());
     char isli[25] = {};
     QCOMPARE(getISLIFlagCodeW(wide(path), isli), 0);

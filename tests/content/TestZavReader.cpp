@@ -27,7 +27,7 @@ QJsonObject hotlink(int id, int page, const QJsonArray& paths)
     return QJsonObject{{QStringLiteral("id"), id}, {QStringLiteral("page"), page}, {QStringLiteral("paths"), paths}};
 }
 
-QJsonObject fullSpec()
+QJsonObject fullDescription()
 {
     QJsonArray threePaths = onePath(10);
     threePaths.append(onePath(20).at(0));
@@ -67,24 +67,15 @@ private slots:
     void coverFailures();
 
 private:
-    QString make(const QString& name, const QJsonObject& spec, const QStringList& extra = {},
-                 QJsonObject* layout = nullptr);
     QTemporaryDir m_dir;
     QString m_full;
     QJsonObject m_layout;
 };
 
-QString TestZavReader::make(const QString& name, const QJsonObject& spec, const QStringList& extra,
-                            QJsonObject* layout)
-{
-    const QString path = m_dir.filePath(name);
-    return TContentFixtures::MakeZav(path, spec, extra, layout) ? path : QString();
-}
-
 void TestZavReader::initTestCase()
 {
     QVERIFY(m_dir.isValid());
-    m_full = make(QStringLiteral("alpha.beta.zav"), fullSpec(), {}, &m_layout);
+    m_full = TContentFixtures::ZavIn(m_dir, QStringLiteral("alpha.beta.zav"), fullDescription(), {}, &m_layout);
     QVERIFY(!m_full.isEmpty());
 }
 
@@ -132,9 +123,9 @@ void TestZavReader::prefixDigitsByService()
     QFETCH(QString, service);
     QFETCH(QString, prefixCode);
     QFETCH(QString, firstRange);
-    const QJsonObject spec{{QStringLiteral("prefix"), 42}, {QStringLiteral("service_code"), service},
+    const QJsonObject description{{QStringLiteral("prefix"), 42}, {QStringLiteral("service_code"), service},
                            {QStringLiteral("ranges"), QJsonArray{QJsonArray{100, 200}, QJsonArray{300, 400}}}};
-    const QString path = make(QStringLiteral("svc%1.zav").arg(service), spec);
+    const QString path = TContentFixtures::ZavIn(m_dir, QStringLiteral("svc%1.zav").arg(service), description);
     TZavReader reader;
     QVERIFY(reader.Load(path));
     QCOMPARE(reader.GetContentInfo()->prefixCode, prefixCode);
@@ -144,7 +135,7 @@ void TestZavReader::prefixDigitsByService()
 
 void TestZavReader::refusedFiles_data()
 {
-    QTest::addColumn<QJsonObject>("spec");
+    QTest::addColumn<QJsonObject>("description");
     QTest::addColumn<QStringList>("extra");
     QTest::addColumn<QString>("message");
     QJsonArray eleven;
@@ -172,10 +163,10 @@ void TestZavReader::refusedFiles_data()
 
 void TestZavReader::refusedFiles()
 {
-    QFETCH(QJsonObject, spec);
+    QFETCH(QJsonObject, description);
     QFETCH(QStringList, extra);
     QFETCH(QString, message);
-    const QString path = make(QStringLiteral("refused.zav"), spec, extra);
+    const QString path = TContentFixtures::ZavIn(m_dir, QStringLiteral("refused.zav"), description, extra);
     QVERIFY(!path.isEmpty());
     TZavReader reader;
     QTest::ignoreMessage(QtCriticalMsg, message.toUtf8().constData());
@@ -187,7 +178,7 @@ void TestZavReader::refusedFiles()
 void TestZavReader::fullLengthBookName()
 {
     const QString name = QString(300, QLatin1Char('N'));
-    const QString path = make(QStringLiteral("longname.zav"), QJsonObject{{QStringLiteral("book_name"), name}});
+    const QString path = TContentFixtures::ZavIn(m_dir, QStringLiteral("longname.zav"), QJsonObject{{QStringLiteral("book_name"), name}});
     TZavReader reader;
     QVERIFY(reader.Load(path));
     QCOMPARE(reader.GetContentInfo()->name, QString(256, QLatin1Char('N')));
@@ -260,7 +251,7 @@ void TestZavReader::hotLinksOnceAndAfterClose()
     QCOMPARE(pages[3].hotAreas.size(), 4);
     // A file without hot links: the map stays empty and a later call tries again.
     TZavReader plain;
-    QVERIFY(plain.Load(make(QStringLiteral("plain.zav"), QJsonObject())));
+    QVERIFY(plain.Load(TContentFixtures::ZavIn(m_dir, QStringLiteral("plain.zav"), QJsonObject())));
     plain.LoadHotLinks();
     QVERIFY(plain.GetPageMap(&pages));
     QVERIFY(pages.isEmpty());
@@ -277,8 +268,8 @@ void TestZavReader::pageImages()
     QVERIFY(reader.GetImageThroughPage(4).isNull());
     QVERIFY(reader.GetImageThroughPage(0).isNull());
     // An entry that is no image.
-    const QString junk = make(QStringLiteral("junk.zav"),
-                              QJsonObject{{QStringLiteral("pages"), QJsonArray{QJsonObject{{QStringLiteral("size"), 64}}}}});
+    const QString junk = TContentFixtures::ZavIn(m_dir, QStringLiteral("junk.zav"),
+                                                 QJsonObject{{QStringLiteral("pages"), QJsonArray{QJsonObject{{QStringLiteral("size"), 64}}}}});
     QVERIFY(reader.Load(junk));
     QTest::ignoreMessage(QtDebugMsg, "TZavReader::GetImageThroughPage load image fail.");
     QVERIFY(reader.GetImageThroughPage(1).isNull());
@@ -300,7 +291,7 @@ void TestZavReader::extractCover()
 
 void TestZavReader::coverFailures_data()
 {
-    QTest::addColumn<QJsonObject>("spec");
+    QTest::addColumn<QJsonObject>("description");
     QTest::addColumn<QStringList>("extra");
     QTest::newRow("no cover") << QJsonObject() << QStringList();
     // The cover entry claims 16 MiB more than the file holds (BE size at 1076).
@@ -312,9 +303,9 @@ void TestZavReader::coverFailures_data()
 
 void TestZavReader::coverFailures()
 {
-    QFETCH(QJsonObject, spec);
+    QFETCH(QJsonObject, description);
     QFETCH(QStringList, extra);
-    const QString path = make(QStringLiteral("gamma.zav"), spec, extra);
+    const QString path = TContentFixtures::ZavIn(m_dir, QStringLiteral("gamma.zav"), description, extra);
     TZavReader reader;
     QVERIFY(reader.Load(path));
     QCOMPARE(reader.ExtractCover(), QString());

@@ -43,7 +43,7 @@ QJsonObject link(const QString& code, const QJsonArray& refs)
 }
 
 // A description that exercises every element the reader takes, and the page scan's rules.
-QJsonObject fullSpec()
+QJsonObject fullDescription()
 {
     const QJsonArray ranges{QJsonArray{QStringLiteral("123456789000000"), QStringLiteral("123456789000499")},
                             QJsonArray{QStringLiteral("123"), QStringLiteral("")},
@@ -123,21 +123,14 @@ private slots:
     void descriptionsAreCapped();
 
 private:
-    QString make(const QString& name, const QJsonObject& spec);
     QTemporaryDir m_dir;
     QString m_full;
 };
 
-QString TestZozuReader::make(const QString& name, const QJsonObject& spec)
-{
-    const QString path = m_dir.filePath(name);
-    return TContentFixtures::MakeZozu(path, spec) ? path : QString();
-}
-
 void TestZozuReader::initTestCase()
 {
     QVERIFY(m_dir.isValid());
-    m_full = make(QStringLiteral("full.zozu"), fullSpec());
+    m_full = TContentFixtures::ZozuIn(m_dir, QStringLiteral("full.zozu"), fullDescription());
     QVERIFY(!m_full.isEmpty());
 }
 
@@ -153,7 +146,7 @@ void TestZozuReader::sizeLimit()
 {
     QFETCH(int, size);
     QFETCH(bool, loads);
-    const QString path = make(QStringLiteral("size%1.zozu").arg(size), QJsonObject{{QStringLiteral("pad_to"), size}});
+    const QString path = TContentFixtures::ZozuIn(m_dir, QStringLiteral("size%1.zozu").arg(size), QJsonObject{{QStringLiteral("pad_to"), size}});
     QVERIFY(!path.isEmpty());
     QCOMPARE(QFileInfo(path).size(), qint64(size));
     TZozuReader reader;
@@ -163,7 +156,7 @@ void TestZozuReader::sizeLimit()
 
 void TestZozuReader::refusedContainers_data()
 {
-    QTest::addColumn<QJsonObject>("spec");
+    QTest::addColumn<QJsonObject>("description");
     const QJsonObject pad{{QStringLiteral("pad_to"), 3000}};
     QJsonObject noResources = pad;
     noResources.insert(QStringLiteral("omit_resources"), true);
@@ -188,9 +181,9 @@ void TestZozuReader::refusedContainers_data()
 
 void TestZozuReader::refusedContainers()
 {
-    QFETCH(QJsonObject, spec);
-    const QString path = spec.isEmpty() ? m_dir.filePath(QStringLiteral("none.zozu"))
-                                        : make(QStringLiteral("refused.zozu"), spec);
+    QFETCH(QJsonObject, description);
+    const QString path = description.isEmpty() ? m_dir.filePath(QStringLiteral("none.zozu"))
+                                               : TContentFixtures::ZozuIn(m_dir, QStringLiteral("refused.zozu"), description);
     QVERIFY(!path.isEmpty());
     TZozuReader reader;
     QVERIFY(!reader.Load(path));
@@ -227,20 +220,20 @@ void TestZozuReader::contentInformation()
     QCOMPARE(info->codeRanges[1].start, QStringLiteral("123456789000500"));
     QCOMPARE(info->codeRanges[1].end, QStringLiteral("123456789099999"));
 
-    const QString wrongRoot = make(QStringLiteral("root.zozu"),
-                                   QJsonObject{{QStringLiteral("pad_to"), 3000},
-                                               {QStringLiteral("resources_xml"),
-                                                resourcesXml(QStringLiteral("<Other><ZAVCodeResourcesInfo><UUID>u</UUID>"
-                                                                            "</ZAVCodeResourcesInfo></Other>"))}});
+    const QString wrongRoot = TContentFixtures::ZozuIn(m_dir, QStringLiteral("root.zozu"),
+                                                       QJsonObject{{QStringLiteral("pad_to"), 3000},
+                                                                   {QStringLiteral("resources_xml"),
+                                                                    resourcesXml(QStringLiteral("<Other><ZAVCodeResourcesInfo><UUID>u</UUID>"
+                                                                                                "</ZAVCodeResourcesInfo></Other>"))}});
     QVERIFY(reader.Load(wrongRoot));
     QCOMPARE(reader.GetContentInfo()->uuid, QString());
     QCOMPARE(reader.GetContentInfo()->fileType, 2);
 
     // Info-ZIP writes extra fields into the local headers; the members are still found.
-    QJsonObject spec = fullSpec();
-    spec.insert(QStringLiteral("tool"), QStringLiteral("infozip"));
+    QJsonObject description = fullDescription();
+    description.insert(QStringLiteral("tool"), QStringLiteral("infozip"));
     QTest::ignoreMessage(QtCriticalMsg, "zavcode range is illegal, [123]-[]");
-    QVERIFY(reader.Load(make(QStringLiteral("infozip.zozu"), spec)));
+    QVERIFY(reader.Load(TContentFixtures::ZozuIn(m_dir, QStringLiteral("infozip.zozu"), description)));
     QCOMPARE(reader.GetContentInfo()->publisher, QStringLiteral("Verlag"));
 }
 
@@ -269,11 +262,11 @@ void TestZozuReader::linksAndResources()
     QVERIFY(!reader.GetResource(QString()));
     // "rtsp:" sets the network flag; "RTSP:" does not (r3 comes first and leaves it clear).
     QVERIFY(reader.HasNetworkResources());
-    QJsonObject upperOnly = fullSpec();
+    QJsonObject upperOnly = fullDescription();
     upperOnly.insert(QStringLiteral("resources"),
                      QJsonArray{resource(QStringLiteral("r3"), QStringLiteral("RTSP://host/x"))});
     QTest::ignoreMessage(QtCriticalMsg, "zavcode range is illegal, [123]-[]");
-    QVERIFY(reader.Load(make(QStringLiteral("upper.zozu"), upperOnly)));
+    QVERIFY(reader.Load(TContentFixtures::ZozuIn(m_dir, QStringLiteral("upper.zozu"), upperOnly)));
     QVERIFY(!reader.HasNetworkResources());
 }
 
@@ -333,7 +326,7 @@ void TestZozuReader::pageCacheFollowsTheFile()
     QCOMPARE(pages.size(), 3);
     QVERIFY(!pages[2].pageImage.isNull());
     // Another file's pages never come from the cache of the first.
-    const QString plain = make(QStringLiteral("plain.zozu"), QJsonObject{{QStringLiteral("pad_to"), 3000}});
+    const QString plain = TContentFixtures::ZozuIn(m_dir, QStringLiteral("plain.zozu"), QJsonObject{{QStringLiteral("pad_to"), 3000}});
     QVERIFY(reader.Load(plain));
     QVERIFY(reader.GetPageMap(&pages));
     QVERIFY(pages.isEmpty());
@@ -375,11 +368,11 @@ void TestZozuReader::descriptionsAreCapped()
     xml += QByteArray(17 * 1024 * 1024, 'x');
     xml += "--></ZAVCodeResources>";
     QVERIFY(TContentFixtures::WriteFile(big, xml));
-    const QString path = make(QStringLiteral("capped.zozu"),
-                              QJsonObject{{QStringLiteral("omit_resources"), true},
-                                          {QStringLiteral("members"),
-                                           QJsonArray{QJsonObject{{QStringLiteral("name"), QStringLiteral("ZOZU/ZAVCode_Resources.xml")},
-                                                                  {QStringLiteral("data"), QJsonObject{{QStringLiteral("file"), big}}}}}}});
+    const QString path = TContentFixtures::ZozuIn(m_dir, QStringLiteral("capped.zozu"),
+                                                  QJsonObject{{QStringLiteral("omit_resources"), true},
+                                                              {QStringLiteral("members"),
+                                                               QJsonArray{QJsonObject{{QStringLiteral("name"), QStringLiteral("ZOZU/ZAVCode_Resources.xml")},
+                                                                                      {QStringLiteral("data"), QJsonObject{{QStringLiteral("file"), big}}}}}}});
     QVERIFY(!path.isEmpty());
     TZozuReader reader;
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("too large")));
