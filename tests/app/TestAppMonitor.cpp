@@ -43,8 +43,7 @@ void TestAppMonitor::initTestCase()
 
 void TestAppMonitor::init()
 {
-    QVERIFY(m_fake.Reset());
-    m_fake.WriteServerUrls(THttpTestConfig::ServerIniPath());
+    QVERIFY(THttpTestConfig::ResetFakeServices(m_fake));
 }
 
 void TestAppMonitor::cleanupTestCase()

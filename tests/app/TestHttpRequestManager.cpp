@@ -57,6 +57,7 @@ void TestHttpRequestManager::init()
 {
     QVERIFY(m_fake.Reset());
     THttpTestConfig::UseFakeServices(m_fake, kSystemId);
+    // Twice: the earlier token is kept for RestoreToken, so one call would leave it behind.
     THttpRequestManager::Instance()->SetToken(QByteArray());
     THttpRequestManager::Instance()->SetToken(QByteArray());
 }

@@ -64,8 +64,7 @@ void TestPreviewRequests::initTestCase()
 
 void TestPreviewRequests::init()
 {
-    QVERIFY(m_fake.Reset());
-    m_fake.WriteServerUrls(THttpTestConfig::ServerIniPath());
+    QVERIFY(THttpTestConfig::ResetFakeServices(m_fake));
 }
 
 void TestPreviewRequests::cleanupTestCase()

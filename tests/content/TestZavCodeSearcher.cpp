@@ -1,9 +1,9 @@
 #include "TCommonApp.h"
 #include "TFakeServices.h"
 #include "THttpRequestManager.h"
+#include "THttpTestConfig.h"
 #include "TZavCodeSearcher.h"
 
-#include <QDir>
 #include <QJsonDocument>
 #include <QSettings>
 #include <QSignalSpy>
@@ -14,12 +14,6 @@ typedef QList<TZavCode> CodeList;
 Q_DECLARE_METATYPE(CodeList)
 
 namespace {
-
-// server.ini of the test's own data root.
-QString serverIni()
-{
-    return QDir(TCommonApp::Instance()->GetConfigDir()).filePath(QStringLiteral("server.ini"));
-}
 
 QJsonObject entry(const QString& service, const QString& prefix, const QString& suffix, const QString& version)
 {
@@ -58,8 +52,7 @@ void TestZavCodeSearcher::initTestCase()
 
 void TestZavCodeSearcher::init()
 {
-    QVERIFY(m_fake.Reset());
-    m_fake.WriteServerUrls(serverIni());
+    QVERIFY(THttpTestConfig::ResetFakeServices(m_fake));
 }
 
 void TestZavCodeSearcher::cleanupTestCase()
@@ -202,7 +195,7 @@ void TestZavCodeSearcher::answersForOthersAreIgnored()
 void TestZavCodeSearcher::unconfiguredServerFails()
 {
     // No own server configured: the search still ends in exactly one failure.
-    QSettings ini(serverIni(), QSettings::IniFormat);
+    QSettings ini(THttpTestConfig::ServerIniPath(), QSettings::IniFormat);
     const QStringList keys = ini.allKeys();
     for (const QString& key : keys)
         ini.setValue(key, QString());

@@ -28,6 +28,14 @@ void UseFakeServices(const TFakeServices& fake, const QString& systemId)
     SetServerValue(QStringLiteral("config/signKeyFile"), fake.SignKeyFile());
 }
 
+bool ResetFakeServices(TFakeServices& fake)
+{
+    if (!fake.Reset())
+        return false;
+    fake.WriteServerUrls(ServerIniPath());
+    return true;
+}
+
 bool WriteFile(const QString& path, const QByteArray& content, QFileDevice::Permissions permissions)
 {
     QFile file(path);
