@@ -337,34 +337,16 @@ QString TCommonApp::GetIsliServer() const { return GetServerUrl(QStringLiteral("
 QString TCommonApp::GetMonServer() const { return GetServerUrl(QStringLiteral("monserver")); }
 QString TCommonApp::GetFeedbackServer() const { return GetServerUrl(QStringLiteral("feedbackserver")); }
 
-QString TCommonApp::GetSid() const
-{
-    return ReadIni(GetServerIniFile(), QStringLiteral("config/sid"), QString()).toString();
-}
+QString TCommonApp::GetSid() const { return ServerConfig(QStringLiteral("sid")); }
+QString TCommonApp::GetSystemId() const { return ServerConfig(QStringLiteral("systemId")); }
+QString TCommonApp::GetSignKeyFile() const { return ServerConfig(QStringLiteral("signKeyFile")); }
+QString TCommonApp::GetCaFile() const { return ServerConfig(QStringLiteral("caFile")); }
+QString TCommonApp::GetPreviewAuthServer() const { return ServerConfig(QStringLiteral("previewAuthServer")); }
+QString TCommonApp::GetPreviewAuthFile() const { return ServerConfig(QStringLiteral("previewAuthFile")); }
 
-QString TCommonApp::GetSystemId() const
+QString TCommonApp::ServerConfig(const QString& name) const
 {
-    return ReadIni(GetServerIniFile(), QStringLiteral("config/systemId"), QString()).toString();
-}
-
-QString TCommonApp::GetSignKeyFile() const
-{
-    return ReadIni(GetServerIniFile(), QStringLiteral("config/signKeyFile"), QString()).toString();
-}
-
-QString TCommonApp::GetCaFile() const
-{
-    return ReadIni(GetServerIniFile(), QStringLiteral("config/caFile"), QString()).toString();
-}
-
-QString TCommonApp::GetPreviewAuthServer() const
-{
-    return ReadIni(GetServerIniFile(), QStringLiteral("config/previewAuthServer"), QString()).toString();
-}
-
-QString TCommonApp::GetPreviewAuthFile() const
-{
-    return ReadIni(GetServerIniFile(), QStringLiteral("config/previewAuthFile"), QString()).toString();
+    return ReadIni(GetServerIniFile(), QStringLiteral("config/") + name, QString()).toString();
 }
 
 QString TCommonApp::ServiceUrl(const QString& serverKey, const char* path) const
