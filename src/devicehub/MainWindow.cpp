@@ -2,6 +2,9 @@
 
 #include "devicehub/DeviceHubLog.h"
 #include "devicehub/IpcCore.h"
+#include "devicehub/TDeviceManager.h"
+#include "devicehub/TDriveWatch.h"
+#include "devicehub/TZAVDeviceUSBComm.h"
 #include "platform/TManualResetEvent.h"
 #include "platform/TMessageLoop.h"
 
@@ -12,7 +15,7 @@ namespace {
 
 using platform::TMessageLoop;
 
-void RunMessageLoop(TMessageLoop& loop)
+void RunMessageLoop(TMessageLoop& loop, TDriveWatch& drives)
 {
     for (;;) {
         int signalNumber = 0;
@@ -23,7 +26,8 @@ void RunMessageLoop(TMessageLoop& loop)
             WriteLog("MainWindow Get WM_CLOSE");
             return;
         case TMessageLoop::EEvent::MountsChanged:
-            break; // drives are not tracked yet
+            drives.Changed();
+            break;
         case TMessageLoop::EEvent::Failed:
             WriteLog("MainWindow Message Loop Fail");
             return;
@@ -39,12 +43,19 @@ int RunMainWindow()
     TMessageLoop loop;
     if (!loop.Open())
         return 1;
+    InstallDriveTransports();
     WriteLog("MainWindow Creating IPC Thread...");
     platform::TManualResetEvent control;
     std::thread ipcThread(IpcCore, std::ref(control), [&loop] { loop.PostClose(); });
     control.Set();
+    TDriveWatch drives([] {
+        int unmatched = 0;
+        TDeviceManager::UpdateDeviceMap(true, &unmatched);
+        return unmatched;
+    });
+    drives.Start();
 
-    RunMessageLoop(loop);
+    RunMessageLoop(loop, drives);
 
     WriteLog("MainWindow Terminating...");
     WriteLog("MainWindow Terminating IPC Thread...");
@@ -52,7 +63,11 @@ int RunMainWindow()
     ipcThread.join();
     WriteLog("MainWindow IPC Thread Terminated");
     loop.StopMountWatch();
+    drives.Stop();
     WriteLog("MainWindow UnregisterDeviceNotification");
+    TDeviceManager::ClearDeviceMap();
+    WriteLog("MainWindow TDeviceManager::ClearDeviceMap");
+    WriteLog("MainWindow TDeviceManager::Uninitialize");
     WriteLog("MainWindow End");
     return 0;
 }

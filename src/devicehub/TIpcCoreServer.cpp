@@ -4,6 +4,7 @@
 #include "devicehub/IpcCore.h"
 #include "devicehub/IpcPublish.h"
 #include "devicehub/RequestDispatcher.h"
+#include "devicehub/RequestHandlers.h"
 #include "devicehub/TestScript.h"
 #include "devicehub/TIpcZmqPublisher.h"
 #include "devicehub/TIpcZmqSink.h"
@@ -40,6 +41,9 @@ bool TIpcCoreServer::Start()
     if (!CreateReadyEvent() || !CheckPorts() || !BindSockets())
         return false;
     StartHeartbeat();
+    // Pens present at start raise no arrival events; clients learn of them through the device list.
+    std::string unused;
+    devicehub::BuildDeviceList(&unused);
     WarmUp();
     devicehub::WriteLog("IpcCore Is Ready To Connect");
     m_ready.Set();

@@ -348,7 +348,7 @@ def bad_requests(runtime, hubs):
         check(client.reply(guid, 0.5) is None, 'a bad request got a reply')
         check(client.wait_message(EVENT, 0.3)[0] is None, 'a request was published as a device event')
 
-        for code in (99, 5, 1):
+        for code in (99, 0, 23):
             guid = client.request(code, params=[b'0123456789ABC'])
             reply = client.reply(guid)
             check(reply is not None, 'no reply to code %d' % code)

@@ -1,0 +1,25 @@
+// Runs the end-to-end scenarios of devicehub_pens.py (the real devicehub, test drive folders, the
+// pen stand-in and a pyzmq client), one test each.
+#include "PythonScenario.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+class DeviceHubPens : public testing::TestWithParam<const char*>
+{
+};
+
+} // namespace
+
+TEST_P(DeviceHubPens, Scenario)
+{
+    EXPECT_EQ(RunPythonScenario("devicehub_pens.py", GetParam()), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(EndToEnd, DeviceHubPens,
+                         testing::Values("arrival_and_removal", "status_and_code", "requests", "dongle_pen",
+                                         "dead_dongle_pen", "pen_without_transport"),
+                         [](const testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
