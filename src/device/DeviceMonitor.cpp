@@ -1,0 +1,204 @@
+#include "device/DeviceMonitor.h"
+
+#include "TCommonApp.h"
+#include "TTerminationWatcher.h"
+#include "device/TInstanceMarker.h"
+#include "device/TWgtDeviceMonitor.h"
+#include "platform/ProcessIdentity.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSaveFile>
+#include <QSettings>
+#include <QStandardPaths>
+
+#include <unistd.h>
+
+namespace {
+
+const QString kMonitorMode = QStringLiteral("-devicemon");
+const QString kInstallMode = QStringLiteral("-installdevicemon");
+const QString kUninstallMode = QStringLiteral("-uninstalldevicemon");
+
+QString EntryName()
+{
+    return QCoreApplication::applicationName() + QStringLiteral(".desktop");
+}
+
+bool WriteEntry(const QString& folder, const QByteArray& text)
+{
+    if (folder.isEmpty() || !QDir().mkpath(folder))
+        return false;
+    QSaveFile file(folder + QLatin1Char('/') + EntryName());
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write(text);
+    return file.commit();
+}
+
+// The parameters of a mode: an empty quoted argument and the mode, so the mode is the third argument.
+QStringList ModeArguments(const QString& mode)
+{
+    return {QString(), mode};
+}
+
+QString ConfiguredElevation()
+{
+    QSettings ini(TCommonApp::Instance()->GetAppIniFile(), QSettings::IniFormat);
+    ini.setIniCodec("UTF-8");
+    return ini.value(QStringLiteral("ElevationCommand"), QStringLiteral("pkexec")).toString();
+}
+
+} // namespace
+
+namespace devicemonitor {
+
+QString ExecLine(const QString& programPath)
+{
+    if (programPath.isEmpty() || programPath.contains(QLatin1Char('\n')) || programPath.contains(QLatin1Char('\r')))
+        return QString();
+    QString quoted;
+    for (const QChar c : programPath) {
+        // Inside quotes these four need a backslash; the file format then doubles every backslash.
+        if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$'))
+            quoted += QStringLiteral("\\\\");
+        else if (c == QLatin1Char('\\'))
+            quoted += QStringLiteral("\\\\\\");
+        quoted += c == QLatin1Char('%') ? QStringLiteral("%%") : QString(c);
+    }
+    return QLatin1Char('"') + quoted + QStringLiteral("\" \"\" ") + kMonitorMode;
+}
+
+QString EntryText(const QString& applicationName, const QString& programPath)
+{
+    const QString exec = ExecLine(programPath);
+    if (exec.isEmpty())
+        return QString();
+    QString name = applicationName;
+    name.remove(QLatin1Char('\n'));
+    return QStringLiteral("[Desktop Entry]\nType=Application\nName=") + name + QStringLiteral("\nExec=") + exec
+        + QStringLiteral("\nNoDisplay=true\nX-GNOME-Autostart-enabled=true\n");
+}
+
+QString SystemAutostartDir()
+{
+    const QString overridden = qEnvironmentVariable("TAVELO_TEST_SYSTEM_AUTOSTART_DIR");
+    return overridden.isEmpty() ? QStringLiteral("/etc/xdg/autostart") : overridden;
+}
+
+QString UserAutostartDir()
+{
+    const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    return config.isEmpty() ? QString() : config + QStringLiteral("/autostart");
+}
+
+QStringList ElevatedCommand(const QString& programPath, const QString& mode, bool isAdministrator,
+                            const QString& configuredCommand)
+{
+    QStringList command;
+    if (!isAdministrator) {
+        command = QProcess::splitCommand(configuredCommand);
+        if (command.isEmpty())
+            return {};
+    }
+    return command << programPath << ModeArguments(mode);
+}
+
+} // namespace devicemonitor
+
+int RunDeviceMonitor(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    if (IsDeviceMonitorRunning())
+        return 1;
+    TWgtDeviceMonitor monitor;
+    // Two monitors started at once: the one that did not get the marker leaves.
+    if (monitor.MarkerTaken())
+        return 1;
+    TTerminationWatcher watcher;
+    QObject::connect(&watcher, &TTerminationWatcher::SigTerminationRequested, &monitor, &TWgtDeviceMonitor::Close);
+    return app.exec();
+}
+
+bool IsDeviceMonitorRunning()
+{
+    return TInstanceMarker::IsPresent(TWgtDeviceMonitor::kInstanceName);
+}
+
+int KillDeviceMonitor()
+{
+    std::uint32_t pid = 0;
+    if (!TInstanceMarker::Read(TWgtDeviceMonitor::kInstanceName, &pid)) {
+        qDebug() << "DeviceMonitor is not running";
+        return 1;
+    }
+    // The id is trusted only for this program running as this user; the signal goes directly.
+    if (pid == 0 || !platform::TerminateOwnProgram(pid)) {
+        qDebug() << "kill DeviceMonitor fail:" << pid;
+        return 255;
+    }
+    qDebug() << "kill DeviceMonitor:" << pid;
+    return 0;
+}
+
+int InstallDeviceMonitor(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QByteArray text =
+        devicemonitor::EntryText(QCoreApplication::applicationName(), QCoreApplication::applicationFilePath())
+            .toUtf8();
+    if (!text.isEmpty() && !WriteEntry(devicemonitor::SystemAutostartDir(), text))
+        WriteEntry(devicemonitor::UserAutostartDir(), text);
+    return 0;
+}
+
+bool IsDeviceMonitorInstalled()
+{
+    return QFile::exists(devicemonitor::SystemAutostartDir() + QLatin1Char('/') + EntryName())
+        || QFile::exists(devicemonitor::UserAutostartDir() + QLatin1Char('/') + EntryName());
+}
+
+int UninstallDeviceMonitor(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QFile::remove(devicemonitor::SystemAutostartDir() + QLatin1Char('/') + EntryName());
+    QFile::remove(devicemonitor::UserAutostartDir() + QLatin1Char('/') + EntryName());
+    if (IsDeviceMonitorRunning())
+        KillDeviceMonitor();
+    return 0;
+}
+
+int InstallDeviceMonitorElevated()
+{
+    const QString program = QCoreApplication::applicationFilePath();
+    QStringList command =
+        devicemonitor::ElevatedCommand(program, kInstallMode, geteuid() == 0, ConfiguredElevation());
+    if (command.isEmpty())
+        return 0;
+    // The monitor starts only once the install ran: a refused elevation starts neither.
+    auto* install = new QProcess();
+    QObject::connect(install, qOverload<int, QProcess::ExitStatus>(&QProcess::finished), install,
+                     [install, program](int code, QProcess::ExitStatus status) {
+                         if (status == QProcess::NormalExit && code == 0)
+                             QProcess::startDetached(program, ModeArguments(kMonitorMode));
+                         install->deleteLater();
+                     });
+    QObject::connect(install, &QProcess::errorOccurred, install, [install](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            install->deleteLater();
+    });
+    install->start(command.takeFirst(), command);
+    return 0;
+}
+
+int UninstallDeviceMonitorElevated()
+{
+    QStringList command = devicemonitor::ElevatedCommand(QCoreApplication::applicationFilePath(), kUninstallMode,
+                                                         geteuid() == 0, ConfiguredElevation());
+    if (!command.isEmpty())
+        QProcess::startDetached(command.takeFirst(), command);
+    return 0;
+}

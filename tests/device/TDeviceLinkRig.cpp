@@ -1,0 +1,105 @@
+#include "TDeviceLinkRig.h"
+
+#include "content/TZavCode.h"
+#include "device/TDeviceHubLauncher.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QThread>
+#include <QFile>
+#include <QFileInfo>
+
+#include <csignal>
+
+namespace {
+
+// devicehub ends by itself once its last client has gone; one still running is ended by its pid,
+// asked first, then killed.
+void EndDeviceHubCopies()
+{
+    QList<int> pids = TDeviceLinkRig::DeviceHubPids();
+    for (int pid : pids)
+        kill(pid, SIGTERM);
+    QElapsedTimer waited;
+    waited.start();
+    while (!pids.isEmpty() && waited.elapsed() < 3000) {
+        QThread::msleep(20);
+        pids = TDeviceLinkRig::DeviceHubPids();
+    }
+    for (int pid : pids)
+        kill(pid, SIGKILL);
+}
+
+} // namespace
+
+QList<int> TDeviceLinkRig::DeviceHubPids()
+{
+    QList<int> pids;
+    const QString copy = QString::fromStdString(TDeviceHubLauncher::CopyFolder()) + QStringLiteral("/devicehub");
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool isPid = false;
+        const int pid = entry.toInt(&isPid);
+        if (isPid && QFileInfo(QStringLiteral("/proc/%1/exe").arg(entry)).symLinkTarget() == copy)
+            pids.append(pid);
+    }
+    return pids;
+}
+
+const QString TDeviceLinkRig::kSerial = QStringLiteral("ZAV3705000042");
+
+TDeviceLinkRig::~TDeviceLinkRig()
+{
+    EndDeviceHubCopies();
+    if (m_pen.state() != QProcess::NotRunning) {
+        m_pen.kill();
+        m_pen.waitForFinished();
+    }
+}
+
+bool TDeviceLinkRig::Start(QString* error)
+{
+    const QString python = qEnvironmentVariable("TAVELO_PYTHON3", QStringLiteral("/usr/bin/python3"));
+    const QString script = qEnvironmentVariable("TAVELO_SOURCE_DIR") + QStringLiteral("/tests/fakes/pen/fake_pen.py");
+    m_pen.start(python, {script, QStringLiteral("--pty"), QStringLiteral("--serial"), kSerial, QStringLiteral("--model"),
+                         QStringLiteral("ZAV-3705"), QStringLiteral("--version"), QStringLiteral("V1.2 svn:2026;release")});
+    QByteArray ready;
+    for (int i = 0; i < 100 && ready.isEmpty() && m_pen.waitForReadyRead(100); ++i)
+        ready = m_pen.canReadLine() ? m_pen.readLine().trimmed() : QByteArray();
+    if (!ready.startsWith("READY ")) {
+        *error = QStringLiteral("the pen stand-in did not start: ") + QString::fromUtf8(ready + m_pen.readAllStandardError());
+        return false;
+    }
+    qputenv("TAVELO_TEST_DONGLE_TTY", ready.mid(6));
+    qputenv("TAVELO_TEST_DRIVES", QStringLiteral("E=%1/penE").arg(m_drives.path()).toUtf8());
+    qputenv("TAVELO_TEST_PROGRAM_DIR", qgetenv("TAVELO_BIN_DIR"));
+    return SetDrivePresent(true);
+}
+
+void TDeviceLinkRig::Pen(const QByteArray& command)
+{
+    m_pen.write(command + '\n');
+    m_pen.waitForBytesWritten();
+}
+
+bool TDeviceLinkRig::SetDrivePresent(bool present)
+{
+    const QString folder = m_drives.filePath(QStringLiteral("penE"));
+    if (!present)
+        return QDir(folder).removeRecursively();
+    QDir().mkpath(folder + QStringLiteral("/Info"));
+    QFile file(folder + QStringLiteral("/Info/ZAVDeviceDesc.ini"));
+    const QByteArray text = "device model:   ZAV-3705\r\ndevice sn:      " + kSerial.toLatin1() + "\r\n";
+    return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
+}
+
+QByteArray TDeviceLinkRig::CodeBytes(quint64 prefix, quint32 suffix)
+{
+    const TZavCode code(0, prefix, suffix);
+    const QString body = code.ServiceString() + code.PrefixSuffixString();
+    const QString digits = body + QString::number((10 - TZavCode::LuhnSum(body) % 10) % 10);
+    quint64 value = digits.toULongLong();
+    QByteArray bytes(7, '\0');
+    for (int i = 6; i >= 0; --i, value >>= 8)
+        bytes[i] = static_cast<char>(value & 0xFF);
+    return bytes;
+}

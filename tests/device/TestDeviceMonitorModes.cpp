@@ -1,0 +1,97 @@
+#include "device/DeviceMonitor.h"
+
+#include <QtTest>
+
+class TestDeviceMonitorModes : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void secondMonitorExits1AndUninstallEndsTheFirst();
+    void installWritesTheEntrySystemWideWhenPermitted();
+    void installFallsBackToTheUserEntry();
+
+private:
+    int RunMode(const QString& mode);
+    QString Entry(const QString& folder) const;
+
+    QString m_host;
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void TestDeviceMonitorModes::init()
+{
+    m_host = QCoreApplication::applicationDirPath() + QStringLiteral("/DeviceMonitorHost");
+    QVERIFY(QFileInfo(m_host).isExecutable());
+    m_dir = std::make_unique<QTemporaryDir>();
+    qputenv("TAVELO_TEST_SYSTEM_AUTOSTART_DIR", m_dir->filePath(QStringLiteral("xdg/autostart")).toUtf8());
+}
+
+int TestDeviceMonitorModes::RunMode(const QString& mode)
+{
+    QProcess process;
+    process.start(m_host, {QString(), mode});
+    if (!process.waitForFinished(20000)) {
+        process.kill();
+        process.waitForFinished();
+        return -100;
+    }
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -101;
+}
+
+QString TestDeviceMonitorModes::Entry(const QString& folder) const
+{
+    return folder + QStringLiteral("/DeviceMonitorHost.desktop");
+}
+
+void TestDeviceMonitorModes::secondMonitorExits1AndUninstallEndsTheFirst()
+{
+    QProcess first;
+    first.start(m_host, {QString(), QStringLiteral("-DeviceMon")});
+    QVERIFY(first.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(IsDeviceMonitorRunning(), 10000);
+    QCOMPARE(RunMode(QStringLiteral("-devicemon")), 1);
+    QCOMPARE(first.state(), QProcess::Running);
+
+    QCOMPARE(RunMode(QStringLiteral("-uninstalldevicemon")), 0);
+    const bool ended = first.waitForFinished(10000);
+    if (!ended) {
+        first.kill();
+        first.waitForFinished();
+    }
+    QVERIFY(ended);
+    QVERIFY(!IsDeviceMonitorRunning());
+}
+
+void TestDeviceMonitorModes::installWritesTheEntrySystemWideWhenPermitted()
+{
+    const QString system = m_dir->filePath(QStringLiteral("xdg/autostart"));
+    QCOMPARE(RunMode(QStringLiteral("-installdevicemon")), 0);
+    QFile entry(Entry(system));
+    QVERIFY(entry.open(QIODevice::ReadOnly));
+    const QByteArray text = entry.readAll();
+    QVERIFY(text.startsWith("[Desktop Entry]\n"));
+    QVERIFY(text.contains("\nExec=\"" + m_host.toUtf8() + "\" \"\" -devicemon\n"));
+    QVERIFY(!QFile::exists(Entry(devicemonitor::UserAutostartDir())));
+
+    QCOMPARE(RunMode(QStringLiteral("-uninstalldevicemon")), 0);
+    QVERIFY(!QFile::exists(Entry(system)));
+}
+
+void TestDeviceMonitorModes::installFallsBackToTheUserEntry()
+{
+    // The system folder cannot be made: its parent is a file.
+    const QString blocked = m_dir->filePath(QStringLiteral("blocked"));
+    QFile file(blocked);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    qputenv("TAVELO_TEST_SYSTEM_AUTOSTART_DIR", (blocked + QStringLiteral("/autostart")).toUtf8());
+    QCOMPARE(RunMode(QStringLiteral("-installdevicemon")), 0);
+    QVERIFY(QFile::exists(Entry(devicemonitor::UserAutostartDir())));
+    QCOMPARE(RunMode(QStringLiteral("-uninstalldevicemon")), 0);
+    QVERIFY(!QFile::exists(Entry(devicemonitor::UserAutostartDir())));
+}
+
+QTEST_GUILESS_MAIN(TestDeviceMonitorModes)
+#include "TestDeviceMonitorModes.moc"
