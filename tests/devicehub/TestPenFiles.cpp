@@ -1,5 +1,5 @@
 // Files on a pen's test drive: the download list (reading, rewriting without repeats, line removal,
-// files left as they are) and the serial in the drive's descriptor.
+// files left as they are), the serial in the drive's descriptor, and the scan of pen drives.
 #include "devicehub/DownloadList.h"
 #include "devicehub/RemovableDrives.h"
 
@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -158,4 +159,41 @@ TEST_F(DownloadListTest, DescriptorSerial)
         EXPECT_EQ(devicehub::ReadDescriptorSerial('E', &serial), c.found) << c.name;
         EXPECT_EQ(serial, c.serial) << c.name;
     }
+}
+
+TEST(PenDriveScan, PenDrivesFromCInLetterOrder)
+{
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp ? tmp : "/tmp") + "/scan-XXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    ASSERT_NE(mkdtemp(name.data()), nullptr);
+    const std::string root = name.data();
+    struct Drive {
+        char letter;
+        const char* descriptor;
+    };
+    const Drive drives[] = {{'A', "device sn:      AAAAAAAAAAAAA"}, {'B', "device sn:      BBBBBBBBBBBBB"},
+                            {'G', "device sn:      GGGGGGGGGGGGG"}, {'E', "device sn:      EEEEEEEEEEEEE"},
+                            {'F', "model:          no serial here"}};
+    std::string spec;
+    for (const Drive& drive : drives) {
+        const std::string folder = root + "/" + drive.letter;
+        ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+        ASSERT_EQ(mkdir((folder + "/Info").c_str(), 0755), 0);
+        std::ofstream(folder + "/Info/ZAVDeviceDesc.ini", std::ios::binary) << drive.descriptor;
+        spec += std::string(1, drive.letter) + "=" + folder + ";";
+    }
+    spec += "H=" + root + "/absent";
+    ASSERT_EQ(setenv("TAVELO_TEST_DRIVES", spec.c_str(), 1), 0);
+    std::string list = "x\n";
+    EXPECT_EQ(devicehub::ScanRemovableDrives(&list), 2);
+    EXPECT_EQ(list, "x\nEEEEEEEEEEEEE\nGGGGGGGGGGGGG\n");
+    const std::map<char, std::string> expected = {{'E', "EEEEEEEEEEEEE"}, {'G', "GGGGGGGGGGGGG"}};
+    EXPECT_EQ(devicehub::DriveMap(), expected);
+    // Every scan starts from scratch.
+    ASSERT_EQ(setenv("TAVELO_TEST_DRIVES", ("E=" + root + "/absent").c_str(), 1), 0);
+    EXPECT_EQ(devicehub::ScanRemovableDrives(nullptr), 0);
+    EXPECT_TRUE(devicehub::DriveMap().empty());
+    unsetenv("TAVELO_TEST_DRIVES");
 }
