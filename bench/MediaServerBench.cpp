@@ -5,6 +5,7 @@
 #include "ZAVWebServer.h"
 
 #include <arpa/inet.h>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -30,8 +31,37 @@ namespace {
 const size_t kItemSize = 64u << 20;
 const size_t kRangeSize = 512u << 10;
 const int kParallel = 10;
-const int kFullRounds = 3;
-const double kRangeSeconds = 3.0;
+const int kFullWaves = 4;
+
+// Command line: --rounds N (measurement rounds, default 5), --range-seconds S (default 2),
+// --nginx-workers N (default: one per CPU, as nginx's "auto"), --only ours|nginx (load one
+// server only, e.g. under a profiler).
+struct BenchOptions {
+    int rounds = 5;
+    double rangeSeconds = 2.0;
+    int nginxWorkers = int(std::thread::hardware_concurrency());
+    bool ours = true;
+    bool nginx = true;
+};
+
+bool parseOptions(int argc, char** argv, BenchOptions& options)
+{
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string name = argv[i];
+        const std::string value = argv[i + 1];
+        if (name == "--rounds")
+            options.rounds = std::max(1, std::atoi(value.c_str()));
+        else if (name == "--range-seconds")
+            options.rangeSeconds = std::max(0.1, std::atof(value.c_str()));
+        else if (name == "--nginx-workers")
+            options.nginxWorkers = std::max(1, std::atoi(value.c_str()));
+        else if (name == "--only" && (value == "ours" || value == "nginx"))
+            options.ours = !(options.nginx = value == "nginx");
+        else
+            return false;
+    }
+    return argc % 2 == 1;
+}
 
 using Clock = std::chrono::steady_clock;
 
@@ -93,14 +123,13 @@ bool fetch(int port, const std::string& path, const std::string& data, size_t fi
     return ok && body == count;
 }
 
-// Aggregate MiB/s of kParallel simultaneous full GETs, best of kFullRounds.
+// Aggregate MiB/s of kFullWaves waves of kParallel simultaneous full GETs.
 double fullThroughput(int port, const std::string& path, const std::string& data)
 {
-    double best = 0;
-    for (int round = 0; round < kFullRounds; ++round) {
-        std::atomic<int> failed{0};
+    std::atomic<int> failed{0};
+    const auto start = Clock::now();
+    for (int wave = 0; wave < kFullWaves; ++wave) {
         std::vector<std::thread> clients;
-        const auto start = Clock::now();
         for (int i = 0; i < kParallel; ++i)
             clients.emplace_back([&] {
                 std::vector<char> buffer(256 * 1024);
@@ -109,16 +138,15 @@ double fullThroughput(int port, const std::string& path, const std::string& data
             });
         for (std::thread& client : clients)
             client.join();
-        const double seconds = secondsSince(start);
-        if (failed.load())
-            std::fprintf(stderr, "%d full GETs failed on port %d\n", failed.load(), port);
-        best = std::max(best, kParallel * double(data.size()) / (1 << 20) / seconds);
     }
-    return best;
+    const double seconds = secondsSince(start);
+    if (failed.load())
+        std::fprintf(stderr, "%d full GETs failed on port %d\n", failed.load(), port);
+    return kFullWaves * kParallel * double(data.size()) / (1 << 20) / seconds;
 }
 
 // Requests/s of kParallel clients each sending 512 KiB range GETs at random block positions.
-double rangeRate(int port, const std::string& path, const std::string& data)
+double rangeRate(int port, const std::string& path, const std::string& data, double duration)
 {
     std::atomic<long> done{0};
     std::atomic<long> failed{0};
@@ -129,7 +157,7 @@ double rangeRate(int port, const std::string& path, const std::string& data)
             std::mt19937 random(1234u + unsigned(i));
             std::vector<char> buffer(256 * 1024);
             const size_t blocks = data.size() / kRangeSize;
-            while (secondsSince(start) < kRangeSeconds) {
+            while (secondsSince(start) < duration) {
                 const size_t first = (random() % blocks) * kRangeSize;
                 if (fetch(port, path, data, first, kRangeSize, true, buffer))
                     done.fetch_add(1);
@@ -142,6 +170,15 @@ double rangeRate(int port, const std::string& path, const std::string& data)
     if (failed.load())
         std::fprintf(stderr, "%ld range GETs failed on port %d\n", failed.load(), port);
     return double(done.load()) / secondsSince(start);
+}
+
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const size_t mid = values.size() / 2;
+    return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
 }
 
 int freePort()
@@ -158,7 +195,7 @@ int freePort()
 }
 
 // nginx in the foreground with a configuration of its own in folder; its pid, or -1.
-pid_t startNginx(const std::string& folder, int port)
+pid_t startNginx(const std::string& folder, int port, int workers)
 {
     const char* binary = "/usr/sbin/nginx";
     if (::access(binary, X_OK) != 0)
@@ -167,7 +204,7 @@ pid_t startNginx(const std::string& folder, int port)
     std::ofstream out(config);
     if (::geteuid() == 0)
         out << "user root;\n";
-    out << "daemon off;\nworker_processes auto;\npid " << folder << "/nginx.pid;\n"
+    out << "daemon off;\nworker_processes " << workers << ";\npid " << folder << "/nginx.pid;\n"
         << "error_log " << folder << "/nginx-error.log;\n"
         << "events { worker_connections 4096; }\n"
         << "http {\n  access_log off;\n  sendfile on;\n  tcp_nopush on;\n"
@@ -209,10 +246,56 @@ std::string makeItem(const std::string& path)
     return data;
 }
 
+// One measured side: its port and item path, and the figures of every round.
+struct Side {
+    int port = 0;
+    std::string path;
+    std::vector<double> full;
+    std::vector<double> ranges;
+};
+
+// Rounds alternate which server goes first, so a change of load on the shared machine falls
+// on both sides alike; medians are reported.
+void runRounds(const BenchOptions& options, const std::string& data, Side& ours, Side& nginx)
+{
+    for (int round = 0; round < options.rounds; ++round) {
+        Side* order[2] = {&ours, &nginx};
+        if (round % 2)
+            std::swap(order[0], order[1]);
+        for (Side* side : order)
+            if (side->port > 0)
+                side->full.push_back(fullThroughput(side->port, side->path, data));
+        for (Side* side : order)
+            if (side->port > 0)
+                side->ranges.push_back(rangeRate(side->port, side->path, data, options.rangeSeconds));
+    }
+}
+
+void printFigures(const char* label, const char* unit, const std::vector<double>& ours,
+                  const std::vector<double>& nginx)
+{
+    std::printf("%-30s %8.0f %-5s %8.0f %-5s", label, median(ours), unit, median(nginx), unit);
+    if (!ours.empty() && !nginx.empty())
+        std::printf("  ratio %.2f", median(ours) / median(nginx));
+    std::printf("\n  rounds:");
+    for (const std::vector<double>* values : {&ours, &nginx}) {
+        for (double value : *values)
+            std::printf(" %.0f", value);
+        std::printf(" |");
+    }
+    std::printf("\n");
+}
+
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    BenchOptions options;
+    if (!parseOptions(argc, argv, options)) {
+        std::fprintf(stderr, "usage: mediavault_bench [--rounds N] [--range-seconds S] "
+                             "[--nginx-workers N] [--only ours|nginx]\n");
+        return 2;
+    }
     const char* tmp = std::getenv("TMPDIR");
     std::string folder = std::string(tmp && *tmp ? tmp : "/tmp") + "/mediavault-bench-XXXXXX";
     if (!::mkdtemp(folder.data()))
@@ -234,23 +317,32 @@ int main()
         std::fprintf(stderr, "the media server did not start\n");
         return 1;
     }
-    const std::string ourPath = streams.front().url.substr(streams.front().url.find('/', 7));
-
+    Side ours;
+    Side nginxSide;
+    if (options.ours) {
+        ours.port = server.port();
+        ours.path = streams.front().url.substr(streams.front().url.find('/', 7));
+    }
     const int nginxPort = freePort();
-    const pid_t nginx = startNginx(folder, nginxPort);
-    if (nginx < 0)
+    const pid_t nginx = options.nginx ? startNginx(folder, nginxPort, options.nginxWorkers) : -1;
+    if (options.nginx && nginx < 0)
         std::fprintf(stderr, "nginx could not be started (install nginx-light: scripts/install-deps.sh)\n");
+    if (nginx > 0) {
+        nginxSide.port = nginxPort;
+        nginxSide.path = "/item.mp4";
+    }
+    runRounds(options, data, ours, nginxSide);
 
-    const double ourFull = fullThroughput(server.port(), ourPath, data);
-    const double nginxFull = nginx > 0 ? fullThroughput(nginxPort, "/item.mp4", data) : 0;
-    const double ourRanges = rangeRate(server.port(), ourPath, data);
-    const double nginxRanges = nginx > 0 ? rangeRate(nginxPort, "/item.mp4", data) : 0;
-
-    std::printf("item: %zu MiB, %d parallel clients, one connection per request, %u CPUs\n",
+    std::printf("item: %zu MiB, %d parallel clients in one process, one connection per request "
+                "(Connection: close to both), %u CPUs\n",
                 kItemSize >> 20, kParallel, std::thread::hardware_concurrency());
-    std::printf("%-34s %14s %14s\n", "", "libmediavault", "nginx");
-    std::printf("%-34s %10.0f MiB/s %8.0f MiB/s\n", "full GETs, aggregate (best of 3)", ourFull, nginxFull);
-    std::printf("%-34s %10.0f req/s %8.0f req/s\n", "512 KiB range GETs (3 s)", ourRanges, nginxRanges);
+    std::printf("libmediavault: 10 consumer threads; nginx: %d worker processes, sendfile on, tcp_nopush on\n",
+                options.nginxWorkers);
+    std::printf("medians of %d interleaved rounds (%d waves of full GETs, %.1f s of ranges per round)\n",
+                options.rounds, kFullWaves, options.rangeSeconds);
+    std::printf("%-30s %14s %14s\n", "", "libmediavault", "nginx");
+    printFigures("full GETs, aggregate", "MiB/s", ours.full, nginxSide.full);
+    printFigures("512 KiB range GETs", "req/s", ours.ranges, nginxSide.ranges);
 
     if (nginx > 0) {
         ::kill(nginx, SIGTERM);

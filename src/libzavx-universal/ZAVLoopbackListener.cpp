@@ -5,6 +5,7 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -21,9 +22,14 @@ void closeSocket(int& fd)
     fd = -1;
 }
 
+// Accepted sockets inherit TCP_NODELAY from the listener, so it costs no call per connection.
 int listeningSocket(int family)
 {
-    return ::socket(family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    const int fd = ::socket(family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    const int on = 1;
+    if (fd >= 0)
+        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on));
+    return fd;
 }
 
 } // namespace
@@ -113,7 +119,8 @@ bool ZAVLoopbackListener::waitAndAccept(int stopFd, int timeoutMs, std::vector<i
         if (!fds[i].revents)
             continue;
         for (;;) {
-            const int fd = ::accept4(fds[i].fd, nullptr, nullptr, SOCK_CLOEXEC);
+            // Non-blocking: every send waits in poll, where a stall or a stop ends it.
+            const int fd = ::accept4(fds[i].fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
             if (fd < 0) {
                 if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
                     ZAV_DEBUG("accept socket error: %d\n", errno);

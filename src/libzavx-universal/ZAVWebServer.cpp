@@ -22,6 +22,7 @@ const int kSendStallMs = 10000;
 const size_t kBodyChunk = 256 * 1024;
 const size_t kQueueLimit = 1024;
 const int kMasterPollMs = 500;
+const size_t kWakeBatch = 64;
 
 void closeFd(int& fd)
 {
@@ -32,7 +33,11 @@ void closeFd(int& fd)
 
 } // namespace
 
-ZAVWebServer::ZAVWebServer(int consumerCount) : m_consumerCount(consumerCount > 0 ? consumerCount : 1) {}
+ZAVWebServer::ZAVWebServer(int consumerCount) : m_consumerCount(consumerCount > 0 ? consumerCount : 1)
+{
+    for (int i = 0; i < m_consumerCount; ++i)
+        m_consumerReady.push_back(std::make_unique<std::condition_variable>());
+}
 
 ZAVWebServer::~ZAVWebServer()
 {
@@ -82,7 +87,7 @@ bool ZAVWebServer::startThreads()
     try {
         m_masterThread = std::thread(&ZAVWebServer::masterThreadEntry, this);
         for (int i = 0; i < m_consumerCount; ++i)
-            m_consumerThreads.emplace_back(&ZAVWebServer::consumerThreadEntry, this);
+            m_consumerThreads.emplace_back(&ZAVWebServer::consumerThreadEntry, this, i);
     } catch (const std::system_error& error) {
         ZAV_ERROR("server thread cannot be started: %s\n", error.what());
         return false;
@@ -97,7 +102,8 @@ void ZAVWebServer::stop()
         std::lock_guard<std::mutex> lock(m_queueLock);
         m_stopping = true;
     }
-    m_queueReady.notify_all();
+    for (const std::unique_ptr<std::condition_variable>& ready : m_consumerReady)
+        ready->notify_all();
     if (m_wakePipe[1] >= 0) {
         const char wake = 1;
         while (::write(m_wakePipe[1], &wake, 1) < 0 && errno == EINTR) {
@@ -111,6 +117,7 @@ void ZAVWebServer::stop()
     for (int fd : m_queue)
         ::close(fd);
     m_queue.clear();
+    m_idleConsumers.clear();
     m_listener.close();
     closeFd(m_wakePipe[0]);
     closeFd(m_wakePipe[1]);
@@ -133,14 +140,14 @@ void ZAVWebServer::masterThreadEntry()
     ZAV_DEBUG("MasterThread ended\n");
 }
 
-void ZAVWebServer::consumerThreadEntry()
+void ZAVWebServer::consumerThreadEntry(int index)
 {
     ZAV_DEBUG("ConsumerThread started, parent: %p\n", static_cast<void*>(this));
     ZAVHttpConnection::blockBrokenPipeSignal();
     try {
         std::vector<char> buffer(kBodyChunk);
         int fd = -1;
-        while (takeConnection(fd)) {
+        while (takeConnection(index, fd)) {
             ZAV_INFO("Got incoming connection: %d\n", fd);
             ZAVHttpConnection connection(fd, m_wakePipe[0]);
             handleRequest(connection, buffer);
@@ -151,30 +158,43 @@ void ZAVWebServer::consumerThreadEntry()
     ZAV_DEBUG("ConsumerThread ended\n");
 }
 
-// Consumers are woken after the lock is released, so none wakes only to wait for it.
+// Consumers are woken after the lock is released, so none wakes only to wait for it. Busy
+// consumers look at the queue before they go idle, so only idle ones need waking.
 void ZAVWebServer::queueConnections(const std::vector<int>& accepted)
 {
-    size_t queued = 0;
+    for (int fd : accepted)
+        ZAV_INFO("Begin to process incoming connection: %d\n", fd);
+    int wake[kWakeBatch];
+    size_t waking = 0;
     {
         std::lock_guard<std::mutex> lock(m_queueLock);
         for (int fd : accepted) {
-            ZAV_INFO("Begin to process incoming connection: %d\n", fd);
-            if (m_queue.size() < kQueueLimit) {
-                m_queue.push_back(fd);
-                ++queued;
-            } else {
+            if (m_queue.size() >= kQueueLimit) {
                 ::close(fd);
+                continue;
+            }
+            m_queue.push_back(fd);
+            if (!m_idleConsumers.empty() && waking < kWakeBatch) {
+                wake[waking++] = m_idleConsumers.back();
+                m_idleConsumers.pop_back();
             }
         }
     }
-    for (size_t i = 0; i < queued; ++i)
-        m_queueReady.notify_one();
+    for (size_t i = 0; i < waking; ++i)
+        m_consumerReady[static_cast<size_t>(wake[i])]->notify_one();
 }
 
-bool ZAVWebServer::takeConnection(int& fd)
+bool ZAVWebServer::takeConnection(int index, int& fd)
 {
     std::unique_lock<std::mutex> lock(m_queueLock);
-    m_queueReady.wait(lock, [this] { return m_stopping || !m_queue.empty(); });
+    while (!m_stopping && m_queue.empty()) {
+        m_idleConsumers.push_back(index);
+        m_consumerReady[static_cast<size_t>(index)]->wait(lock);
+        // Still listed after a spurious wake-up or a stop.
+        const auto listed = std::find(m_idleConsumers.begin(), m_idleConsumers.end(), index);
+        if (listed != m_idleConsumers.end())
+            m_idleConsumers.erase(listed);
+    }
     if (m_stopping)
         return false;
     fd = m_queue.front();

@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -52,9 +53,9 @@ public:
 
 private:
     void masterThreadEntry();
-    void consumerThreadEntry();
+    void consumerThreadEntry(int index);
     void queueConnections(const std::vector<int>& accepted);
-    bool takeConnection(int& fd);
+    bool takeConnection(int index, int& fd);
     void handleRequest(ZAVHttpConnection& connection, std::vector<char>& buffer);
     bool sendResponseHead(ZAVHttpConnection& connection, const MediaServeItem& item,
                           const ZAVByteRange& range);
@@ -72,8 +73,11 @@ private:
     int m_wakePipe[2] = {-1, -1};   // readable once stop begins
 
     std::mutex m_queueLock;
-    std::condition_variable m_queueReady;
+    // One per consumer: a connection is handed to the consumer that went idle last, whose
+    // processor is the likeliest still awake and whose caches are still warm.
+    std::vector<std::unique_ptr<std::condition_variable>> m_consumerReady;
     std::deque<int> m_queue;
+    std::vector<int> m_idleConsumers;  // guarded by m_queueLock; the last went idle last
     bool m_stopping = false;        // guarded by m_queueLock
 
     std::thread m_masterThread;
