@@ -1,5 +1,7 @@
+#include "device/DeviceMonitor.h"
 #include "TAppMonitor.h"
 #include "TApplication.h"
+#include "device/TDeviceManager.h"
 #include "THttpCommon.h"
 #include "THttpRequestManager.h"
 #include "TMainWindow.h"
@@ -20,17 +22,6 @@ bool SameText(const char* argument, const char* mode)
 {
     return QString::fromLocal8Bit(argument).compare(QLatin1String(mode), Qt::CaseInsensitive) == 0;
 }
-
-// The device monitor is not part of this build yet: its modes only say so and end.
-int DeviceMonitorUnavailable(const char* mode)
-{
-    qInfo() << "main" << mode << "device monitor not available, nothing done";
-    return 0;
-}
-
-int InstallDeviceMonitor(int, char**) { return DeviceMonitorUnavailable("-installdevicemon"); }
-int UninstallDeviceMonitor(int, char**) { return DeviceMonitorUnavailable("-uninstalldevicemon"); }
-int RunDeviceMonitor(int, char**) { return DeviceMonitorUnavailable("-devicemon"); }
 
 bool SoftwareOpenGlWanted(int argc, char** argv)
 {
@@ -55,6 +46,7 @@ void StartSupportLibrary()
 // in the reverse order of their first use.
 void ShutdownProcessObjects()
 {
+    TDeviceManager::Shutdown();
     TAppMonitor::Shutdown();
     TRequestManager::Shutdown();
     THttpRequestManager::Shutdown();

@@ -46,6 +46,8 @@ public:
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_root + QStringLiteral("/runtime"));
         env.insert(QStringLiteral("TMPDIR"), m_root + QStringLiteral("/tmp"));
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        // The install modes must never write the machine's own autostart folder.
+        env.insert(QStringLiteral("TAVELO_TEST_SYSTEM_AUTOSTART_DIR"), m_root + QStringLiteral("/autostart"));
         return env;
     }
     QString DataRoot() const { return m_root + QStringLiteral("/appdata/Tavelo"); }
@@ -162,8 +164,8 @@ void TestTaveloProcess::modeTable_data()
     QTest::newRow("-noopenglsw first") << QStringList {QStringLiteral("-NOOPENGLSW")} << true << false;
     QTest::newRow("-noopenglsw third") << QStringList {link, QStringLiteral("-main"), QStringLiteral("-noopenglsw")}
                                        << true << false;
-    QTest::newRow("-devicemon") << QStringList {link, QStringLiteral("-devicemon")} << false << true;
     QTest::newRow("-installdevicemon") << QStringList {link, QStringLiteral("-InstallDeviceMon")} << false << true;
+    QTest::newRow("-uninstalldevicemon") << QStringList {link, QStringLiteral("-UninstallDeviceMon")} << false << true;
 }
 
 void TestTaveloProcess::modeTable()
