@@ -10,6 +10,18 @@ ZAVXMLParser::ZAVXMLParser(const char* bytes, size_t length)
 
 ZAVXMLParser::~ZAVXMLParser() = default;
 
+const XMLElement* ZAVXMLParser::rootElement(const char* name) const
+{
+    return m_loaded ? m_document.FirstChildElement(name) : nullptr;
+}
+
+const XMLElement* ZAVXMLParser::firstListItem(const XMLElement* element, const char* listName,
+                                              const char* itemName)
+{
+    const XMLElement* list = element ? element->FirstChildElement(listName) : nullptr;
+    return list ? list->FirstChildElement(itemName) : nullptr;
+}
+
 void ZAVXMLParser::fillMappedFields(const XMLElement* node)
 {
     if (!node)
@@ -42,8 +54,7 @@ std::vector<std::string> ZAVXMLParser::readTextList(const XMLElement* element, c
                                                     const char* itemName)
 {
     std::vector<std::string> texts;
-    const XMLElement* list = element ? element->FirstChildElement(listName) : nullptr;
-    for (const XMLElement* item = list ? list->FirstChildElement(itemName) : nullptr; item;
+    for (const XMLElement* item = firstListItem(element, listName, itemName); item;
          item = item->NextSiblingElement(itemName)) {
         std::string text = textOf(item);
         if (!text.empty())

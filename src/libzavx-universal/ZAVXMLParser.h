@@ -21,6 +21,11 @@ public:
     bool loaded() const { return m_loaded; }
 
 protected:
+    // The document's root element of that name; none when the bytes did not load.
+    const tinyxml2::XMLElement* rootElement(const char* name) const;
+    // The first itemName child of element's first listName child; none when either is missing.
+    static const tinyxml2::XMLElement* firstListItem(const tinyxml2::XMLElement* element, const char* listName,
+                                                     const char* itemName);
     // For each mapped name, in byte order: the text of node's first child element of that name,
     // when it has one, replaces the field.
     void fillMappedFields(const tinyxml2::XMLElement* node);

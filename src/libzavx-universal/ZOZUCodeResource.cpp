@@ -10,9 +10,7 @@ ZAVCodeResource::ZAVCodeResource(const char* bytes, size_t length) : ZAVXMLParse
 
 bool ZAVCodeResource::parse()
 {
-    if (!m_loaded)
-        return false;
-    const XMLElement* root = m_document.FirstChildElement("ZAVCodeResources");
+    const XMLElement* root = rootElement("ZAVCodeResources");
     if (!root)
         return false;
     m_fieldMap = {{"Version", &Version}, {"ContentVersion", &ContentVersion},
@@ -33,9 +31,7 @@ bool ZAVCodeResource::parse()
 
 int ZAVCodeResource::parseV20(const XMLElement* root)
 {
-    const XMLElement* list = root->FirstChildElement("Links");
-    for (const XMLElement* e = list ? list->FirstChildElement("Link") : nullptr; e;
-         e = e->NextSiblingElement("Link")) {
+    for (const XMLElement* e = firstListItem(root, "Links", "Link"); e; e = e->NextSiblingElement("Link")) {
         if (std::shared_ptr<Link> link = readLink(e))
             links.push_back(std::move(link));
     }
@@ -43,8 +39,7 @@ int ZAVCodeResource::parseV20(const XMLElement* root)
     std::stable_sort(links.begin(), links.end(), [](const auto& a, const auto& b) {
         return *toInt64(a->code) < *toInt64(b->code);
     });
-    list = root->FirstChildElement("Resources");
-    for (const XMLElement* e = list ? list->FirstChildElement("Resource") : nullptr; e;
+    for (const XMLElement* e = firstListItem(root, "Resources", "Resource"); e;
          e = e->NextSiblingElement("Resource")) {
         Resource resource;
         m_fieldMap = {{"UUID", &resource.UUID}, {"Description", &resource.Description},
@@ -64,8 +59,7 @@ void ZAVCodeResource::readCodeInfo(const XMLElement* root)
     const XMLElement* isli = info ? info->FirstChildElement("ISLICodeInfo") : nullptr;
     if (!isli)
         return;
-    const XMLElement* ranges = isli->FirstChildElement("ZAVCodeRanges");
-    for (const XMLElement* r = ranges ? ranges->FirstChildElement("ZAVCodeRange") : nullptr; r;
+    for (const XMLElement* r = firstListItem(isli, "ZAVCodeRanges", "ZAVCodeRange"); r;
          r = r->NextSiblingElement("ZAVCodeRange")) {
         codeRanges.push_back(toInt64(childText(r, "ZAVCodeStartCode")).value_or(0));
         codeRanges.push_back(toInt64(childText(r, "ZAVCodeEndCode")).value_or(0));

@@ -8,9 +8,7 @@ ZOZUExtendInfo::ZOZUExtendInfo(const char* bytes, size_t length) : ZAVXMLParser(
 
 bool ZOZUExtendInfo::parse()
 {
-    if (!m_loaded)
-        return false;
-    const XMLElement* root = m_document.FirstChildElement("ExtendInfo");
+    const XMLElement* root = rootElement("ExtendInfo");
     if (!root)
         return false;
     // Applied in byte order: with both elements present the text of "Vertion" is kept.
@@ -27,9 +25,7 @@ bool ZOZUExtendInfo::parse()
         Page page;
         page.pageno = attributeOf(e, "pageno");
         page.pageImg = attributeOf(e->FirstChildElement("PageImg"), "path");
-        const XMLElement* list = e->FirstChildElement("Hotlinks");
-        for (const XMLElement* h = list ? list->FirstChildElement("Hotlink") : nullptr; h;
-             h = h->NextSiblingElement("Hotlink"))
+        for (const XMLElement* h = firstListItem(e, "Hotlinks", "Hotlink"); h; h = h->NextSiblingElement("Hotlink"))
             page.hotlinks.push_back(readHotlink(h));
         ZAV_DEBUG("pageImg: %s, hotlinks.size: %d\n", page.pageImg.c_str(), int(page.hotlinks.size()));
         pages.push_back(std::move(page));
@@ -41,9 +37,7 @@ ZOZUExtendInfo::Hotlink ZOZUExtendInfo::readHotlink(const XMLElement* element)
 {
     Hotlink hotlink;
     hotlink.onCode = childText(element, "OnCode");
-    const XMLElement* paths = element->FirstChildElement("Paths");
-    for (const XMLElement* p = paths ? paths->FirstChildElement("Path") : nullptr; p;
-         p = p->NextSiblingElement("Path")) {
+    for (const XMLElement* p = firstListItem(element, "Paths", "Path"); p; p = p->NextSiblingElement("Path")) {
         Path path;
         for (const XMLElement* q = p->FirstChildElement("Point"); q; q = q->NextSiblingElement("Point")) {
             path.push_back(Point{attributeOf(q, "x1"), attributeOf(q, "y1"), attributeOf(q, "x2"),
