@@ -2,6 +2,7 @@
 
 #include "ZAVFile.h"
 #include "ZAVMisc.h"
+#include "ZAVServeRecords.h"
 
 #include <gtest/gtest.h>
 
@@ -92,6 +93,17 @@ inline std::string Code(const char* prefix, int suffix, int digits = 5)
     char text[32];
     std::snprintf(text, sizeof(text), "%s%0*d", prefix, digits, suffix);
     return text;
+}
+
+// A piece of length bytes at offset in the container at path.
+inline PieceInfo ContainerPiece(const std::string& path, const std::string& type, uint64_t offset, uint64_t length)
+{
+    PieceInfo piece;
+    piece.containerPath = path;
+    piece.offset = offset;
+    piece.length = length;
+    piece.mediaType = type;
+    return piece;
 }
 
 // A media file of type T over a fixture, parsed.

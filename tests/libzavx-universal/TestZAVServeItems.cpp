@@ -128,12 +128,7 @@ protected:
 
     PieceInfo piece(const std::string& type, uint64_t offset = 0, uint64_t length = 100) const
     {
-        PieceInfo p;
-        p.containerPath = m_container;
-        p.offset = offset;
-        p.length = length;
-        p.mediaType = type;
-        return p;
+        return mvtest::ContainerPiece(m_container, type, offset, length);
     }
 
     std::string m_container;

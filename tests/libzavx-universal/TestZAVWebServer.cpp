@@ -45,12 +45,7 @@ protected:
 
     PieceInfo mediaPiece(const std::string& type = "mp3", uint64_t length = kItemLength) const
     {
-        PieceInfo piece;
-        piece.containerPath = m_container;
-        piece.offset = kItemOffset;
-        piece.length = length;
-        piece.mediaType = type;
-        return piece;
+        return mvtest::ContainerPiece(m_container, type, kItemOffset, length);
     }
 
     // Serves the pieces and returns the target of the first stream.

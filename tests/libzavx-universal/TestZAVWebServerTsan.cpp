@@ -59,11 +59,7 @@ TEST(ZAVWebServerTsan, StopAndDestroyUnderLoadAreClean)
     mvtest::LogCapture log;
     const std::string container = mvtest::TempDir() + "/tsan-" + std::to_string(getpid()) + ".zav";
     mvtest::WriteBytes(container, std::string(512 * 1024, 'm'));
-    PieceInfo piece;
-    piece.containerPath = container;
-    piece.length = 400 * 1024;
-    piece.offset = 4096;
-    piece.mediaType = "mp3";
+    const PieceInfo piece = mvtest::ContainerPiece(container, "mp3", 4096, 400 * 1024);
 
     for (int cycle = 0; cycle < 4; ++cycle) {
         auto server = std::make_unique<ZAVWebServer>(10);
