@@ -15,6 +15,9 @@ uint64_t be64(const uint8_t* p) { return uint64_t(be32(p)) << 32 | be32(p + 4); 
 uint16_t le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
 uint32_t le32(const uint8_t* p) { return uint32_t(le16(p)) | uint32_t(le16(p + 2)) << 16; }
 
+// Offsets in the container count 16-byte blocks.
+uint64_t blockPosition(uint32_t blocks) { return uint64_t(blocks) * 16; }
+
 void readUtf16(const uint8_t* p, std::array<uint16_t, 256>& out)
 {
     for (size_t i = 0; i < out.size(); ++i)
@@ -49,6 +52,12 @@ bool ZavFile::readAt(uint64_t position, void* buffer, size_t length)
 {
     return m_file.seek(int64_t(position)) == int64_t(position) &&
            m_file.read(buffer, int64_t(length)) == int64_t(length);
+}
+
+bool ZavFile::seekBlock(uint32_t blocks)
+{
+    const int64_t at = int64_t(blockPosition(blocks));
+    return m_file.seek(at) == at;
 }
 
 bool ZavFile::parse()
@@ -112,8 +121,8 @@ bool ZavFile::readHeader()
 
 bool ZavFile::checkIndexTable()
 {
-    const uint64_t at = uint64_t(m_indexTableOffset) * 16;
-    if (m_file.seek(int64_t(at)) != int64_t(at)) {
+    const uint64_t at = blockPosition(m_indexTableOffset);
+    if (!seekBlock(m_indexTableOffset)) {
         ZAV_INFO("seek failed while checkIndexTable: %s\n", formatLastError().c_str());
         return false;
     }
@@ -171,9 +180,9 @@ void ZavFile::readSubfuncs()
                   int(item.offset), int(item.subfuncType));
         if (item.subfuncType == 0)
             continue;
-        const uint64_t at = uint64_t(item.subfuncOffset) * 16;
-        if (m_file.seek(int64_t(at)) != int64_t(at)) {
-            ZAV_INFO("seek to %llu error: %s\n", static_cast<unsigned long long>(at), formatLastError().c_str());
+        if (!seekBlock(item.subfuncOffset)) {
+            ZAV_INFO("seek to %llu error: %s\n", static_cast<unsigned long long>(blockPosition(item.subfuncOffset)),
+                     formatLastError().c_str());
             continue;
         }
         if (item.subfuncType == 1)
@@ -254,8 +263,7 @@ bool ZavFile::parseExtendHead()
 
 bool ZavFile::parseImageAndHotArea()
 {
-    const uint64_t at = uint64_t(m_imageAndAreaOffset) * 16;
-    if (m_file.seek(int64_t(at)) != int64_t(at)) {
+    if (!seekBlock(m_imageAndAreaOffset)) {
         ZAV_INFO("seek failed while parseImageAndHotArea: %s\n", formatLastError().c_str());
         return false;
     }
@@ -310,15 +318,15 @@ bool ZavFile::readImageRefs()
         m_imageCount = 0;
         return false;
     }
-    std::vector<uint8_t> bytes(8 * size_t(m_imageCount));
-    if (m_file.read(bytes.data(), int64_t(bytes.size())) < int64_t(bytes.size())) {
-        ZAV_INFO("read image_ref(size: %d) failed: %s\n", int(bytes.size()), formatLastError().c_str());
+    std::vector<MediaRef> refs;
+    if (!readMediaRefs(m_imageCount, refs)) {
+        ZAV_INFO("read image_ref(size: %d) failed: %s\n", int(8 * size_t(m_imageCount)), formatLastError().c_str());
         return false;
     }
     m_imageRefs.clear();
     int kept = 0;
-    for (size_t i = 0; i < m_imageCount; ++i) {
-        ImageRef image{MediaRef{be32(&bytes[8 * i]), be32(&bytes[8 * i + 4])}, false};
+    for (size_t i = 0; i < refs.size(); ++i) {
+        ImageRef image{refs[i], false};
         image.valid = image.ref.length > 0 && fitsInFile(entryOf(image.ref));
         if (image.valid) {
             ++kept;
@@ -364,7 +372,7 @@ bool ZavFile::decodeHotLinks(const std::vector<uint8_t>& data, size_t length)
 bool ZavFile::readServiceBlock()
 {
     uint8_t b[19];
-    if (!readAt(uint64_t(m_serviceBlockOffset) * 16, b, sizeof(b))) {
+    if (!readAt(blockPosition(m_serviceBlockOffset), b, sizeof(b))) {
         ZAV_INFO("Get serviceCode out.\n");
         return false;
     }
@@ -488,7 +496,7 @@ std::optional<size_t> ZavFile::indexOfCode(const std::string& code) const
 
 EntryInfo ZavFile::entryOf(const MediaRef& ref) const
 {
-    return EntryInfo{m_file.path(), ref.length, uint64_t(ref.offset) * 16, mediaType()};
+    return EntryInfo{m_file.path(), ref.length, blockPosition(ref.offset), mediaType()};
 }
 
 // Served entries must lie inside the file, or the server would promise bytes that do not exist.
@@ -582,7 +590,7 @@ bool ZavFile::getHotAreaInfo(const std::string& code, HotAreaInfo& info)
     if (link && link->page != page)
         ZAV_INFO("Found hotlink based on suffix code(%s), but their page numbers not identical(%d!=%d), proceed anyway ...\n",
                  suffix.c_str(), int(link->page), int(page));
-    info.image = EntryInfo{m_file.path(), image.ref.length, uint64_t(image.ref.offset) * 16, "jpeg"};
+    info.image = EntryInfo{m_file.path(), image.ref.length, blockPosition(image.ref.offset), "jpeg"};
     ZAV_DEBUG("Image for %s found, offset: %d, len: %d\n", suffix.c_str(), int(image.ref.offset), int(image.ref.length));
     if (!link) {
         ZAV_INFO("Image found, but hotlink for suffix %s is missing.\n", suffix.c_str());

@@ -72,6 +72,7 @@ private:
     bool decodeHotLinks(const std::vector<uint8_t>& data, size_t length);
     bool readServiceBlock();
     bool readAt(uint64_t position, void* buffer, size_t length);
+    bool seekBlock(uint32_t blocks);
     std::optional<size_t> indexOfCode(const std::string& code) const;
     EntryInfo entryOf(const MediaRef& ref) const;
     bool fitsInFile(const EntryInfo& entry) const;
