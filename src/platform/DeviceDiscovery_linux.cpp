@@ -1,10 +1,10 @@
 #include "platform/DeviceDiscovery.h"
 
+#include "platform/SysfsFiles.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <dirent.h>
-#include <fstream>
-#include <limits.h>
 
 namespace platform {
 namespace {
@@ -12,9 +12,7 @@ namespace {
 // A short sysfs attribute, trailing white space removed; empty when it cannot be read.
 std::string ReadAttribute(const std::string& path)
 {
-    std::ifstream file(path);
-    std::string value;
-    std::getline(file, value);
+    std::string value = FirstLineOf(path);
     while (!value.empty() && (value.back() == '\n' || value.back() == ' ' || value.back() == '\r'))
         value.pop_back();
     return value;
@@ -27,12 +25,6 @@ bool ParseHex(const std::string& text, unsigned long* value)
     char* end = nullptr;
     *value = std::strtoul(text.c_str(), &end, 16);
     return end && *end == '\0';
-}
-
-std::string ResolvedPath(const std::string& path)
-{
-    char resolved[PATH_MAX];
-    return realpath(path.c_str(), resolved) ? std::string(resolved) : std::string();
 }
 
 std::string Parent(const std::string& path)

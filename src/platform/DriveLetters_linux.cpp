@@ -2,9 +2,9 @@
 
 #include "platform/Paths.h"
 #include "platform/PrivateFiles.h"
+#include "platform/SysfsFiles.h"
 
 #include <algorithm>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -80,32 +80,15 @@ std::vector<std::string> SplitWords(const std::string& line, char separator)
     return words;
 }
 
-std::string ReadSmallFile(const std::string& path)
-{
-    std::ifstream file(path);
-    std::string value;
-    std::getline(file, value);
-    return value;
-}
-
-std::string RealPath(const std::string& path)
-{
-    char resolved[PATH_MAX];
-    return realpath(path.c_str(), resolved) ? std::string(resolved) : std::string();
-}
-
 // A block device counts as removable on a USB bus, or when its disk says its media are removable.
 bool IsRemovableDevice(const std::string& device, const std::string& sysRoot)
 {
-    const std::string node = RealPath(sysRoot + "/dev/block/" + device);
-    if (node.empty())
+    const std::string disk = WholeDiskFolder(device, sysRoot);
+    if (disk.empty())
         return false;
-    if (node.find("/usb") != std::string::npos)
+    if (disk.find("/usb") != std::string::npos)
         return true;
-    struct stat st {};
-    const bool partition = stat((node + "/partition").c_str(), &st) == 0;
-    const std::string disk = partition ? node.substr(0, node.find_last_of('/')) : node;
-    return ReadSmallFile(disk + "/removable") == "1";
+    return FirstLineOf(disk + "/removable") == "1";
 }
 
 // A whole file, or nothing when it is larger than maxSize.

@@ -1,10 +1,10 @@
 #include "platform/NetworkAdapters.h"
 
+#include "platform/SysfsFiles.h"
+
 #include <algorithm>
 #include <arpa/inet.h>
-#include <climits>
 #include <cstdlib>
-#include <fstream>
 #include <ifaddrs.h>
 #include <net/if.h>
 #include <netinet/in.h>
@@ -21,29 +21,15 @@ bool Exists(const std::string& path)
     return stat(path.c_str(), &st) == 0;
 }
 
-std::string FirstLine(const std::string& path)
-{
-    std::ifstream in(path);
-    std::string line;
-    std::getline(in, line);
-    return line;
-}
-
-std::string LinkTarget(const std::string& path)
-{
-    char resolved[PATH_MAX];
-    return realpath(path.c_str(), resolved) ? std::string(resolved) : std::string();
-}
-
 NetworkAdapter Describe(const std::string& name)
 {
     NetworkAdapter adapter;
     adapter.name = name;
     const std::string dir = kSysNet + name;
     // ARPHRD_ETHER is 1; wireless cards report it too, so their sysfs markers rule them out.
-    adapter.ethernet = FirstLine(dir + "/type") == "1" && !Exists(dir + "/wireless") &&
+    adapter.ethernet = FirstLineOf(dir + "/type") == "1" && !Exists(dir + "/wireless") &&
                        !Exists(dir + "/phy80211");
-    const std::string subsystem = LinkTarget(dir + "/device/subsystem");
+    const std::string subsystem = ResolvedPath(dir + "/device/subsystem");
     adapter.onPciBus = subsystem.size() >= 4 && subsystem.compare(subsystem.size() - 4, 4, "/pci") == 0;
     return adapter;
 }

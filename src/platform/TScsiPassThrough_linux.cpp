@@ -1,9 +1,9 @@
 #include "platform/TScsiPassThrough.h"
 
 #include "platform/DriveLetters.h"
+#include "platform/SysfsFiles.h"
 
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
 #include <fcntl.h>
 #include <scsi/sg.h>
@@ -64,15 +64,8 @@ private:
 
 std::string WholeDiskNode(const std::string& device, const std::string& sysRoot)
 {
-    char resolved[PATH_MAX];
-    if (device.empty() || device.find('/') != std::string::npos
-        || !realpath((sysRoot + "/dev/block/" + device).c_str(), resolved))
-        return std::string();
-    std::string node = resolved;
-    struct stat st {};
-    if (stat((node + "/partition").c_str(), &st) == 0)
-        node = node.substr(0, node.find_last_of('/'));
-    const std::string name = node.substr(node.find_last_of('/') + 1);
+    const std::string disk = WholeDiskFolder(device, sysRoot);
+    const std::string name = disk.substr(disk.find_last_of('/') + 1);
     return name.empty() ? std::string() : "/dev/" + name;
 }
 
