@@ -1,31 +1,21 @@
 #include "ZAVFile.h"
 
+#include "ZAVByteOrder.h"
 #include "ZAVMisc.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <utility>
 
+using zavbytes::le16;
+using zavbytes::le32;
+using zavbytes::le64;
+
 namespace {
 
 const uint32_t kLocalHeaderSig = 0x04034B50u;
 const uint32_t kCentralHeaderSig = 0x02014B50u;
 const int kLocalHeaderSize = 30;
-
-uint16_t le16(const uint8_t* p)
-{
-    return uint16_t(p[0] | p[1] << 8);
-}
-
-uint32_t le32(const uint8_t* p)
-{
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
-uint64_t le64(const uint8_t* p)
-{
-    return uint64_t(le32(p)) | uint64_t(le32(p + 4)) << 32;
-}
 
 // The 64-bit size of a ZIP64 member: the first value of the extra record with id 1.
 uint64_t zip64Length(const std::vector<uint8_t>& extra)

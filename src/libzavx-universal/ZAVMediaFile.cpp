@@ -1,19 +1,16 @@
 #include "ZAVMediaFile.h"
 
+#include "ZAVByteOrder.h"
+
 #include <cstring>
+
+using namespace zavbytes;
 
 namespace {
 
 const uint64_t kHeaderSize = 1072;
 const uint64_t kExtHeadSize = 1312;
 const uint32_t kMaxSubfuncCount = 64;
-
-uint16_t be16(const uint8_t* p) { return uint16_t(p[0] << 8 | p[1]); }
-uint32_t be24(const uint8_t* p) { return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2]; }
-uint32_t be32(const uint8_t* p) { return uint32_t(be16(p)) << 16 | be16(p + 2); }
-uint64_t be64(const uint8_t* p) { return uint64_t(be32(p)) << 32 | be32(p + 4); }
-uint16_t le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
-uint32_t le32(const uint8_t* p) { return uint32_t(le16(p)) | uint32_t(le16(p + 2)) << 16; }
 
 // Offsets in the container count 16-byte blocks.
 uint64_t blockPosition(uint32_t blocks) { return uint64_t(blocks) * 16; }

@@ -1,5 +1,6 @@
 #include "ZAVMisc.h"
 
+#include "ZAVByteOrder.h"
 #include "ZAVFile.h"
 
 #include <atomic>
@@ -10,6 +11,8 @@
 #include <ctime>
 #include <mutex>
 #include <sys/random.h>
+
+using zavbytes::le32;
 
 namespace {
 
@@ -67,11 +70,6 @@ void appendUtf8(std::string& out, uint32_t cp)
         out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
         out += static_cast<char>(0x80 | (cp & 0x3F));
     }
-}
-
-uint32_t le32(const uint8_t* p)
-{
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
 bool readAt(ZAVFile& file, int64_t offset, void* buffer, int64_t length)
