@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ZAVAbstractMediaFile.h"
 #include "ZAVFile.h"
 #include "ZAVMisc.h"
 #include "ZAVServeRecords.h"
@@ -85,6 +86,14 @@ inline std::vector<std::string> ClipNames(const std::vector<EntryInfo>& entries)
     for (const EntryInfo& entry : entries)
         names.push_back(ClipName(entry));
     return names;
+}
+
+// The clip names of a page's entries (page 0: of every page).
+inline std::vector<std::string> PageClips(ZAVAbstractMediaFile& file, int page)
+{
+    std::vector<EntryInfo> entries;
+    file.getPageEntryInfos(entries, page);
+    return ClipNames(entries);
 }
 
 // prefix followed by suffix printed with digits digits.

@@ -204,15 +204,10 @@ TEST(ZavFile, PageEntries)
         {0, {"b00101", "b00102", "b00250", "b00301", "b00305", "b00399", "game510", "game511", "game512", "game513",
              "game514", "game515"}},
     };
-    for (const Case& c : cases) {
-        std::vector<EntryInfo> entries;
-        book->getPageEntryInfos(entries, c.page);
-        EXPECT_EQ(ClipNames(entries), c.clips) << c.page;
-    }
+    for (const Case& c : cases)
+        EXPECT_EQ(PageClips(*book, c.page), c.clips) << c.page;
     auto range = Parsed<ZavFile>("range_s0.zav"); // items 120, 130 and 140 are not inside the file
-    std::vector<EntryInfo> entries;
-    range->getPageEntryInfos(entries, 1);
-    EXPECT_EQ(ClipNames(entries), (std::vector<std::string>{"r100", "r150", "r199"}));
+    EXPECT_EQ(PageClips(*range, 1), (std::vector<std::string>{"r100", "r150", "r199"}));
 }
 
 TEST(ZavFile, HotAreas)

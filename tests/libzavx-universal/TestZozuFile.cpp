@@ -131,11 +131,8 @@ TEST(ZozuFile, PageEntries)
         {0, {"z00101", "z00102", "z00201", "z00301", "z00305", "z00306", "z00307", "z00312", "z00420", "game510",
              "game511", "game512", "game514"}},
     };
-    for (const Case& c : cases) {
-        std::vector<EntryInfo> entries;
-        book->getPageEntryInfos(entries, c.page);
-        EXPECT_EQ(ClipNames(entries), c.clips) << c.page;
-    }
+    for (const Case& c : cases)
+        EXPECT_EQ(PageClips(*book, c.page), c.clips) << c.page;
 }
 
 TEST(ZozuFile, HotAreas)
