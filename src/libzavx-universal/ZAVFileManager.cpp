@@ -280,6 +280,7 @@ ZAVFileManager::MediaPtr ZAVFileManager::getMediaByUUID(const std::string& media
     return nullptr;
 }
 
+// Unlike rangesHold, an item comes once for each of its ranges that holds the code.
 std::vector<ZAVFileManager::MediaPtr> ZAVFileManager::getMediasInRange(int serviceCode, const std::string& code) const
 {
     std::vector<MediaPtr> out;
