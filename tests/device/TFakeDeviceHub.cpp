@@ -1,5 +1,6 @@
 #include "TFakeDeviceHub.h"
 
+#include "device/TIpcCoreClient.h"
 #include "device/ipc/IpcLink.h"
 #include "device/ipc/TIpcCurveKeys.h"
 #include "platform/Paths.h"
@@ -21,6 +22,17 @@ TFakeDeviceHub::TFakeDeviceHub() = default;
 TFakeDeviceHub::~TFakeDeviceHub()
 {
     Stop();
+}
+
+std::unique_ptr<TFakeDeviceHub> TFakeDeviceHub::StartServing(THandler handler)
+{
+    auto hub = std::make_unique<TFakeDeviceHub>();
+    hub->SetHandler(std::move(handler));
+    hub->SetHeartbeat(true);
+    if (!hub->Start(true))
+        return nullptr;
+    TIpcCoreClient::SetEndpointsForTest(hub->PublisherEndpoint(), hub->SinkEndpoint());
+    return hub;
 }
 
 bool TFakeDeviceHub::Start(bool readyEvent)

@@ -30,6 +30,10 @@ public:
     TFakeDeviceHub();
     ~TFakeDeviceHub();
 
+    // A hub as a running devicehub looks: ready event set, beating, answering with handler, and
+    // the client pointed at it. Null when it cannot start.
+    static std::unique_ptr<TFakeDeviceHub> StartServing(THandler handler);
+
     // Binds, optionally holds devicehub's ready event (set), starts the hub's thread.
     bool Start(bool readyEvent);
     void Stop();

@@ -108,3 +108,10 @@ bool TFakePenTable::Answer(TZAVIpcZmqMessageData& request)
     }
     return true;
 }
+
+TDeviceEventRecord RecordOf(const QList<QVariant>& emitted)
+{
+    TDeviceEventRecord record;
+    TDeviceEventRecord::FromBytes(emitted.at(0).toByteArray(), &record);
+    return record;
+}

@@ -2,6 +2,11 @@
 
 #include "TFakeDeviceHub.h"
 
+#include "device/TDeviceEventRecord.h"
+
+#include <QList>
+#include <QVariant>
+
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -41,3 +46,6 @@ private:
     int m_listResult = -100;
     std::vector<int> m_ignored;
 };
+
+// The record that a TZAVDeviceProcessor::DeviceEvent signal carried, as a signal spy holds it.
+TDeviceEventRecord RecordOf(const QList<QVariant>& emitted);

@@ -4,7 +4,6 @@
 #include "TSignalBridgeManager.h"
 #include "device/TDeviceEventRecord.h"
 #include "device/TDeviceManager.h"
-#include "device/TIpcCoreClient.h"
 #include "device/TZAVDeviceProcessor.h"
 
 #include <QtTest>
@@ -17,13 +16,6 @@ const std::string kPenE = "ZAV3705000001";
 const std::string kPenF = "ZAV3716000002";
 const std::string kCode("\x04\x62\xD5\x3C\x88\xD8\x8C", 7);
 const TZavCode kCaptured(0, 1234567890, 1);
-
-TDeviceEventRecord RecordOf(const QList<QVariant>& emitted)
-{
-    TDeviceEventRecord record;
-    TDeviceEventRecord::FromBytes(emitted.at(0).toByteArray(), &record);
-    return record;
-}
 
 } // namespace
 
@@ -73,11 +65,8 @@ void TestDeviceManager::cleanup()
 
 void TestDeviceManager::StartHub()
 {
-    m_hub = std::make_unique<TFakeDeviceHub>();
-    m_hub->SetHandler(m_pens->Handler());
-    m_hub->SetHeartbeat(true);
-    QVERIFY(m_hub->Start(true));
-    TIpcCoreClient::SetEndpointsForTest(m_hub->PublisherEndpoint(), m_hub->SinkEndpoint());
+    m_hub = TFakeDeviceHub::StartServing(m_pens->Handler());
+    QVERIFY(m_hub);
 }
 
 void TestDeviceManager::StartManager()

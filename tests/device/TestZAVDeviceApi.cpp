@@ -2,7 +2,6 @@
 #include "TFakeDeviceHub.h"
 
 #include "device/TDeviceHubLauncher.h"
-#include "device/TIpcCoreClient.h"
 #include "device/ZAVDevice.h"
 #include "platform/Paths.h"
 
@@ -86,13 +85,8 @@ bool TestZAVDeviceApi::StartWithHub(TFakeDeviceHub::THandler handler)
 {
     // An empty program folder: a start of devicehub would fail, so success means it was reused.
     qputenv("TAVELO_TEST_PROGRAM_DIR", m_programDir->path().toUtf8());
-    m_hub = std::make_unique<TFakeDeviceHub>();
-    m_hub->SetHandler(std::move(handler));
-    m_hub->SetHeartbeat(true);
-    if (!m_hub->Start(true))
-        return false;
-    TIpcCoreClient::SetEndpointsForTest(m_hub->PublisherEndpoint(), m_hub->SinkEndpoint());
-    return ZAVDevice_InitLib(m_events.Callback()) == 0;
+    m_hub = TFakeDeviceHub::StartServing(std::move(handler));
+    return m_hub && ZAVDevice_InitLib(m_events.Callback()) == 0;
 }
 
 void TestZAVDeviceApi::everyFunctionChecksArgumentsAndInit()
