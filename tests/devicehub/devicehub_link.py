@@ -460,14 +460,20 @@ def port_taken(runtime, hubs):
         blocker.close()
 
 
-def main():
-    if len(sys.argv) != 2 or sys.argv[1] not in SCENARIOS:
-        print('usage: devicehub_link.py {%s}' % ','.join(SCENARIOS))
+def scenario_main(program, scenarios, bench=None):
+    """Runs the scenario named on the command line. With bench, the scenario gets bench(runtime, hubs)
+    instead of (runtime, hubs), closed once the hubs have ended."""
+    if len(sys.argv) != 2 or sys.argv[1] not in scenarios:
+        print('usage: %s {%s}' % (program, ','.join(scenarios)))
         return 2
     runtime = fresh_dir('runtime', 0o700)
     hubs = []
+    place = bench(runtime, hubs) if bench else None
     try:
-        SCENARIOS[sys.argv[1]](runtime, hubs)
+        if place is None:
+            scenarios[sys.argv[1]](runtime, hubs)
+        else:
+            scenarios[sys.argv[1]](place)
     except Failure as failure:
         print('FAILED: %s' % failure)
         for hub in hubs:
@@ -476,9 +482,11 @@ def main():
     finally:
         for hub in hubs:
             hub.stop()
+        if place is not None:
+            place.close()
     print('passed')
     return 0
 
 
 if __name__ == '__main__':
-    sys.exit(main())
+    sys.exit(scenario_main('devicehub_link.py', SCENARIOS))

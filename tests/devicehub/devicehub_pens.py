@@ -17,8 +17,8 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from devicehub_link import (EVENT, GLOBAL, Client, Failure, check, fresh_dir, pack, ready_hub,  # noqa: E402
-                            unpack, wait_until)
+from devicehub_link import (EVENT, GLOBAL, Client, check, fresh_dir, pack, ready_hub,  # noqa: E402
+                            scenario_main, unpack, wait_until)
 
 SERIAL = b'ZAV0123456789'
 OTHER = b'ZAV9876543210'
@@ -364,27 +364,5 @@ def pen_without_transport(bench):
               'the retries went on')
 
 
-def main():
-    if len(sys.argv) != 2 or sys.argv[1] not in SCENARIOS:
-        print('usage: devicehub_pens.py {%s}' % ','.join(SCENARIOS))
-        return 2
-    runtime = fresh_dir('runtime', 0o700)
-    hubs = []
-    bench = Bench(runtime, hubs)
-    try:
-        SCENARIOS[sys.argv[1]](bench)
-    except Failure as failure:
-        print('FAILED: %s' % failure)
-        for hub in hubs:
-            print('--- log of %s\n%s' % (hub.dir, hub.log_text()))
-        return 1
-    finally:
-        for hub in hubs:
-            hub.stop()
-        bench.close()
-    print('passed')
-    return 0
-
-
 if __name__ == '__main__':
-    sys.exit(main())
+    sys.exit(scenario_main('devicehub_pens.py', SCENARIOS, Bench))
