@@ -3,6 +3,7 @@
 #include "devicehub/DeviceHubLog.h"
 #include "devicehub/TIpcZmqPublisher.h"
 #include "device/ipc/IpcLink.h"
+#include "device/ipc/LittleEndian.h"
 #include "device/ipc/TZAVIpcZmqMessageData.h"
 
 #include <algorithm>
@@ -66,8 +67,7 @@ void PublishDeviceEvent(std::int32_t eventId, const void* data, std::uint32_t da
     TZAVIpcZmqMessageData event;
     event.SetIpcName(ipc::kDeviceEventTopic);
     std::uint8_t head[4 + 1 + kSerialLength] = {};
-    for (int i = 0; i < 4; ++i)
-        head[i] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(eventId) >> (8 * i));
+    ipc::PutLe(head, static_cast<std::uint32_t>(eventId), 4);
     head[4] = static_cast<std::uint8_t>(driveLetter);
     if (serial)
         std::copy(serial, serial + kSerialLength, head + 5);

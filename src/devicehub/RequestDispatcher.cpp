@@ -3,6 +3,7 @@
 #include "devicehub/RequestHandlers.h"
 #include "devicehub/transport/ZavDeviceInfo.h"
 #include "device/ipc/EZAVDeviceRequest.h"
+#include "device/ipc/LittleEndian.h"
 #include "device/ipc/TZAVIpcZmqMessageData.h"
 
 #include <cstring>
@@ -49,8 +50,7 @@ void AppendBuffer(TZAVIpcZmqMessageData& request, const std::string& text)
 void PutUint64(TZAVIpcZmqMessageData& request, std::size_t offset, std::uint64_t value)
 {
     std::uint8_t bytes[8];
-    for (int i = 0; i < 8; ++i)
-        bytes[i] = static_cast<std::uint8_t>(value >> (8 * i));
+    ipc::PutLe(bytes, value, sizeof(bytes));
     request.SetInlineData(offset, bytes, sizeof(bytes));
 }
 

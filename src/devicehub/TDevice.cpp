@@ -4,6 +4,7 @@
 #include "devicehub/transport/TTransportRegistry.h"
 #include "devicehub/transport/TZAVDeviceComm.h"
 #include "device/ipc/EZAVDeviceEvent.h"
+#include "device/ipc/LittleEndian.h"
 
 #include <algorithm>
 #include <exception>
@@ -169,7 +170,7 @@ int TDevice::PollStatus(TZAVDeviceComm& transport, const std::string& serial, ch
     int length = 0;
     if (!transport.Exchange(sizeof(kStatusFrame), kStatusFrame, &length, reply, sizeof(reply)))
         return 1;
-    const int payload = (reply[0] | (reply[1] << 8)) - 4;
+    const int payload = static_cast<int>(ipc::GetLe(reply, 2)) - 4;
     if (payload < 0 || payload > kMaxStatusPayload)
         return 2;
     // A pen with a serial of another length raises no events at all.

@@ -1,5 +1,6 @@
 #include "device/ipc/TZAVIpcZmqMessageData.h"
 
+#include "device/ipc/LittleEndian.h"
 #include "platform/Thread.h"
 
 #include <algorithm>
@@ -23,19 +24,8 @@ constexpr std::size_t kOffParamCount = 142;
 constexpr std::size_t kOffInline = 144;
 constexpr std::size_t kOffPayloadLength = 208;
 
-void PutLe(std::uint8_t* out, std::uint64_t value, std::size_t bytes)
-{
-    for (std::size_t i = 0; i < bytes; ++i)
-        out[i] = static_cast<std::uint8_t>(value >> (8 * i));
-}
-
-std::uint64_t GetLe(const std::uint8_t* in, std::size_t bytes)
-{
-    std::uint64_t value = 0;
-    for (std::size_t i = 0; i < bytes; ++i)
-        value |= static_cast<std::uint64_t>(in[i]) << (8 * i);
-    return value;
-}
+using ipc::GetLe;
+using ipc::PutLe;
 
 std::int32_t GetInt32(const std::uint8_t* in)
 {
