@@ -153,7 +153,7 @@ TEST(DriveLetters, MoreMountsThanLettersLeaveTheRestWithout)
     EXPECT_EQ(drives.back().root, "/media/23");
 }
 
-TEST(DriveLetters, TestDriveSpecification)
+TEST(DriveLetters, TestDriveSettingIsParsed)
 {
     const std::vector<platform::TDrive> drives =
         platform::ParseTestDrives("F=/tmp/f/;e=/tmp/e;X=relative;E=/tmp/again;1=/tmp/one;;A=/tmp/a;G=");
@@ -170,8 +170,8 @@ TEST(DriveLetters, TestDrivesArePresentWhileTheirFoldersExistAndResolvePaths)
 {
     const std::string root = TempRoot();
     ASSERT_FALSE(root.empty());
-    const std::string spec = "E=" + root + "/penE;F=" + root + "/penF";
-    ASSERT_EQ(setenv("TAVELO_TEST_DRIVES", spec.c_str(), 1), 0);
+    const std::string setting = "E=" + root + "/penE;F=" + root + "/penF";
+    ASSERT_EQ(setenv("TAVELO_TEST_DRIVES", setting.c_str(), 1), 0);
     EXPECT_TRUE(platform::DrivesOverridden());
     EXPECT_TRUE(platform::RemovableDrives().empty());
     MakeDirs(root + "/penF");

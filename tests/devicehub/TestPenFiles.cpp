@@ -176,16 +176,16 @@ TEST(PenDriveScan, PenDrivesFromCInLetterOrder)
     const Drive drives[] = {{'A', "device sn:      AAAAAAAAAAAAA"}, {'B', "device sn:      BBBBBBBBBBBBB"},
                             {'G', "device sn:      GGGGGGGGGGGGG"}, {'E', "device sn:      EEEEEEEEEEEEE"},
                             {'F', "model:          no serial here"}};
-    std::string spec;
+    std::string setting;
     for (const Drive& drive : drives) {
         const std::string folder = root + "/" + drive.letter;
         ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
         ASSERT_EQ(mkdir((folder + "/Info").c_str(), 0755), 0);
         std::ofstream(folder + "/Info/ZAVDeviceDesc.ini", std::ios::binary) << drive.descriptor;
-        spec += std::string(1, drive.letter) + "=" + folder + ";";
+        setting += std::string(1, drive.letter) + "=" + folder + ";";
     }
-    spec += "H=" + root + "/absent";
-    ASSERT_EQ(setenv("TAVELO_TEST_DRIVES", spec.c_str(), 1), 0);
+    setting += "H=" + root + "/absent";
+    ASSERT_EQ(setenv("TAVELO_TEST_DRIVES", setting.c_str(), 1), 0);
     std::string list = "x\n";
     EXPECT_EQ(devicehub::ScanRemovableDrives(&list), 2);
     EXPECT_EQ(list, "x\nEEEEEEEEEEEEE\nGGGGGGGGGGGGG\n");
