@@ -4,6 +4,7 @@
 #include "platform/Paths.h"
 #include "platform/Thread.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <ctime>
@@ -72,6 +73,12 @@ void PutUnit(std::string& out, char32_t unit)
 }
 
 } // namespace
+
+std::string OneLogLine(std::string text)
+{
+    std::replace_if(text.begin(), text.end(), [](char c) { return c < 0x20 || c == 0x7F; }, '?');
+    return text;
+}
 
 std::string Utf8ToUtf16Le(const std::string& text)
 {

@@ -20,5 +20,7 @@ void WriteLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
 std::string FormatLogLine(const TLogStamp& stamp, const std::string& message);
 // UTF-8 to UTF-16LE; bytes that are not valid UTF-8 become U+FFFD.
 std::string Utf8ToUtf16Le(const std::string& text);
+// Text from outside (a pen's serial) as part of one log line: control characters become '?'.
+std::string OneLogLine(std::string text);
 
 } // namespace devicehub

@@ -76,9 +76,7 @@ void PublishDeviceEvent(std::int32_t eventId, const void* data, std::uint32_t da
     event.StampTime();
     PublishMessage(&event);
     std::string shown = serial ? std::string(serial, kSerialLength) : std::string();
-    shown = shown.substr(0, shown.find('\0'));
-    // Serials come from outside; keep the log line one line.
-    std::replace_if(shown.begin(), shown.end(), [](char c) { return c < 0x20 || c == 0x7F; }, '?');
+    shown = OneLogLine(shown.substr(0, shown.find('\0')));
     WriteLog("IpcCore Published A Device Event event=%d,dataLen=%d,sn=%s,snLen=%d,Disk=%c", eventId,
              static_cast<int>(dataLength), shown.c_str(), static_cast<int>(kSerialLength), driveLetter);
 }

@@ -35,13 +35,6 @@ void PublishPresence(EZAVDeviceEvent event, const TDevice& device)
                        device.Serial().c_str(), device.DriveLetter());
 }
 
-// Serials come from the pen's drive; keep the log line one line.
-std::string Printable(std::string text)
-{
-    std::replace_if(text.begin(), text.end(), [](char c) { return c < 0x20 || c == 0x7F; }, '?');
-    return text;
-}
-
 TZAVDeviceComm* ChooseTransport(const std::string& serial)
 {
     TZAVDeviceComm* transport = nullptr;
@@ -88,7 +81,7 @@ bool TDeviceManager::AddDevice(char driveLetter, const std::string& serial, bool
 {
     TZAVDeviceComm* transport = ChooseTransport(serial);
     if (!transport) {
-        WriteLog("TDeviceManager::UpdateDeviceMap CommInit %s Fail %d", Printable(serial).c_str(), kCommInitFail);
+        WriteLog("TDeviceManager::UpdateDeviceMap CommInit %s Fail %d", OneLogLine(serial).c_str(), kCommInitFail);
         return false;
     }
     auto device = std::make_unique<TDevice>(serial, driveLetter, transport);
