@@ -35,7 +35,7 @@ constexpr std::chrono::milliseconds kHeartbeatWait(5000);
 // A receive step takes what is waiting, but never so much that a stop request waits long.
 constexpr int kMaxMessagesPerStep = 64;
 constexpr std::size_t kCodeBytes = 7;
-constexpr std::size_t kSerialLength = 13;
+using ipc::kSerialLength;
 
 void Log(const std::string& text)
 {

@@ -4,6 +4,7 @@
 #include "device/TDeviceEventRecord.h"
 #include "device/ZAVDevice.h"
 #include "device/ipc/EZAVDeviceEvent.h"
+#include "device/ipc/IpcLink.h"
 
 #include <QCoreApplication>
 #include <QMutexLocker>
@@ -14,7 +15,7 @@
 namespace {
 
 constexpr int kListSize = 1024;
-constexpr int kSerialLength = 13;
+using ipc::kSerialLength;
 
 // The one processor the client's callback posts to; cleared before the processor goes away.
 std::mutex g_processorMutex;

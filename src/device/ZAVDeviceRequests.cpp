@@ -3,6 +3,7 @@
 
 #include "device/TIpcCoreClient.h"
 #include "device/ipc/EZAVDeviceRequest.h"
+#include "device/ipc/IpcLink.h"
 #include "device/ipc/TZAVIpcZmqMessageData.h"
 #include "platform/DebugOutput.h"
 
@@ -16,7 +17,7 @@ namespace {
 constexpr unsigned kRequestTimeoutMs = 10000;
 constexpr std::uint32_t kListSize = 1024;
 constexpr std::uint32_t kInfoSize = 776;
-constexpr std::size_t kSerialLength = 13;
+using ipc::kSerialLength;
 constexpr int kBadArgument = -1;
 constexpr int kNotInited = -2;
 constexpr int kNoReply = -11;

@@ -14,7 +14,7 @@
 namespace devicehub {
 namespace {
 
-constexpr std::size_t kSerialLength = 13;
+using ipc::kSerialLength;
 
 std::mutex& PublishMutex()
 {

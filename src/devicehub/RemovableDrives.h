@@ -1,5 +1,7 @@
 #pragma once
 
+#include "device/ipc/IpcLink.h"
+
 #include <map>
 #include <string>
 
@@ -10,7 +12,7 @@ namespace devicehub {
 
 class TZAVDeviceComm;
 
-constexpr std::size_t kSerialLength = 13;
+using ipc::kSerialLength;
 
 // Rebuilds the drive map from the removable drives C to Z, appends each serial and "\n" to list
 // (1023 characters at most in all; may be null) and returns the number of pen drives.

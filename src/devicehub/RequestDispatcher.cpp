@@ -3,6 +3,7 @@
 #include "devicehub/RequestHandlers.h"
 #include "devicehub/transport/ZavDeviceInfo.h"
 #include "device/ipc/EZAVDeviceRequest.h"
+#include "device/ipc/IpcLink.h"
 #include "device/ipc/LittleEndian.h"
 #include "device/ipc/TZAVIpcZmqMessageData.h"
 
@@ -16,7 +17,6 @@ namespace {
 constexpr int kResultProcessed = 1;
 constexpr int kResultBadParameters = 2;
 constexpr int kResultUnknownRequest = 3;
-constexpr std::uint32_t kMinSerialLength = 13;
 constexpr std::size_t kListBufferSize = 1024;
 
 // The first parameter as a text: it ends at a zero byte, like a C string does.
@@ -28,13 +28,13 @@ std::string PopTextParam(TZAVIpcZmqMessageData& request)
     return text.substr(0, text.find('\0'));
 }
 
-// A serial parameter is at least 13 bytes and lies inside the payload; only then is it taken off.
+// A serial parameter is at least a serial long and lies inside the payload; only then is it taken off.
 bool PopSerialParam(TZAVIpcZmqMessageData& request, std::string* serial)
 {
     if (request.ParamCount() < 1 || request.PayloadLength() <= 4)
         return false;
     const std::uint64_t length = request.FirstParamLength();
-    if (request.PayloadLength() < length + 4 || length < kMinSerialLength)
+    if (request.PayloadLength() < length + 4 || length < ipc::kSerialLength)
         return false;
     *serial = PopTextParam(request);
     return true;

@@ -4,6 +4,7 @@
 #include "devicehub/transport/TTransportRegistry.h"
 #include "devicehub/transport/TZAVDeviceComm.h"
 #include "device/ipc/EZAVDeviceEvent.h"
+#include "device/ipc/IpcLink.h"
 #include "device/ipc/LittleEndian.h"
 
 #include <algorithm>
@@ -13,7 +14,7 @@
 namespace devicehub {
 namespace {
 
-constexpr std::size_t kSerialLength = 13;
+using ipc::kSerialLength;
 constexpr int kPollReplyCapacity = 20;
 constexpr int kPollCommandAttempts = 3;
 constexpr int kMaxStatusPayload = 16;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 // Endpoints, topics and the ready event of the device link between the main program and devicehub.
 namespace ipc {
 
@@ -10,6 +12,9 @@ constexpr const char* kSinkEndpoint = "tcp://127.0.0.1:65531";
 constexpr const char* kProcessTopicPrefix = "ZAVDeviceControl.Process.";
 constexpr const char* kDeviceEventTopic = "ZAVDeviceControl.DeviceEvent";
 constexpr const char* kGlobalTopic = "ZAVDeviceControl.Global";
+
+// A pen's serial: 13 characters, with no terminating zero where the link carries it.
+constexpr std::size_t kSerialLength = 13;
 
 // Exists while devicehub's server runs; set once its sockets are bound and warmed up.
 constexpr const char* kReadyEventName = "Global\\ZAV_IPC_EVENT_CONTROLLER_READY_2016";
