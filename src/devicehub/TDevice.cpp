@@ -175,7 +175,7 @@ int TDevice::PollStatus(TZAVDeviceComm& transport, const std::string& serial, ch
     if (payload < 0 || payload > kMaxStatusPayload)
         return 2;
     // A pen with a serial of another length raises no events at all.
-    const TEventSink silent = [](std::int32_t, const void*, std::uint32_t, const char*, char) {};
+    static const TEventSink silent = [](std::int32_t, const void*, std::uint32_t, const char*, char) {};
     const TEventSink& sink = serial.size() == kSerialLength ? publish : silent;
     PollSlots(transport, reply + 4, std::min(payload, 3), serial, driveLetter, sink);
     const std::uint8_t* code = reply + 7;
