@@ -78,7 +78,6 @@ void TZAVDeviceProcessor::Uninit()
 
 bool TZAVDeviceProcessor::OpenDevice(const QString& serial)
 {
-    QMutexLocker lock(&m_mutex);
     const QByteArray serialBytes = serial.toLocal8Bit();
     std::uint8_t block[TDeviceInfo::kBlockSize] = {};
     if (ZAVDevice_GetDeviceInfo(serialBytes.constData(), block) != 0)
@@ -90,7 +89,11 @@ bool TZAVDeviceProcessor::OpenDevice(const QString& serial)
     info.drive = drive;
     if (!info.IsValid())
         return false;
-    m_devices[drive] = info;
+    {
+        // Only the map is guarded: readers on other threads never wait out the requests above.
+        QMutexLocker lock(&m_mutex);
+        m_devices[drive] = info;
+    }
     ZAVDevice_EnableCodeEvent(serialBytes.constData());
     return true;
 }
