@@ -45,7 +45,7 @@ struct TRemovableMount
 // mounted from a "/dev/" node whose block device (looked up under sysRoot, normally "/sys") sits
 // on a USB bus or is removable; each device once, at its first mount point.
 std::vector<TRemovableMount> ParseRemovableMounts(const std::string& mountInfo, const std::string& sysRoot);
-// The drives of a test specification: letter, "=", an absolute folder; later entries for a letter
+// The drives of the test setting: letter, "=", an absolute folder; later entries for a letter
 // and malformed entries are skipped; in letter order.
 std::vector<TDrive> ParseTestDrives(const std::string& spec);
 // Gives letters to the mounts: a mount keeps the letter the table holds for it (same device and
