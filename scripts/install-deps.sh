@@ -5,7 +5,6 @@ set -euo pipefail
 PACKAGES=(
   cmake g++ make pkg-config git
   qtbase5-dev qtwebengine5-dev libqt5webchannel5-dev libqt5svg5-dev qttools5-dev qttools5-dev-tools
-  libqt5sql5-sqlite
   libzmq3-dev cppzmq-dev libzip-dev zlib1g-dev libtinyxml2-dev liblog4cplus-dev libxml2-dev
   libssl-dev libmpv-dev libqpdf-dev libmupdf-dev libgumbo-dev libopenjp2-7-dev libjbig2dec0-dev
   libmujs-dev libharfbuzz-dev libbrotli-dev libudev-dev libhidapi-dev libgtest-dev libgmock-dev
