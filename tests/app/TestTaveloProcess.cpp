@@ -313,10 +313,12 @@ void TestTaveloProcess::secondStartWaitsForExitingInstance()
     QTRY_VERIFY_WITH_TIMEOUT(peer != nullptr, kStartMs);
     QTest::qWait(300);
     QVERIFY(!user.MonthlyText().contains(QStringLiteral("Tavelo Suite Start")));
+    // Stop listening first, as a closing instance does: close() unlinks the socket path, which
+    // afterwards may already be the new instance's.
+    closing.close();
     peer->write("exited");
     peer->flush();
     peer->disconnectFromServer();
-    closing.close();
     QVERIFY(WaitUntilUp(user, tavelo));
     const QString text = user.MonthlyText();
     QVERIFY(text.contains(QStringLiteral("previous Instance exiting!")));
