@@ -47,7 +47,7 @@ struct TRemovableMount
 std::vector<TRemovableMount> ParseRemovableMounts(const std::string& mountInfo, const std::string& sysRoot);
 // The drives of the test setting: letter, "=", an absolute folder; later entries for a letter
 // and malformed entries are skipped; in letter order.
-std::vector<TDrive> ParseTestDrives(const std::string& spec);
+std::vector<TDrive> ParseTestDrives(const std::string& setting);
 // Gives letters to the mounts: a mount keeps the letter the table holds for it (same device and
 // mount point, a letter C to Z not given twice), new mounts take the lowest free letters, and mounts
 // beyond Z get none. Fills *drives in letter order and returns the table text to store.

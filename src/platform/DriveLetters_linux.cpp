@@ -155,10 +155,10 @@ std::vector<TDrive> AssignShared(const std::vector<TRemovableMount>& mounts)
     return drives;
 }
 
-std::vector<TDrive> PresentTestDrives(const std::string& spec)
+std::vector<TDrive> PresentTestDrives(const std::string& setting)
 {
     std::vector<TDrive> present;
-    for (const TDrive& drive : ParseTestDrives(spec)) {
+    for (const TDrive& drive : ParseTestDrives(setting)) {
         struct stat st {};
         if (stat(drive.root.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
             present.push_back(drive);
@@ -206,10 +206,10 @@ std::vector<TRemovableMount> ParseRemovableMounts(const std::string& mountInfo, 
     return mounts;
 }
 
-std::vector<TDrive> ParseTestDrives(const std::string& spec)
+std::vector<TDrive> ParseTestDrives(const std::string& setting)
 {
     std::vector<TDrive> drives;
-    for (const std::string& entry : SplitWords(spec, ';')) {
+    for (const std::string& entry : SplitWords(setting, ';')) {
         if (entry.size() < 3 || !IsLetter(entry[0]) || entry[1] != '=' || entry[2] != '/')
             continue;
         const char letter = Upper(entry[0]);
@@ -263,8 +263,8 @@ std::string AssignDriveLetters(const std::string& table, const std::vector<TRemo
 
 std::vector<TDrive> RemovableDrives()
 {
-    if (const char* spec = std::getenv("TAVELO_TEST_DRIVES"))
-        return PresentTestDrives(spec);
+    if (const char* setting = std::getenv("TAVELO_TEST_DRIVES"))
+        return PresentTestDrives(setting);
     return AssignShared(ParseRemovableMounts(ReadBounded(MountTablePath(), kMaxMountInfoSize), "/sys"));
 }
 
