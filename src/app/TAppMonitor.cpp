@@ -3,9 +3,9 @@
 #include "TCommonApp.h"
 #include "TInstanceHolder.h"
 #include "TSslSettings.h"
-#include "platform/Screen.h"
+#include "platform/qt/Screen.h"
 #include "platform/SystemInfo.h"
-#include "platform/UserSettings.h"
+#include "platform/qt/UserSettings.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

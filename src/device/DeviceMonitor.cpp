@@ -1,7 +1,7 @@
 #include "device/DeviceMonitor.h"
 
 #include "TCommonApp.h"
-#include "TTerminationWatcher.h"
+#include "platform/qt/TTerminationSignals.h"
 #include "device/TInstanceMarker.h"
 #include "device/TWgtDeviceMonitor.h"
 #include "platform/ProcessIdentity.h"
@@ -118,8 +118,8 @@ int RunDeviceMonitor(int argc, char** argv)
     // Two monitors started at once: the one that did not get the marker leaves.
     if (monitor.MarkerTaken())
         return 1;
-    TTerminationWatcher watcher;
-    QObject::connect(&watcher, &TTerminationWatcher::SigTerminationRequested, &monitor, &TWgtDeviceMonitor::Close);
+    platform::TTerminationSignals signalWatcher;
+    QObject::connect(&signalWatcher, &platform::TTerminationSignals::SigSignalled, &monitor, [&monitor](int) { monitor.Close(); });
     return app.exec();
 }
 

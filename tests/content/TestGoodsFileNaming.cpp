@@ -1,5 +1,5 @@
 #include "TContentFixtures.h"
-#include "TLocalGoodsInfo.h"
+#include "content/records/TLocalGoodsInfo.h"
 #include "TZavFileNamingRules.h"
 #include "TZavParsTool.h"
 

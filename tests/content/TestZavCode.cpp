@@ -1,4 +1,4 @@
-#include "content/TZavCode.h"
+#include "content/records/TZavCode.h"
 
 #include <QtTest>
 

@@ -1,12 +1,13 @@
-#include "TTerminationWatcher.h"
+#include "platform/qt/TTerminationSignals.h"
 
-#include <QDebug>
 #include <QSocketNotifier>
 
 #include <csignal>
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+namespace platform {
 
 namespace {
 int g_signalFds[2] = {-1, -1};
@@ -21,14 +22,12 @@ void OnSignal(int number)
 }
 } // namespace
 
-TTerminationWatcher::TTerminationWatcher(QObject* parent) : QObject(parent)
+TTerminationSignals::TTerminationSignals(QObject* parent) : QObject(parent)
 {
-    if (g_signalFds[0] >= 0 || socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, g_signalFds) != 0) {
-        qWarning() << "TTerminationWatcher::TTerminationWatcher" << "signals not watched";
+    if (g_signalFds[0] >= 0 || socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, g_signalFds) != 0)
         return;
-    }
     m_notifier = new QSocketNotifier(g_signalFds[0], QSocketNotifier::Read, this);
-    connect(m_notifier, &QSocketNotifier::activated, this, &TTerminationWatcher::OnSignalled);
+    connect(m_notifier, &QSocketNotifier::activated, this, &TTerminationSignals::OnReadable);
     struct sigaction action {};
     action.sa_handler = OnSignal;
     sigemptyset(&action.sa_mask);
@@ -37,7 +36,7 @@ TTerminationWatcher::TTerminationWatcher(QObject* parent) : QObject(parent)
         sigaction(number, &action, nullptr);
 }
 
-TTerminationWatcher::~TTerminationWatcher()
+TTerminationSignals::~TTerminationSignals()
 {
     if (!m_notifier)
         return;
@@ -49,13 +48,14 @@ TTerminationWatcher::~TTerminationWatcher()
     g_signalFds[0] = g_signalFds[1] = -1;
 }
 
-void TTerminationWatcher::OnSignalled()
+void TTerminationSignals::OnReadable()
 {
     char buffer[16];
     int number = 0;
     ssize_t n = 0;
     while ((n = read(g_signalFds[0], buffer, sizeof(buffer))) > 0)
         number = buffer[n - 1];
-    qInfo() << "TTerminationWatcher::OnSignalled" << "signal" << number;
-    emit SigTerminationRequested();
+    emit SigSignalled(number);
 }
+
+} // namespace platform

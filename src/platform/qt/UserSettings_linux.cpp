@@ -1,4 +1,4 @@
-#include "platform/UserSettings.h"
+#include "platform/qt/UserSettings.h"
 
 namespace platform {
 std::unique_ptr<QSettings> OpenUserSettings(const QString& organization, const QString& application)

@@ -1,6 +1,6 @@
-#include "platform/RegistryStore.h"
+#include "platform/qt/RegistryStore.h"
 
-#include "platform/UserSettings.h"
+#include "platform/qt/UserSettings.h"
 
 #include <QFileInfo>
 #include <QStringList>

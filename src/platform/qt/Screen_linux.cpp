@@ -1,4 +1,4 @@
-#include "platform/Screen.h"
+#include "platform/qt/Screen.h"
 
 #include <QGuiApplication>
 #include <QScreen>

@@ -1,4 +1,4 @@
-#include "TZavCode.h"
+#include "content/records/TZavCode.h"
 
 #include <QByteArray>
 #include <QDebug>

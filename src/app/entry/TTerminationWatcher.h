@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QObject>
+#include "platform/qt/TTerminationSignals.h"
 
-class QSocketNotifier;
+#include <QObject>
 
 // Turns SIGTERM, SIGINT and SIGHUP into a Qt signal on the thread that owns the watcher, so a
 // session logout or a kill by pid closes the program the way its window does. One at a time.
@@ -11,13 +11,12 @@ class TTerminationWatcher : public QObject
     Q_OBJECT
 public:
     explicit TTerminationWatcher(QObject* parent = nullptr);
-    ~TTerminationWatcher() override;
 
 signals:
     void SigTerminationRequested();
 
 private:
-    void OnSignalled();
+    void OnSignalled(int number);
 
-    QSocketNotifier* m_notifier = nullptr;
+    platform::TTerminationSignals m_signals;
 };
