@@ -4,6 +4,7 @@
 #include "device/TDeviceManager.h"
 #include "THttpCommon.h"
 #include "THttpRequestManager.h"
+#include "TNetworkErrorHelper.h"
 #include "TMainWindow.h"
 #include "TRequestManager.h"
 #include "TTerminationWatcher.h"
@@ -51,6 +52,7 @@ void ShutdownProcessObjects()
     TRequestManager::Shutdown();
     THttpRequestManager::Shutdown();
     THttpCommon::Shutdown();
+    TNetworkErrorHelper::Shutdown();
 }
 
 int RunMainWindow(TApplication& app, TTerminationWatcher& watcher)

@@ -32,6 +32,8 @@ public:
     int Service() const { return m_service; }
     quint64 Prefix() const { return m_prefix; }
     quint32 Suffix() const { return m_suffix; }
+    // The version field as stored, which Version() hides behind a version suffix.
+    int StoredVersion() const { return m_version; }
 
     QString ServiceString() const;
     QString PrefixString() const;
