@@ -3,8 +3,12 @@
 #include "TCommonApp.h"
 #include "TLogManager.h"
 #include "platform/Paths.h"
+#include "platform/TNamedEvent.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -15,9 +19,11 @@
 #include <QResource>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <QTranslator>
 
+#include <cstring>
 #include <functional>
 #include <memory>
 
@@ -25,6 +31,12 @@ namespace {
 const QString kExiting = QStringLiteral("exiting");
 const QString kExited = QStringLiteral("exited");
 constexpr int kConnectWaitMs = 100;
+// A start that finds the instance lock held retries this often, and at most this long, until the
+// running instance answers on its socket or the lock is free.
+constexpr int kLockRetryMs = 50;
+constexpr int kPrimaryWaitMs = 5000;
+// The lock held for the whole run by the instance that serves the socket.
+const char kInstanceLockName[] = "TaveloInstance";
 constexpr int kStatusWaitMs = 1000;
 constexpr int kLinkWaitMs = 3000;
 constexpr int kExitWaitMs = 30000;
@@ -57,6 +69,9 @@ TApplication::~TApplication()
         // Before "exited": the next instance must not find our name and remove its own later.
         m_localServer->close();
     }
+    // Then the lock, so the start that waits for "exited" can take it at once.
+    if (m_instanceLock)
+        m_instanceLock->Close();
     OnExit(kExited);
     qDebug() << "TApplication::~TApplication";
 }
@@ -152,9 +167,20 @@ QString TApplication::LocalServerPath()
     const std::string runtimeDir = platform::PrivateRuntimeDir();
     if (runtimeDir.empty())
         return QString();
-    return QString::fromStdString(runtimeDir) + QStringLiteral("/Tavelo");
+    const QString path = QString::fromStdString(runtimeDir) + QStringLiteral("/Tavelo");
+    if (static_cast<std::size_t>(path.toUtf8().size()) <= platform::MaxSocketPathLength())
+        return path;
+    // Too long for a socket address: a short private folder holds it, under a name of this
+    // runtime folder, so that two runtime folders never share a socket.
+    const std::string shortDir = platform::ShortPrivateDir();
+    if (shortDir.empty())
+        return QString();
+    const QByteArray tag = QCryptographicHash::hash(QByteArray::fromStdString(runtimeDir), QCryptographicHash::Sha1);
+    return QString::fromStdString(shortDir) + QLatin1Char('/') + QString::fromLatin1(tag.toHex().left(16))
+         + QStringLiteral("-Tavelo");
 }
 
+// The instance lock decides which start serves the socket; the socket only carries links.
 bool TApplication::StartLocalServer()
 {
     const QString path = LocalServerPath();
@@ -163,19 +189,59 @@ bool TApplication::StartLocalServer()
         qWarning() << "TApplication::StartLocalServer" << "no private runtime folder, single instance not checked";
         return true;
     }
+    QElapsedTimer waiting;
+    waiting.start();
+    for (;;) {
+        if (TakeInstanceLock()) {
+            BecomeServer(path);
+            return true;
+        }
+        // The lock's holder runs, is still starting, or is closing.
+        if (ConnectToPrimary(path)) {
+            if (!WaitForPreviousInstanceQuit()) {
+                HandOverLink();
+                delete m_peerSocket;
+                m_peerSocket = nullptr;
+                return false;
+            }
+            waiting.restart();
+        }
+        if (waiting.elapsed() > kPrimaryWaitMs) {
+            qWarning() << "TApplication::StartLocalServer" << "the running instance holds its lock but does not answer";
+            delete m_peerSocket;
+            m_peerSocket = nullptr;
+            return false;
+        }
+        QThread::msleep(kLockRetryMs);
+    }
+}
+
+bool TApplication::TakeInstanceLock()
+{
+    if (!m_instanceLock)
+        m_instanceLock = std::make_unique<platform::TNamedEvent>(kInstanceLockName);
+    int error = 0;
+    switch (m_instanceLock->Create(&error)) {
+    case platform::TNamedEvent::ECreate::Created:
+        return true;
+    case platform::TNamedEvent::ECreate::AlreadyExists:
+        return false;
+    case platform::TNamedEvent::ECreate::Failed:
+        break;
+    }
+    qWarning() << "TApplication::StartLocalServer" << "instance lock failed, single instance not checked:"
+               << QString::fromLocal8Bit(std::strerror(error));
+    return true;
+}
+
+bool TApplication::ConnectToPrimary(const QString& path)
+{
     if (m_peerSocket)
         m_peerSocket->abort();
     else
         m_peerSocket = new QLocalSocket;
     m_peerSocket->connectToServer(path, QIODevice::ReadWrite);
-    if (!m_peerSocket->waitForConnected(kConnectWaitMs) || WaitForPreviousInstanceQuit()) {
-        BecomeServer();
-        return true;
-    }
-    HandOverLink();
-    delete m_peerSocket;
-    m_peerSocket = nullptr;
-    return false;
+    return m_peerSocket->waitForConnected(kConnectWaitMs);
 }
 
 bool TApplication::WaitForPreviousInstanceQuit()
@@ -211,17 +277,26 @@ void TApplication::HandOverLink()
     qDebug() << "TApplication::StartLocalServer" << "send" << sent;
 }
 
-void TApplication::BecomeServer()
+void TApplication::BecomeServer(const QString& path)
 {
     delete m_peerSocket;
     m_peerSocket = nullptr;
-    const QString path = LocalServerPath();
+    // Listening replaces whatever is at the path, so a name is taken over only when nobody answers
+    // on it: then it is left over from a run that crashed.
+    if (QFileInfo::exists(path) && ConnectToPrimary(path)) {
+        qWarning() << "TApplication::BecomeServer" << "cannot listen on" << path
+                   << ": a process without the instance lock answers there";
+        delete m_peerSocket;
+        m_peerSocket = nullptr;
+        return;
+    }
+    delete m_peerSocket;
+    m_peerSocket = nullptr;
     m_localServer = new QLocalServer(this);
     m_localServer->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!m_localServer->listen(path) && m_localServer->serverError() == QAbstractSocket::AddressInUseError) {
-        // Nobody answered on it, so the name is left over from a run that crashed.
-        QLocalServer::removeServer(path);
-        m_localServer->listen(path);
+    if (!m_localServer->listen(path)) {
+        qWarning() << "TApplication::BecomeServer" << "cannot listen on" << path << ":" << m_localServer->errorString();
+        return;
     }
     connect(m_localServer, &QLocalServer::newConnection, this, &TApplication::OnNewConnection);
 }

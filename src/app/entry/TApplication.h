@@ -7,6 +7,10 @@
 #include <QUrl>
 #include <memory>
 
+namespace platform {
+class TNamedEvent;
+}
+
 class QLocalServer;
 class QLocalSocket;
 class QTemporaryDir;
@@ -44,9 +48,11 @@ private:
     bool CreateDataDirs();
     bool CreateInstanceDir();
     bool StartLocalServer();
+    bool TakeInstanceLock();
+    bool ConnectToPrimary(const QString& path);
     bool WaitForPreviousInstanceQuit();
     void HandOverLink();
-    void BecomeServer();
+    void BecomeServer(const QString& path);
     void ReadPeerLink(QLocalSocket* socket);
     void LogStart();
     void LoadLanguage();
@@ -56,6 +62,7 @@ private:
 
     QStringList m_arguments;
     std::unique_ptr<QTemporaryDir> m_instanceDir;
+    std::unique_ptr<platform::TNamedEvent> m_instanceLock;
     QLocalServer* m_localServer = nullptr;
     QString m_skinResourcePath;
     QLocalSocket* m_peerSocket = nullptr;
