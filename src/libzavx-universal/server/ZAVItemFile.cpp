@@ -1,4 +1,4 @@
-#include "ZAVItemFile.h"
+#include "libzavx-universal/server/ZAVItemFile.h"
 
 #include <cerrno>
 #include <fcntl.h>

@@ -1,4 +1,4 @@
-#include "ZAVAbstractMediaFile.h"
+#include "libzavx-universal/containers/ZAVAbstractMediaFile.h"
 
 #include <algorithm>
 

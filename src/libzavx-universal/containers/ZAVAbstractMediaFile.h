@@ -1,8 +1,9 @@
 #pragma once
 
-#include "FindGameState.h"
-#include "ZAVFile.h"
-#include "ZAVMisc.h"
+#include "libzavx-universal/ProductBaseInfo.h"
+#include "libzavx-universal/ZAVMisc.h"
+#include "libzavx-universal/containers/FindGameState.h"
+#include "libzavx-universal/containers/ZAVFile.h"
 
 #include <cstdint>
 #include <map>

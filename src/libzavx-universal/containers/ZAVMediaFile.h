@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ZAVAbstractMediaFile.h"
+#include "libzavx-universal/containers/ZAVAbstractMediaFile.h"
 
 #include <array>
 #include <cstdint>

@@ -1,7 +1,7 @@
-#include "ZAVFile.h"
+#include "libzavx-universal/containers/ZAVFile.h"
 
-#include "ZAVByteOrder.h"
-#include "ZAVMisc.h"
+#include "libzavx-universal/containers/ZAVByteOrder.h"
+#include "libzavx-universal/ZAVMisc.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -208,7 +208,7 @@ ZAVBuffer ZAVFile::readBuffer(int64_t length)
     return buffer;
 }
 
-bool ZAVFile::getZipEntryInfo(int64_t start, std::vector<EntryInfo>& entries)
+bool ZAVFile::getZipEntryInfo(int64_t start, std::vector<ZipMember>& entries)
 {
     entries.clear();
     const bool opened = !isOpen();
@@ -228,7 +228,7 @@ bool ZAVFile::getZipEntryInfo(int64_t start, std::vector<EntryInfo>& entries)
 
 // One local header at position. Only stored members are listed: their bytes are served straight
 // from the archive. A member cut off by the end of the file ends the walk as the end would.
-bool ZAVFile::readZipEntry(int64_t& position, std::vector<EntryInfo>& entries, bool& more)
+bool ZAVFile::readZipEntry(int64_t& position, std::vector<ZipMember>& entries, bool& more)
 {
     more = false;
     uint8_t head[kLocalHeaderSize];
@@ -275,7 +275,7 @@ bool ZAVFile::readZipEntry(int64_t& position, std::vector<EntryInfo>& entries, b
         return true;
     }
     ZAV_DEBUG("entryName: %s, offset: %lld, len: %lld\n", name.c_str(), (long long)offset, (long long)length);
-    entries.push_back(EntryInfo{name, length, offset, suffixOf(name)});
+    entries.push_back(ZipMember{name, length, offset, suffixOf(name)});
     position = int64_t(offset + length);
     more = true;
     return true;

@@ -1,4 +1,4 @@
-#include "ZOZUMediaFile.h"
+#include "libzavx-universal/containers/ZOZUMediaFile.h"
 
 #include <algorithm>
 
@@ -72,7 +72,7 @@ void ZozuFile::prepareExtendInfo()
 ZAVBuffer ZozuFile::readMember(const std::string& name)
 {
     const auto member = std::find_if(m_members.begin(), m_members.end(),
-                                     [&name](const EntryInfo& entry) { return entry.name == name; });
+                                     [&name](const ZipMember& entry) { return entry.name == name; });
     if (member == m_members.end() || member->length == 0)
         return ZAVBuffer();
     if (member->length > kMaxDescriptionSize) {
@@ -90,10 +90,10 @@ ZAVBuffer ZozuFile::readMember(const std::string& name)
     return bytes;
 }
 
-bool ZozuFile::findMember(const std::string& path, EntryInfo& member) const
+bool ZozuFile::findMember(const std::string& path, ZipMember& member) const
 {
     const std::string name = "ZOZU/" + path;
-    for (const EntryInfo& entry : m_members) {
+    for (const ZipMember& entry : m_members) {
         if (entry.name == name) {
             member = entry;
             return true;
@@ -163,14 +163,12 @@ bool ZozuFile::getNormalEntryInfo(const std::string& code, EntryInfo& entry)
 {
     const std::vector<ZAVCodeResource::Resource> found =
         m_resource ? m_resource->resourcesOf(code) : std::vector<ZAVCodeResource::Resource>();
-    EntryInfo member;
+    ZipMember member;
     if (found.empty() || !findMember(found.front().Path, member)) {
         zavSetLastError(ZAV_ERR_INVALID_SUFFIX);
         return false;
     }
-    entry = member;
-    entry.name = m_file.path();
-    entry.type = suffixOf(found.front().Path);
+    entry = EntryInfo{m_file.path(), member.length, member.offset, suffixOf(found.front().Path)};
     return true;
 }
 
@@ -179,7 +177,7 @@ std::vector<EntryInfo> ZozuFile::entriesOfRefs(const std::vector<std::string>& r
     std::vector<EntryInfo> entries;
     for (const std::string& uuid : refs) {
         ZAVCodeResource::Resource resource;
-        EntryInfo member;
+        ZipMember member;
         if (m_resource->findResource(uuid, resource) && findMember(resource.Path, member))
             entries.push_back(EntryInfo{m_file.path(), member.length, member.offset, member.type});
         else
@@ -192,7 +190,7 @@ void ZozuFile::appendLinkEntries(const ZAVCodeResource::Link& link, std::vector<
 {
     for (const std::string& uuid : static_cast<const ZAVCodeResource::Link_Normal&>(link).resourceRefs) {
         ZAVCodeResource::Resource resource;
-        EntryInfo member;
+        ZipMember member;
         if (m_resource->findResource(uuid, resource) && findMember(resource.Path, member))
             entries.push_back(EntryInfo{m_file.path(), member.length, member.offset, member.type});
     }
@@ -257,7 +255,7 @@ bool ZozuFile::getHotAreaInfo(const std::string& code, HotAreaInfo& info)
         ZAV_DEBUG("Page for %s not found.\n", code.c_str());
         return false;
     }
-    EntryInfo image;
+    ZipMember image;
     if (!findMember(found->pageImg, image)) {
         ZAV_DEBUG("Unable to get entryInfo of pageImage, suffix: %s\n", code.c_str());
         return false;

@@ -1,6 +1,6 @@
-#include "ZAVMediaFile.h"
+#include "libzavx-universal/containers/ZAVMediaFile.h"
 
-#include "ZAVByteOrder.h"
+#include "libzavx-universal/containers/ZAVByteOrder.h"
 
 #include <cstring>
 

@@ -15,12 +15,19 @@ struct ZAVBuffer {
 };
 
 // One piece of media inside a container: the container's path, and where its bytes lie.
-// The ZIP walk lists members in the same record (name = member name, type = its extension).
 struct EntryInfo {
-    std::string name;
+    std::string containerPath;
     uint64_t length = 0;
     uint64_t offset = 0;
     std::string type;
+};
+
+// One stored member of a ZIP archive as the walk lists it: where its bytes lie in the archive.
+struct ZipMember {
+    std::string name;
+    uint64_t length = 0;
+    uint64_t offset = 0;
+    std::string type; // the name's extension
 };
 
 // A container file, opened from a UTF-8 path or over a C stream the caller opened.
@@ -55,8 +62,8 @@ public:
     // length bytes (the whole size when 0) from the current position, never past the end.
     ZAVBuffer readBuffer(int64_t length);
     // Lists the stored members of a ZIP archive from start; see the .cpp for the stop rules.
-    bool getZipEntryInfo(int64_t start, std::vector<EntryInfo>& entries);
-    bool getZipEntryInfo(std::vector<EntryInfo>& entries) { return getZipEntryInfo(0, entries); }
+    bool getZipEntryInfo(int64_t start, std::vector<ZipMember>& entries);
+    bool getZipEntryInfo(std::vector<ZipMember>& entries) { return getZipEntryInfo(0, entries); }
 
     const std::string& path() const { return m_path; }
     bool hasData() const { return m_hasData; }
@@ -67,7 +74,7 @@ public:
     int lastErrno() const { return m_errno; }
 
 private:
-    bool readZipEntry(int64_t& position, std::vector<EntryInfo>& entries, bool& more);
+    bool readZipEntry(int64_t& position, std::vector<ZipMember>& entries, bool& more);
 
     std::string m_path;
     bool m_hasData = false;

@@ -1,9 +1,9 @@
-#include "ZAVWebServer.h"
+#include "libzavx-universal/server/ZAVWebServer.h"
 
-#include "ZAVBuiltInClip.h"
-#include "ZAVHttpConnection.h"
-#include "ZAVHttpRequest.h"
-#include "ZAVMisc.h"
+#include "libzavx-universal/server/ZAVBuiltInClip.h"
+#include "libzavx-universal/server/ZAVHttpConnection.h"
+#include "libzavx-universal/server/ZAVHttpRequest.h"
+#include "libzavx-universal/ZAVMisc.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ZAVFile.h"
+#include "libzavx-universal/containers/ZAVFile.h"
 
 #include <cstdint>
 #include <map>

@@ -1,6 +1,6 @@
-#include "ZAVHttpConnection.h"
+#include "libzavx-universal/server/ZAVHttpConnection.h"
 
-#include "ZAVHttpRequest.h"
+#include "libzavx-universal/server/ZAVHttpRequest.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ZAVServeRecords.h"
+#include "libzavx-universal/server/ZAVServeRecords.h"
 
 #include <map>
 #include <memory>

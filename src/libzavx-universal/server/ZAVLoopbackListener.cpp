@@ -1,6 +1,6 @@
-#include "ZAVLoopbackListener.h"
+#include "libzavx-universal/server/ZAVLoopbackListener.h"
 
-#include "ZAVMisc.h"
+#include "libzavx-universal/ZAVMisc.h"
 
 #include <arpa/inet.h>
 #include <cerrno>

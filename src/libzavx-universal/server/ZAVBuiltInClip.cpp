@@ -1,4 +1,4 @@
-#include "ZAVBuiltInClip.h"
+#include "libzavx-universal/server/ZAVBuiltInClip.h"
 
 namespace {
 

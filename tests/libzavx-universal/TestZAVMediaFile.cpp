@@ -1,5 +1,5 @@
-#include "MediaVaultTestSupport.h"
-#include "ZAVMediaFile.h"
+#include "libzavx-universal/MediaVaultTestSupport.h"
+#include "libzavx-universal/containers/ZAVMediaFile.h"
 
 #include <gtest/gtest.h>
 
@@ -305,5 +305,5 @@ TEST(ZavFile, StreamAttachedFileStaysReadable)
     EntryInfo entry;
     ASSERT_TRUE(file.getNormalEntryInfo(Code(kRange, 150), entry));
     EXPECT_EQ(entry.length, 1150u);
-    EXPECT_EQ(entry.name, "");
+    EXPECT_EQ(entry.containerPath, "");
 }

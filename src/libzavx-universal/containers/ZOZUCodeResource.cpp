@@ -1,6 +1,6 @@
-#include "ZOZUCodeResource.h"
+#include "libzavx-universal/containers/ZOZUCodeResource.h"
 
-#include "ZAVMisc.h"
+#include "libzavx-universal/ZAVMisc.h"
 
 #include <algorithm>
 

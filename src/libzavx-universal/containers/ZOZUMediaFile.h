@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ZAVAbstractMediaFile.h"
-#include "ZOZUCodeResource.h"
-#include "ZOZUExtendInfo.h"
+#include "libzavx-universal/containers/ZAVAbstractMediaFile.h"
+#include "libzavx-universal/containers/ZOZUCodeResource.h"
+#include "libzavx-universal/containers/ZOZUExtendInfo.h"
 
 #include <memory>
 #include <string>
@@ -39,12 +39,12 @@ private:
     bool prepareResource();
     void prepareExtendInfo();
     ZAVBuffer readMember(const std::string& name);
-    bool findMember(const std::string& path, EntryInfo& member) const;
+    bool findMember(const std::string& path, ZipMember& member) const;
     std::vector<EntryInfo> entriesOfRefs(const std::vector<std::string>& refs) const;
     void appendLinkEntries(const ZAVCodeResource::Link& link, std::vector<EntryInfo>& entries) const;
     bool leadRange(int page, int& first, int& last) const;
 
-    std::vector<EntryInfo> m_members;
+    std::vector<ZipMember> m_members;
     std::shared_ptr<ZAVCodeResource> m_resource;
     std::shared_ptr<ZOZUExtendInfo> m_extendInfo;
 };

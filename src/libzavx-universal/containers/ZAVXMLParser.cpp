@@ -1,4 +1,4 @@
-#include "ZAVXMLParser.h"
+#include "libzavx-universal/containers/ZAVXMLParser.h"
 
 using tinyxml2::XMLElement;
 

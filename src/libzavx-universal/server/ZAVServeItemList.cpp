@@ -1,9 +1,9 @@
-#include "ZAVServeItemList.h"
+#include "libzavx-universal/server/ZAVServeItemList.h"
 
-#include "ZAVBuiltInClip.h"
-#include "ZAVFile.h"
-#include "ZAVMimeTypes.h"
-#include "ZAVMisc.h"
+#include "libzavx-universal/server/ZAVBuiltInClip.h"
+#include "libzavx-universal/containers/ZAVFile.h"
+#include "libzavx-universal/server/ZAVMimeTypes.h"
+#include "libzavx-universal/ZAVMisc.h"
 
 #include <cstring>
 
@@ -104,14 +104,14 @@ void ZAVServeItemList::appendPackageItems(const PieceInfo& piece, FileCache& fil
                                           std::vector<ItemPtr>& out)
 {
     ZAVFile archive(piece.containerPath);
-    std::vector<EntryInfo> members;
+    std::vector<ZipMember> members;
     if (!archive.mOpen(0) || !archive.getZipEntryInfo(static_cast<int64_t>(piece.offset), members)) {
         ZAV_WARN("web-page package at %llu of %s cannot be listed\n",
                  static_cast<unsigned long long>(piece.offset), piece.containerPath.c_str());
         return;
     }
     const auto file = containerFile(piece, files);
-    for (const EntryInfo& member : members) {
+    for (const ZipMember& member : members) {
         auto item = std::make_shared<MediaServeItem>(itemOf(piece, 0));
         item->length = member.length;
         item->offset = member.offset;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ZAVLoopbackListener.h"
-#include "ZAVServeItemList.h"
+#include "libzavx-universal/server/ZAVLoopbackListener.h"
+#include "libzavx-universal/server/ZAVServeItemList.h"
 
 #include <atomic>
 #include <condition_variable>

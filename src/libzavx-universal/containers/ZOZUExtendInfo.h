@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ZAVXMLParser.h"
+#include "libzavx-universal/containers/ZAVXMLParser.h"
 
 #include <string>
 #include <vector>

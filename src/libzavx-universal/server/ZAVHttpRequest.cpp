@@ -1,4 +1,4 @@
-#include "ZAVHttpRequest.h"
+#include "libzavx-universal/server/ZAVHttpRequest.h"
 
 #include <algorithm>
 #include <cctype>

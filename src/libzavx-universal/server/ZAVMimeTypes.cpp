@@ -1,4 +1,4 @@
-#include "ZAVMimeTypes.h"
+#include "libzavx-universal/server/ZAVMimeTypes.h"
 
 #include <algorithm>
 #include <cctype>

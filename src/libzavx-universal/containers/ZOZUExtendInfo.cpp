@@ -1,6 +1,6 @@
-#include "ZOZUExtendInfo.h"
+#include "libzavx-universal/containers/ZOZUExtendInfo.h"
 
-#include "ZAVMisc.h"
+#include "libzavx-universal/ZAVMisc.h"
 
 using tinyxml2::XMLElement;
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ZAVItemFile.h"
+#include "libzavx-universal/server/ZAVItemFile.h"
 
 #include <cstdint>
 #include <memory>
