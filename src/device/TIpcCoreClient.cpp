@@ -11,6 +11,7 @@
 #include "device/ipc/TZAVIpcZmqMessageData.h"
 #include "platform/DebugOutput.h"
 #include "platform/Paths.h"
+#include "platform/Process.h"
 #include "platform/TManualResetEvent.h"
 
 #include <algorithm>
@@ -24,7 +25,6 @@
 #include <mutex>
 #include <random>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 #include <zmq.hpp>
 
@@ -118,7 +118,7 @@ TState::~TState()
 
 std::string OwnTopic()
 {
-    return ipc::kProcessTopicPrefix + std::to_string(static_cast<unsigned>(getpid()));
+    return ipc::kProcessTopicPrefix + std::to_string(static_cast<unsigned>(platform::CurrentProcessId()));
 }
 
 void NewGuid(std::uint8_t (&guid)[TZAVIpcZmqMessageData::kGuidSize])
@@ -198,7 +198,7 @@ void DeliverReply(TZAVIpcZmqMessageData&& reply)
 {
     TState& s = State();
     // Only replies to this process are kept, and only while their request still waits.
-    if (reply.ProcessId() != static_cast<std::uint32_t>(getpid()) || reply.IpcName() != OwnTopic())
+    if (reply.ProcessId() != static_cast<std::uint32_t>(platform::CurrentProcessId()) || reply.IpcName() != OwnTopic())
         return;
     std::lock_guard<std::mutex> lock(s.waitMutex);
     for (TPending* pending : s.pending) {
