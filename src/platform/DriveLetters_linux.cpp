@@ -139,7 +139,8 @@ std::vector<TDrive> AssignShared(const std::vector<TRemovableMount>& mounts)
     std::string table;
     char buffer[4096];
     long long n = 0;
-    while (table.size() < kMaxTableSize && (n = file.ReadAt(static_cast<long long>(table.size()), buffer, sizeof buffer)) > 0)
+    while (table.size() < kMaxTableSize
+           && (n = file.ReadAt(static_cast<long long>(table.size()), buffer, sizeof buffer)) > 0)
         table.append(buffer, static_cast<std::size_t>(n));
     const std::string updated = AssignDriveLetters(table, mounts, &drives);
     if (updated != table && file.Truncate(0)) {
