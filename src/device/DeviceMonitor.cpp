@@ -15,7 +15,6 @@
 #include <QSettings>
 #include <QStandardPaths>
 
-#include <unistd.h>
 
 namespace {
 
@@ -175,7 +174,7 @@ int InstallDeviceMonitorElevated()
 {
     const QString program = QCoreApplication::applicationFilePath();
     QStringList command =
-        devicemonitor::ElevatedCommand(program, kInstallMode, geteuid() == 0, ConfiguredElevation());
+        devicemonitor::ElevatedCommand(program, kInstallMode, platform::RunsElevated(), ConfiguredElevation());
     if (command.isEmpty())
         return 0;
     // The monitor starts only once the install ran: a refused elevation starts neither.
@@ -197,7 +196,7 @@ int InstallDeviceMonitorElevated()
 int UninstallDeviceMonitorElevated()
 {
     QStringList command = devicemonitor::ElevatedCommand(QCoreApplication::applicationFilePath(), kUninstallMode,
-                                                         geteuid() == 0, ConfiguredElevation());
+                                                         platform::RunsElevated(), ConfiguredElevation());
     if (!command.isEmpty())
         QProcess::startDetached(command.takeFirst(), command);
     return 0;
