@@ -16,7 +16,8 @@ TFileHandle::~TFileHandle()
 }
 
 TFileHandle::TFileHandle(TFileHandle&& other) noexcept
-    : m_fd(other.m_fd), m_lastError(other.m_lastError)
+    : m_fd(other.m_fd)
+    , m_lastError(other.m_lastError)
 {
     other.m_fd = -1;
 }
@@ -35,11 +36,20 @@ TFileHandle& TFileHandle::operator=(TFileHandle&& other) noexcept
 bool TFileHandle::Open(const std::string& path, EOpenMode mode)
 {
     Close();
-    const int flags = mode == EOpenMode::ReadWrite ? (O_RDWR | O_CREAT) : O_RDONLY;
+    int flags = mode == EOpenMode::ReadWrite ? (O_RDWR | O_CREAT) : O_RDONLY;
+    if (mode == EOpenMode::ReadRegular)
+        flags |= O_NONBLOCK;
     do {
         m_fd = ::open(path.c_str(), flags | O_CLOEXEC, 0644);
     } while (m_fd < 0 && errno == EINTR);
     m_lastError = m_fd < 0 ? errno : 0;
+    struct stat st
+    {
+    };
+    if (m_fd >= 0 && mode == EOpenMode::ReadRegular && (::fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+        Close();
+        m_lastError = EINVAL;
+    }
     return m_fd >= 0;
 }
 
@@ -52,7 +62,9 @@ void TFileHandle::Close()
 
 int64_t TFileHandle::Size() const
 {
-    struct stat st {};
+    struct stat st
+    {
+    };
     if (m_fd < 0 || ::fstat(m_fd, &st) != 0) {
         m_lastError = m_fd < 0 ? EBADF : errno;
         return -1;
@@ -85,7 +97,7 @@ int64_t TFileHandle::ReadAt(int64_t offset, void* buffer, size_t length) const
 
 std::string ErrorText(int errorNumber)
 {
-    char buffer[256] = {0};
+    char buffer[256] = { 0 };
     // The GNU form may return a static text instead of filling the buffer.
     const char* text = strerror_r(errorNumber, buffer, sizeof(buffer));
     return text ? std::string(text) : std::string();
@@ -93,7 +105,9 @@ std::string ErrorText(int errorNumber)
 
 bool PathExists(const std::string& path)
 {
-    struct stat st {};
+    struct stat st
+    {
+    };
     return !path.empty() && ::stat(path.c_str(), &st) == 0;
 }
 
