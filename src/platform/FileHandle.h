@@ -9,12 +9,7 @@
 namespace platform {
 
 // ReadRegular: opened without waiting on a FIFO or device, and refused (EINVAL) unless a regular file.
-enum class EOpenMode
-{
-    Read,
-    ReadWrite,
-    ReadRegular
-};
+enum class EOpenMode { Read, ReadWrite, ReadRegular };
 
 // One open file descriptor (close-on-exec). Reads are positional, so one handle can serve
 // several readers without a shared file position. Move-only; the destructor closes.

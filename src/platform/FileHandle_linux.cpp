@@ -16,8 +16,7 @@ TFileHandle::~TFileHandle()
 }
 
 TFileHandle::TFileHandle(TFileHandle&& other) noexcept
-    : m_fd(other.m_fd)
-    , m_lastError(other.m_lastError)
+    : m_fd(other.m_fd), m_lastError(other.m_lastError)
 {
     other.m_fd = -1;
 }
@@ -43,9 +42,7 @@ bool TFileHandle::Open(const std::string& path, EOpenMode mode)
         m_fd = ::open(path.c_str(), flags | O_CLOEXEC, 0644);
     } while (m_fd < 0 && errno == EINTR);
     m_lastError = m_fd < 0 ? errno : 0;
-    struct stat st
-    {
-    };
+    struct stat st {};
     if (m_fd >= 0 && mode == EOpenMode::ReadRegular && (::fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode))) {
         Close();
         m_lastError = EINVAL;
@@ -62,9 +59,7 @@ void TFileHandle::Close()
 
 int64_t TFileHandle::Size() const
 {
-    struct stat st
-    {
-    };
+    struct stat st {};
     if (m_fd < 0 || ::fstat(m_fd, &st) != 0) {
         m_lastError = m_fd < 0 ? EBADF : errno;
         return -1;
@@ -97,7 +92,7 @@ int64_t TFileHandle::ReadAt(int64_t offset, void* buffer, size_t length) const
 
 std::string ErrorText(int errorNumber)
 {
-    char buffer[256] = { 0 };
+    char buffer[256] = {0};
     // The GNU form may return a static text instead of filling the buffer.
     const char* text = strerror_r(errorNumber, buffer, sizeof(buffer));
     return text ? std::string(text) : std::string();
@@ -105,9 +100,7 @@ std::string ErrorText(int errorNumber)
 
 bool PathExists(const std::string& path)
 {
-    struct stat st
-    {
-    };
+    struct stat st {};
     return !path.empty() && ::stat(path.c_str(), &st) == 0;
 }
 
