@@ -16,7 +16,7 @@ namespace pdflinks {
 class TBlockInputSource : public InputSource
 {
 public:
-    static const int64_t kBlockSize = 64 * 1024;
+    static constexpr int64_t kBlockSize = 64 * 1024;
 
     TBlockInputSource(const ZavFileAccess& access, const std::string& name);
 

@@ -16,7 +16,7 @@ class TPdfReader
 {
 public:
     // The decoded block may not pass this size; real books hold a few megabytes.
-    static const size_t kMaxDataSize = 16 * 1024 * 1024;
+    static constexpr size_t kMaxDataSize = 16 * 1024 * 1024;
 
     // Null on failure, after its line.
     static std::unique_ptr<TPdfReader> Open(const char* path, const ZavFileAccess* access);
