@@ -156,11 +156,9 @@ struct TReadResult
     std::string block;
 };
 
-inline TReadResult ReadBook(const std::string& path, ZavFileAccess* access)
+inline TReadResult ReadOpened(ZavDataReader* reader)
 {
     TReadResult r;
-    ZavReaderParam param { 0, access };
-    ZavDataReader* reader = OpenZAVDataReader(path.c_str(), &param);
     r.opened = reader != nullptr;
     if (!reader)
         return r;
@@ -170,6 +168,14 @@ inline TReadResult ReadBook(const std::string& path, ZavFileAccess* access)
         r.block.assign(static_cast<size_t>(r.size), '\0');
         r.copied = ReadZAVData(reader, reinterpret_cast<unsigned char*>(&r.block[0]), r.size, 1);
     }
+    return r;
+}
+
+inline TReadResult ReadBook(const std::string& path, ZavFileAccess* access)
+{
+    ZavReaderParam param { 0, access };
+    ZavDataReader* reader = OpenZAVDataReader(path.c_str(), &param);
+    const TReadResult r = ReadOpened(reader);
     CloseZAVDataReader(reader);
     return r;
 }

@@ -1,5 +1,6 @@
 // The "HotAreaList" writer, read back with libxml2, and the text conversion.
 #include "PdfLinksTestSupport.h"
+#include "XmlTestSupport.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -47,23 +48,6 @@ int Write(const std::string& path, const void* data, int type)
     const int result = WriteZAVData(writer, data, 0, type);
     CloseZAVDataWriter(writer);
     return result;
-}
-
-std::string Text(xmlNodePtr node)
-{
-    xmlChar* content = xmlNodeGetContent(node);
-    std::string text = content ? reinterpret_cast<const char*>(content) : "";
-    xmlFree(content);
-    return text;
-}
-
-std::vector<xmlNodePtr> Elements(xmlNodePtr parent)
-{
-    std::vector<xmlNodePtr> out;
-    for (xmlNodePtr n = parent ? parent->children : nullptr; n; n = n->next)
-        if (n->type == XML_ELEMENT_NODE)
-            out.push_back(n);
-    return out;
 }
 
 std::string Name(xmlNodePtr node)
