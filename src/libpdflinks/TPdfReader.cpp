@@ -89,7 +89,11 @@ void TPdfReader::ReportLoadFailure(const std::exception& error)
     if (qpdfError && qpdfError->getErrorCode() == qpdf_e_unsupported
         && qpdfError->getMessageDetail().find("encryption") != std::string::npos)
         ReportLine("Unsupported feature: %s.\n", "Rights_Management");
-    PDFLINKS_REPORT(kSourcePdfReader, "Failed to load PDF: %s\n", error.what());
+    // The reason comes from the book's bytes as much as from qpdf: it stays one line.
+    std::string reason = error.what();
+    std::replace_if(
+        reason.begin(), reason.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
+    PDFLINKS_REPORT(kSourcePdfReader, "Failed to load PDF: %s\n", reason.c_str());
 }
 
 void TPdfReader::ReportFeatures()
