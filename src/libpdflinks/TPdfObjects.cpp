@@ -1,7 +1,5 @@
 #include "libpdflinks/TPdfObjects.h"
 
-#include "libpdflinks/TLimitedPipeline.h"
-
 #include <climits>
 #include <cmath>
 #include <set>
@@ -78,14 +76,14 @@ bool TPdfObjects::StringValue(QPDFObjectHandle object, std::string& value)
 }
 
 TPdfObjects::EStreamResult TPdfObjects::StreamData(
-    QPDF& pdf, QPDFObjectHandle object, size_t limit, std::string& data, size_t warningsBefore)
+    QPDF& pdf, QPDFObjectHandle object, size_t limit, std::unique_ptr<TLimitedPipeline>& data, size_t warningsBefore)
 {
     if (!object.isInitialized() || !object.isStream())
         return pdf.numWarnings() > warningsBefore ? EStreamResult::Damaged : EStreamResult::NotStream;
-    TLimitedPipeline sink(limit);
+    auto sink = std::make_unique<TLimitedPipeline>(limit);
     bool filtered = false;
-    const bool ok = object.pipeStreamData(&sink, &filtered, 0, qpdf_dl_specialized, false, false);
-    if (sink.Exceeded())
+    const bool ok = object.pipeStreamData(sink.get(), &filtered, 0, qpdf_dl_specialized, false, false);
+    if (sink->Exceeded())
         return EStreamResult::TooLarge;
     // qpdf hands over the raw bytes of a filter it does not know.
     if (ok && !filtered)
@@ -93,7 +91,7 @@ TPdfObjects::EStreamResult TPdfObjects::StreamData(
     // Repairs (a wrong /Length, a cut Flate stream) give data that is not what was written.
     if (!ok || pdf.numWarnings() > warningsBefore)
         return EStreamResult::Damaged;
-    data.swap(sink.Data());
+    data = std::move(sink);
     return EStreamResult::Decoded;
 }
 

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "libpdflinks/TLimitedPipeline.h"
+
+#include <memory>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 #include <string>
@@ -32,8 +35,8 @@ public:
     static bool StringValue(QPDFObjectHandle object, std::string& value);
     // The decoded bytes of a stream, at most limit of them. Damaged: decoding failed, or qpdf had to
     // repair the stream (a warning past warningsBefore while it read or decoded it).
-    static EStreamResult StreamData(
-        QPDF& pdf, QPDFObjectHandle object, size_t limit, std::string& data, size_t warningsBefore);
+    static EStreamResult StreamData(QPDF& pdf, QPDFObjectHandle object, size_t limit,
+        std::unique_ptr<TLimitedPipeline>& data, size_t warningsBefore);
     // True when a name tree holds key; walked without recursion, each node once, at most maxNodes.
     static bool NameTreeHasKey(QPDFObjectHandle tree, const std::string& key, size_t maxNodes);
 };

@@ -145,7 +145,7 @@ void TPdfReader::DecodeData()
         m_failure = std::string("PDF ") + kDataPath + " is damaged\n";
         break;
     }
-    m_data.clear();
+    m_data.reset();
     m_state = EData::Failed;
 }
 
@@ -176,7 +176,7 @@ int TPdfReader::ReadData(unsigned char* buffer, int bufferLength)
         try {
             DecodeData();
         } catch (const std::exception&) {
-            m_data.clear();
+            m_data.reset();
             m_failure = std::string("PDF ") + kDataPath + " is damaged\n";
             m_state = EData::Failed;
         }
@@ -188,10 +188,10 @@ int TPdfReader::ReadData(unsigned char* buffer, int bufferLength)
         return 0;
     // The block never passes kMaxDataSize, so it fits an int; the length is compared signed, so a
     // negative one copies nothing.
-    const int size = static_cast<int>(m_data.size());
+    const int size = m_data ? static_cast<int>(m_data->Size()) : 0;
     if (buffer && bufferLength >= size) {
         if (size > 0)
-            std::memcpy(buffer, m_data.data(), m_data.size());
+            std::memcpy(buffer, m_data->Data(), m_data->Size());
         return 1;
     }
     if (bufferLength > 0)

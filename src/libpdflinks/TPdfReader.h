@@ -2,6 +2,7 @@
 
 #include "libpdflinks/PdfLinks.h"
 #include "libpdflinks/TBlockInputSource.h"
+#include "libpdflinks/TLimitedPipeline.h"
 #include "platform/FileHandle.h"
 
 #include <memory>
@@ -50,7 +51,8 @@ private:
     std::unique_ptr<QPDF> m_pdf;
     EData m_state = EData::Unread;
     std::string m_failure;
-    std::string m_data;
+    // The decoded block; null unless the data is a decoded stream.
+    std::unique_ptr<TLimitedPipeline> m_data;
 };
 
 } // namespace pdflinks
