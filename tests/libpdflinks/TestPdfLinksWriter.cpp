@@ -245,3 +245,27 @@ TEST(TestPdfLinksWriter, Convert)
     EXPECT_EQ(convert("GBK", "UTF-8", "中文", 6, out, 2), 0);
     EXPECT_EQ(std::string(out, 2), "\xD6\xD0");
 }
+
+TEST(TestPdfLinksWriter, ParsedExampleAsXml)
+{
+    const std::string bytes
+        = QByteArray::fromHex("07000000 0100 00 01 0100 00 0100 0200 0300 0400 0A00 1400").toStdString();
+    const int version = 2;
+    ZavParser* parser = OpenParser();
+    ZavHotList list { 0, 0, nullptr };
+    ASSERT_EQ(ParseHotlink(parser, reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()),
+                  &list, &version),
+        1);
+    CloseParser(parser);
+    const std::string path = TempPath("example.xml");
+    ASSERT_GT(Write(path, &list.items[0], 1), 0);
+    ZavFreeHotList(&list);
+    xmlDocPtr doc = xmlReadFile(path.c_str(), nullptr, 0);
+    const std::vector<xmlNodePtr> fields = Elements(xmlDocGetRootElement(doc));
+    ASSERT_EQ(fields.size(), 6u);
+    const char* expected[] = { "00007", "1", "0", "0", "0" };
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(Text(fields[static_cast<size_t>(i)]), expected[i]);
+    EXPECT_EQ(Text(Elements(Elements(fields[5]).at(0)).at(0)), "10,20,1,2,3,4,\n");
+    xmlFreeDoc(doc);
+}
