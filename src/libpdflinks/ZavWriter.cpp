@@ -21,12 +21,6 @@ struct TWriterOps
     int (*write)(TXmlWriter* state, const void* data, int type);
 };
 
-TXmlWriter* OpenXmlWriter(const std::string& path)
-{
-    TXmlWriter* state = TXmlWriter::Create(path);
-    return state;
-}
-
 void CloseXmlWriter(TXmlWriter* state)
 {
     delete state;
@@ -39,7 +33,7 @@ int WriteXml(TXmlWriter* state, const void* data, int type)
     return state->WriteList(*static_cast<const ZavHotList*>(data));
 }
 
-const TWriterOps kXmlWriterOps = { OpenXmlWriter, CloseXmlWriter, WriteXml };
+const TWriterOps kXmlWriterOps = { TXmlWriter::Create, CloseXmlWriter, WriteXml };
 
 } // namespace
 

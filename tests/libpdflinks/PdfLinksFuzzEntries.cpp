@@ -1,6 +1,6 @@
-#include "PdfLinksFuzzEntries.h"
+#include "libpdflinks/PdfLinksFuzzEntries.h"
 
-#include "PdfLinksTestSupport.h"
+#include "libpdflinks/PdfLinksTestSupport.h"
 
 #include <regex>
 

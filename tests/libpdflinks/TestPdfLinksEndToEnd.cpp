@@ -1,6 +1,6 @@
 // A book read, parsed and written as XML: the XML holds the records the book was made with.
-#include "PdfLinksTestSupport.h"
-#include "XmlTestSupport.h"
+#include "libpdflinks/PdfLinksTestSupport.h"
+#include "libpdflinks/XmlTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <libxml/parser.h>
