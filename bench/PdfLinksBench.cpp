@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <map>
 #include <qpdf/QPDF.hh>
 #include <spawn.h>
@@ -204,7 +205,8 @@ int main(int argc, char** argv)
         else if (std::strcmp(argv[i], "--books") == 0)
             folder = argv[i + 1];
     }
-    if (folder.empty())
+    const bool madeBooks = folder.empty();
+    if (madeBooks)
         folder = MakeBooks();
     if (folder.empty()) {
         std::fprintf(stderr, "the benchmark books could not be made\n");
@@ -234,8 +236,10 @@ int main(int argc, char** argv)
                 results[book]["qpdf --show-object"].wall.push_back(ms);
         }
     }
-    std::printf("%d interleaved rounds, one process per read; books in %s\n", rounds, folder.c_str());
+    std::printf("%d interleaved rounds, one process per read\n", rounds);
     for (const std::string& book : books)
         Print(book, results[book], static_cast<long>(platform::FileSize(folder + "/" + book)), objects[book]);
+    if (madeBooks)
+        std::filesystem::remove_all(folder);
     return 0;
 }
