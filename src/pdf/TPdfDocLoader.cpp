@@ -13,7 +13,9 @@ TPdfDocLoader::TPdfDocLoader(QObject* parent)
 
 TPdfDocLoader::~TPdfDocLoader()
 {
-    Stop();
+    // A finished load's document may be gone already; only a running one is asked to stop.
+    if (isRunning())
+        Stop();
     wait();
 }
 

@@ -35,6 +35,12 @@ bool TPdfPage::EnsureText()
     return mText.Count() > 0;
 }
 
+const TPdfTextModel& TPdfPage::Characters()
+{
+    EnsureText();
+    return mText;
+}
+
 QString TPdfPage::Text()
 {
     if (!EnsureText())
@@ -71,13 +77,19 @@ TPdfSourceData TPdfPage::RangeRecord(int first, int last)
     record.SetFillRule(1);
     if (!EnsureText() || last < first)
         return record;
+    // Boxes of one line merge; a line break always starts a new rectangle.
     QList<QRectF> boxes;
+    QList<int> lineOf;
+    int line = 0;
     for (int i = std::max(first, 0); i <= last && i < mText.Count(); ++i) {
         const TPdfTextModel::TChar& c = mText.At(i);
-        if (c.IsEmptyBox())
+        if (c.IsEmptyBox()) {
+            line += c.code == U'\n' ? 1 : 0;
             continue;
+        }
         // The glyph box grown by 1 below, 3 to the right and 3 above.
         boxes.append(QRectF(c.x0, c.y0 - 1, c.x1 - c.x0 + 3, c.y1 - c.y0 + 4));
+        lineOf.append(line);
     }
     if (boxes.isEmpty())
         return record;
@@ -86,7 +98,7 @@ TPdfSourceData TPdfPage::RangeRecord(int first, int last)
     for (int i = 1; i < boxes.size(); ++i) {
         const QRectF& next = boxes[i];
         const double span = std::max(current.bottom(), next.bottom()) - std::min(current.top(), next.top());
-        if (span < current.height() + next.height()) {
+        if (lineOf[i] == lineOf[i - 1] && span < current.height() + next.height()) {
             current = current.united(next);
         } else {
             lines.append(current.toRect());

@@ -31,6 +31,9 @@ public:
     int Collapsed() const { return mCollapsed; }
     EPdfBlockState State() const { return mState; }
 
+    // The page's characters, read at first use.
+    const TPdfTextModel& Characters();
+    bool HasReadText() const { return mTextLoaded; }
     QString Text();
     int CharIndexAt(double x, double y);
     QList<TPdfSearchHit> Find(const QString& text);

@@ -99,6 +99,8 @@ void TPdfSourceData::BuildPath()
         QPainterPath sub(RotatePoint(list[2]));
         for (int k = 5; k < list.size(); k += 3)
             sub.cubicTo(RotatePoint(list[k - 4]), RotatePoint(list[k - 2]), RotatePoint(list[k]));
+        // Closed, so the outline of the current area has its last edge too.
+        sub.closeSubpath();
         mPath.addPath(sub);
     }
     mPath.setFillRule(mFillRule == 1 ? Qt::WindingFill : Qt::OddEvenFill);
