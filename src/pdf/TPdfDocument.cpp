@@ -8,7 +8,23 @@
 #include "pdf/engine/TPdfEngine.h"
 #include "pdf/engine/TPdfEngineDocument.h"
 
+#include <QDebug>
 #include <QPainter>
+#include <mutex>
+
+namespace {
+
+// MuPDF's messages go to the process log, from whichever thread reads the book.
+void RouteEngineLog()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        TPdfEngine::SetLogSink(
+            [](const std::string& line) { qWarning().noquote() << "TPdfEngine" << QString::fromStdString(line); });
+    });
+}
+
+} // namespace
 
 TPdfDocument::TPdfDocument(const QString& path, TPdfRenderCacheMgr* cache, TAbstractFile* file)
     : TPdfDocument(path, cache, file, TPdfEngine::Shared())
@@ -21,6 +37,7 @@ TPdfDocument::TPdfDocument(const QString&, TPdfRenderCacheMgr* cache, TAbstractF
     , mLayout(new TPdfPageLayout)
     , mCache(cache)
 {
+    RouteEngineLog();
 }
 
 TPdfDocument::~TPdfDocument()

@@ -57,6 +57,7 @@ private slots:
     void missingSourceFinishesAtOnce();
     void loadStatesReachTheDocument_data();
     void loadStatesReachTheDocument();
+    void unloadableFirstPageTakesTheSecondPagesSize();
     void clearRepaintFlagLeavesTheImage();
     void resizeToTheSameSizeChangesNothing();
     void prefetchFollowsTheScrollDirection();
@@ -140,6 +141,23 @@ void TestPdfDocument::loadStatesReachTheDocument()
     QVERIFY(book.Make(Pages(2), extra));
     QCOMPARE(book.Open(), state == int(EPdfLoadState::Ready));
     QCOMPARE(int(book.Document()->LoadState()), state);
+}
+
+void TestPdfDocument::unloadableFirstPageTakesTheSecondPagesSize()
+{
+    TPdfTestBook book;
+    const QJsonArray pages { QJsonObject { { QStringLiteral("size"), QJsonArray { 300, 400 } } },
+        QJsonObject { { QStringLiteral("size"), QJsonArray { 500, 700 } } },
+        QJsonObject { { QStringLiteral("size"), QJsonArray { 200, 100 } } } };
+    QVERIFY(book.Make(QJsonObject { { QStringLiteral("pages"), pages } },
+        { QStringLiteral("--mutate"), QStringLiteral("missing-page=0") }));
+    QVERIFY(book.Open());
+    TPdfDocument* doc = book.Document();
+    QCOMPARE(doc->DefaultSize(), QSizeF(500, 700));
+    QCOMPARE(int(doc->Page(0)->State()), int(EPdfBlockState::NotLoadable));
+    QCOMPARE(doc->Layout()->PageRect(0), QRectF(0, 0, 500, 700));
+    QCOMPARE(doc->Layout()->PageRect(2), QRectF(0, 1400, 200, 100));
+    QVERIFY(doc->Page(0)->Find(QStringLiteral("x")).isEmpty());
 }
 
 void TestPdfDocument::clearRepaintFlagLeavesTheImage()
