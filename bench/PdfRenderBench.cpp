@@ -135,27 +135,6 @@ double MutoolPages(const QString& path, int pages, int dpi)
     return m.hasMatch() ? m.captured(1).toDouble() : -1;
 }
 
-bool ViewComplete(TBook& book)
-{
-    TPdfPageLayout* layout = book.document.Layout();
-    int first = 0, end = 0;
-    layout->VisibleRange(first, end);
-    for (int i = first; i < end; ++i) {
-        TPageRenderItem page;
-        page.page = i;
-        page.width = int(layout->PageWidth(i));
-        page.height = int(layout->PageHeight(i));
-        page = page.WithBlock(0, 0, page.width, page.height);
-        QList<TPageRenderItem> blocks;
-        book.cache.SplitVisibleBlocks(
-            page, QRect(-int(layout->PageLeft(i)), -int(layout->PageTop(i)), kViewWidth, kViewHeight), blocks);
-        for (const TPageRenderItem& b : qAsConst(blocks))
-            if (!book.cache.FindBlock(b))
-                return false;
-    }
-    return true;
-}
-
 struct TScroll
 {
     double coldMs = 0;
@@ -181,7 +160,7 @@ TScroll Scroll(const QString& path, double zoom)
     for (int y = 0; y <= bottom; y += kScrollStep) {
         layout->SetScrollY(y);
         book.document.PaintPages(Qt::darkGray);
-        while (!ViewComplete(book)) {
+        while (!book.document.IsViewComplete()) {
             if (finished.isEmpty() && !finished.wait(60000))
                 return result;
             finished.clear();
@@ -192,7 +171,7 @@ TScroll Scroll(const QString& path, double zoom)
     result.coldMs = double(timer.elapsed());
     for (int y = bottom; y >= bottom - 40 * kScrollStep && y >= 0; y -= kScrollStep) {
         layout->SetScrollY(y);
-        if (!ViewComplete(book))
+        if (!book.document.IsViewComplete())
             continue;
         QElapsedTimer frame;
         frame.start();

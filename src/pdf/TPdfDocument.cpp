@@ -167,6 +167,26 @@ TPageRenderItem TPdfDocument::PageItem(int index) const
     return item;
 }
 
+TPageRenderItem TPdfDocument::ViewItem(int index) const
+{
+    const QSize size = mBackBuffer ? mBackBuffer->size() : QSize();
+    return PageItem(index).WithBlock(
+        -int(mLayout->PageLeft(index)), -int(mLayout->PageTop(index)), size.width(), size.height());
+}
+
+bool TPdfDocument::IsViewComplete() const
+{
+    if (!mCache || !mBackBuffer)
+        return false;
+    int first = 0, end = 0;
+    mLayout->VisibleRange(first, end);
+    for (int i = first; i < end && i < mPages.size(); ++i) {
+        if (!mCache->IsViewCached(ViewItem(i)))
+            return false;
+    }
+    return true;
+}
+
 void TPdfDocument::DropStaleTasks(int first, int end)
 {
     mCache->Engine()->DropStale([this, first, end](const TPageRenderItem& task) {

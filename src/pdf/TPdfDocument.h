@@ -50,6 +50,8 @@ public:
     void Resize(QSize viewport);
     QImage* PaintPages(const QBrush& background);
     bool IsRenderItemWanted(const TPageRenderItem& item) const;
+    // Every block the viewport shows is in the cache.
+    bool IsViewComplete() const;
     void SetNeedsRepaint(bool repaint);
     void SetRotation(int quarterTurns);
     void SetDragPoint(QPointF point) { mDragPoint = point; }
@@ -67,6 +69,7 @@ public:
 private:
     void PrefetchNeighbour(int first, int end);
     TPageRenderItem PageItem(int index) const;
+    TPageRenderItem ViewItem(int index) const;
     void DropStaleTasks(int first, int end);
 
     TPdfEngine& mEngine;

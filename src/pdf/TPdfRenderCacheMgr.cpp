@@ -145,6 +145,12 @@ void TPdfRenderCacheMgr::Prefetch(const TPageRenderItem& page)
     });
 }
 
+bool TPdfRenderCacheMgr::IsViewCached(const TPageRenderItem& view) const
+{
+    return VisitBlocks(view.WithBlock(0, 0, view.width, view.height), view.BlockRect(),
+        [this](const TPageRenderItem& block) { return FindBlock(block) != nullptr; });
+}
+
 void TPdfRenderCacheMgr::onBlockRenderFinished(TPageRenderItem item)
 {
     if (!item.image.isNull()) {

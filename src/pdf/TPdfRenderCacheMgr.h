@@ -30,6 +30,8 @@ public:
     void SplitBlocks(const TPageRenderItem& page, QList<TPageRenderItem>& out) const;
     // The same blocks, in the same order, of those that meet view.
     void SplitVisibleBlocks(const TPageRenderItem& page, const QRect& view, QList<TPageRenderItem>& out) const;
+    // Every block of the view item's page that meets its block rectangle is cached.
+    bool IsViewCached(const TPageRenderItem& view) const;
     void Clear(bool stopEngine);
     bool FindScaled(const TPageRenderItem& block, TPageRenderItem& out) const;
     const QList<TPageRenderItem>& Blocks() const { return mBlocks; }

@@ -49,7 +49,6 @@ private slots:
 private:
     // Paints until every visible block has come, as the widget does on each wanted block.
     QImage PaintUntilComplete();
-    bool ViewComplete() const;
     // A word's box of the sidecar as view pixels, with the layout's rotation.
     QRect WordRect(int page, const QString& text);
 
@@ -90,34 +89,12 @@ void TestPdfEndToEnd::cleanupTestCase()
     delete mCache;
 }
 
-bool TestPdfEndToEnd::ViewComplete() const
-{
-    TPdfPageLayout* layout = mDoc->Layout();
-    int first = 0, end = 0;
-    layout->VisibleRange(first, end);
-    for (int i = first; i < end; ++i) {
-        TPageRenderItem page;
-        page.page = i;
-        page.width = int(layout->PageWidth(i));
-        page.height = int(layout->PageHeight(i));
-        page.rotation = layout->Rotation();
-        page = page.WithBlock(0, 0, page.width, page.height);
-        QList<TPageRenderItem> blocks;
-        mCache->SplitVisibleBlocks(page, QRect(-int(layout->PageLeft(i)), -int(layout->PageTop(i)), 800, 600), blocks);
-        for (const TPageRenderItem& b : qAsConst(blocks)) {
-            if (!mCache->FindBlock(b))
-                return false;
-        }
-    }
-    return true;
-}
-
 QImage TestPdfEndToEnd::PaintUntilComplete()
 {
     QSignalSpy finished(mCache, &TPdfRenderCacheMgr::sigBlockRenderFinished);
     mDoc->SetNeedsRepaint(true);
     QImage image = *mDoc->PaintPages(Qt::darkGray);
-    while (!ViewComplete()) {
+    while (!mDoc->IsViewComplete()) {
         if (finished.isEmpty() && !finished.wait(10000))
             return QImage();
         bool wanted = false;
