@@ -36,6 +36,7 @@ private slots:
     void findNextStepsAndWraps();
     void newSearchStartsAtTheCurrentPage();
     void repeatedMissSearchesOnce();
+    void selectionFollowsThePointer();
 
 private:
     TPdfTestBook mRows; // one page per matching row
@@ -189,6 +190,33 @@ void TestPdfText::repeatedMissSearchesOnce()
     QVERIFY(!doc->FindNext(QStringLiteral("zebra"), hit));
     for (int i = 0; i < doc->PageCount(); ++i)
         QVERIFY(!doc->Page(i)->HasReadText());
+}
+
+void TestPdfText::selectionFollowsThePointer()
+{
+    TPdfTestBook book;
+    QVERIFY(book.Make(QJsonObject {
+        { QStringLiteral("pages"), QJsonArray { TPdfTestBook::TextPage(QStringLiteral("select these words")) } } }));
+    QVERIFY(book.Open());
+    TPdfDocument* doc = book.Document();
+    doc->Resize(QSize(800, 900));
+    TPdfPageLayout* layout = doc->Layout();
+    const QJsonObject these = book.Word(0, QStringLiteral("these"));
+    const QJsonObject words = book.Word(0, QStringLiteral("words"));
+    const double baseline = these.value(QStringLiteral("baseline")).toDouble() + 3;
+    const QPointF from = layout->PageToView(0, QPointF(Point(these.value(QStringLiteral("start"))).x() + 1, baseline));
+    const QPointF to = layout->PageToView(0, QPointF(Point(words.value(QStringLiteral("end"))).x() - 1, baseline));
+    QVERIFY(doc->HasCharAt(from));
+    QVERIFY(!doc->HasCharAt(QPointF(5, 5)));
+    QVERIFY(doc->BeginSelection(from) >= 0);
+    QCOMPARE(doc->ExtendSelection(to).SelectedText(), QStringLiteral("these words"));
+    // Backwards from the same start gives the same range the other way round.
+    doc->BeginSelection(to);
+    const TPdfSourceData& back = doc->ExtendSelection(from);
+    QCOMPARE(back.SelectedText(), QStringLiteral("these words"));
+    QCOMPARE(back.Kind(), int(TPdfSourceData::KindSelection));
+    QCOMPARE(doc->BeginSelection(QPointF(400, 5000)), -1);
+    QCOMPARE(doc->PageText(0), QStringLiteral("select these words\n"));
 }
 
 QTEST_MAIN(TestPdfText)
