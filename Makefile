@@ -2,7 +2,7 @@
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: deps configure build run test clean
+.PHONY: deps configure build run test format check clean
 
 deps:
 	./scripts/install-deps.sh
@@ -18,6 +18,14 @@ run: build
 
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j$(JOBS)
+
+# Formats every tracked C++ file with the repository's .clang-format.
+format: deps
+	git ls-files -- 'src/*.h' 'src/*.cpp' 'tests/*.h' 'tests/*.cpp' 'bench/*.h' 'bench/*.cpp' 'tools/*.h' 'tools/*.cpp' | xargs clang-format -i
+
+# The checks CI runs before the tests: includes with their folder, formatting.
+check: deps
+	./scripts/check-sources.sh
 
 clean:
 	rm -rf $(BUILD_DIR)

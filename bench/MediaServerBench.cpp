@@ -1,8 +1,8 @@
 // Media server benchmark: one 64 MiB item served by libmediavault's local server and by nginx
 // (Debian's nginx-light, started here on another loopback port over the same file), loaded by
 // the same client threads. Every request opens its own connection, as the player's do.
-#include "ZAVMisc.h"
-#include "ZAVWebServer.h"
+#include "libzavx-universal/ZAVMisc.h"
+#include "libzavx-universal/server/ZAVWebServer.h"
 
 #include <arpa/inet.h>
 #include <algorithm>

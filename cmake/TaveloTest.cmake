@@ -2,6 +2,12 @@
 # Builds one test program and runs it through run-test.sh, which gives every run fresh
 # APPDATA, HOME, XDG_* and TMPDIR folders and the offscreen Qt platform (Xvfb with XVFB).
 set(TAVELO_TEST_RUNNER ${CMAKE_CURRENT_LIST_DIR}/run-test.sh)
+if(TAVELO_SANITIZE)
+  # run-test.sh sets the sanitizer's options and preloads its runtime into python3.
+  set(TAVELO_TEST_RUNNER /usr/bin/env TAVELO_SANITIZE=${TAVELO_SANITIZE}
+      TAVELO_SANITIZER_RUNTIME=${TAVELO_SANITIZER_RUNTIME}
+      TAVELO_LSAN_SUPPRESSIONS=${PROJECT_SOURCE_DIR}/tests/lsan.supp ${TAVELO_TEST_RUNNER})
+endif()
 
 function(tavelo_add_test name)
   cmake_parse_arguments(T "QT;GTEST;XVFB" "TIMEOUT" "SOURCES;LIBS;RESOURCE_LOCK;ARGS" ${ARGN})

@@ -15,6 +15,20 @@ export XDG_STATE_HOME="$root/state" XDG_RUNTIME_DIR="$root/runtime" TMPDIR="$roo
 export TAVELO_TEST_ROOT="$root"
 export LC_ALL=C.UTF-8
 
+# A whole-tree sanitizer build: stop at the first report; python3 gets the runtime preloaded, so
+# that it can load our libraries, and no leak check of its own.
+if [ -n "${TAVELO_SANITIZE:-}" ]; then
+  export ASAN_OPTIONS="${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=1}"
+  export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=${TAVELO_LSAN_SUPPRESSIONS:-}:print_suppressions=0}"
+  export UBSAN_OPTIONS="${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}"
+  export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1}"
+  case "$(basename "$1")" in
+    python3*)
+      if [ -n "${TAVELO_SANITIZER_RUNTIME:-}" ]; then export LD_PRELOAD="$TAVELO_SANITIZER_RUNTIME"; fi
+      export ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0" ;;
+  esac
+fi
+
 if [ "$use_xvfb" -eq 1 ]; then
   export QT_QPA_PLATFORM=xcb
   if [ "$(id -u)" -eq 0 ]; then export QTWEBENGINE_DISABLE_SANDBOX=1; fi

@@ -11,6 +11,7 @@ PACKAGES=(
   xvfb xauth curl openssl zip iproute2 python3 python3-zmq python3-serial mupdf-tools
   nginx-light
   fonts-wqy-microhei
+  clang-format
 )
 
 SUDO=""

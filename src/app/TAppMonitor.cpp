@@ -1,11 +1,13 @@
 #include "TAppMonitor.h"
 
+#include "TReplyLimit.h"
+
 #include "TCommonApp.h"
 #include "TInstanceHolder.h"
 #include "TSslSettings.h"
-#include "platform/Screen.h"
+#include "platform/qt/Screen.h"
 #include "platform/SystemInfo.h"
-#include "platform/UserSettings.h"
+#include "platform/qt/UserSettings.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -92,6 +94,7 @@ void TAppMonitor::Report(
     const QByteArray text = QJsonDocument(body).toJson(QJsonDocument::Indented);
     qDebug() << name << url << text;
     QNetworkReply* reply = m_manager->post(request, text);
+    TReplyLimit::Watch(reply);
     connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
     if (nested)
         return;

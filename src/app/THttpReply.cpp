@@ -1,5 +1,7 @@
 #include "THttpReply.h"
 
+#include "TReplyLimit.h"
+
 #include "TCommonApp.h"
 #include "TSecretFile.h"
 #include "TServerBase.h"
@@ -52,6 +54,7 @@ THttpReply::THttpReply(QNetworkReply* reply)
         connect(reply, &QNetworkReply::readyRead, this, &THttpReply::HttpReadyRead);
         connect(reply, &QNetworkReply::finished, this, &THttpReply::OnReplyFinished);
         connect(reply, &QNetworkReply::errorOccurred, this, &THttpReply::Error);
+        TReplyLimit::Watch(reply);
     }
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, &THttpReply::OnTimerTick);
@@ -139,8 +142,13 @@ bool THttpReply::MayAnswer(QNetworkReply* reply) const
 
 void THttpReply::HttpReadyRead()
 {
-    if (m_reply)
-        m_body += m_reply->readAll();
+    if (!m_reply)
+        return;
+    if (TReplyLimit::Exceeded(m_reply)) {
+        m_body.clear();
+        return;
+    }
+    m_body += m_reply->readAll();
 }
 
 void THttpReply::Error(QNetworkReply::NetworkError code)
@@ -160,7 +168,11 @@ void THttpReply::OnTimerTick()
 void THttpReply::OnReplyFinished()
 {
     // An aborted reply is closed: after a time-out the body stays the time-out answer.
-    if (m_reply && m_reply->isOpen())
+    if (m_reply && TReplyLimit::Exceeded(m_reply)) {
+        m_body.clear();
+        m_lastError = QNetworkReply::UnknownContentError;
+    } else if (m_reply && m_reply->isOpen()) {
         m_body += m_reply->readAll();
+    }
     emit signalHttpFinished();
 }

@@ -1,5 +1,7 @@
 #include "THttpRequestManager.h"
 
+#include "TReplyLimit.h"
+
 #include "TCommonApp.h"
 #include "TDecryptUtils.h"
 #include "TFetchTicketRequestData.h"
@@ -160,6 +162,7 @@ bool THttpRequestManager::Send(QObject* requester, QNetworkRequest request, cons
     QNetworkReply* reply = Dispatch(request, send);
     if (!reply)
         return false;
+    TReplyLimit::Watch(reply);
     m_pending.insert(reply, qMakePair(watched, request.url().toString()));
     return true;
 }
@@ -258,7 +261,7 @@ bool THttpRequestManager::GetTicket(const QString& subject, QByteArray& ticket)
                    << "get ticket timeout";
         return false;
     }
-    const QByteArray answer = reply->readAll();
+    const QByteArray answer = TReplyLimit::Exceeded(reply) ? QByteArray() : reply->readAll();
     reply->deleteLater();
     if (!ReadTicketReply(answer, ticket))
         return false;
@@ -271,6 +274,7 @@ bool THttpRequestManager::GetTicket(const QString& subject, QByteArray& ticket)
 QNetworkReply* THttpRequestManager::PostTicketRequest(const QNetworkRequest& request, const QByteArray& body)
 {
     QNetworkReply* reply = m_ticketManager->post(request, body);
+    TReplyLimit::Watch(reply);
     QEventLoop loop;
     connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     QTimer::singleShot(TicketTimeoutMs(), &loop, &QEventLoop::quit);
@@ -325,7 +329,8 @@ void THttpRequestManager::OnFinished(QNetworkReply* reply)
 {
     if (!reply)
         return;
-    const QByteArray data = reply->readAll();
+    const bool tooLarge = TReplyLimit::Exceeded(reply);
+    const QByteArray data = tooLarge ? QByteArray() : reply->readAll();
     TakeToken(reply);
     const auto it = m_pending.find(reply);
     if (it != m_pending.end()) {
@@ -333,7 +338,11 @@ void THttpRequestManager::OnFinished(QNetworkReply* reply)
         m_pending.erase(it);
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         qDebug() << "THttpRequestManager::OnFinished" << entry.second << status << reply->error();
-        emit Finished(entry.first.data(), entry.second, reply->error(), reply->errorString(), status, data);
+        if (tooLarge)
+            emit Finished(entry.first.data(), entry.second, QNetworkReply::UnknownContentError,
+                          TReplyLimit::ErrorText(), status, data);
+        else
+            emit Finished(entry.first.data(), entry.second, reply->error(), reply->errorString(), status, data);
     }
     reply->deleteLater();
 }

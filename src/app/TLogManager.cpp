@@ -11,6 +11,8 @@
 
 namespace {
 constexpr int kMaxTextLength = 1000;
+// How long the exit waits for the log thread to write what is queued and stop.
+constexpr unsigned long kUninitWaitMs = 3000;
 
 QString LevelFormat(QtMsgType type)
 {
@@ -29,6 +31,22 @@ void LogMessageHandler(QtMsgType type, const QMessageLogContext& context, const 
 {
     Q_UNUSED(context);
     TLogManager::Instance()->HandleMessage(type, text);
+}
+
+// Qt's own handler writes standard error with blocking calls; once the log thread is gone the
+// lines go there through the platform's non-blocking output instead.
+static void StandardErrorMessageHandler(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    Q_UNUSED(context);
+    platform::DebugOutput(
+        TLogManager::FormatLine(type, text, QDateTime::currentDateTime(), platform::CurrentThreadId()).toStdString());
+}
+
+// The address of Qt's default handler, which qInstallMessageHandler answers but does not export.
+static QtMessageHandler QtDefaultMessageHandler()
+{
+    const QtMessageHandler current = qInstallMessageHandler(nullptr);
+    return qInstallMessageHandler(current);
 }
 
 TLogManager* TLogManager::Instance()
@@ -98,7 +116,8 @@ void TLogManager::Uninit()
 {
     qDebug() << "TLogManager::Uninit" << "begin";
     if (m_previousHandler) {
-        qInstallMessageHandler(m_previousHandler);
+        const bool wasDefault = m_previousHandler == QtDefaultMessageHandler();
+        qInstallMessageHandler(wasDefault ? StandardErrorMessageHandler : m_previousHandler);
         m_previousHandler = nullptr;
     }
     TLogThreadObj* writer = nullptr;
@@ -109,10 +128,13 @@ void TLogManager::Uninit()
         std::swap(thread, m_thread);
     }
     if (thread) {
-        // Lines already queued are written before the thread stops.
-        QMetaObject::invokeMethod(writer, [] {}, Qt::BlockingQueuedConnection);
-        thread->quit();
-        thread->wait();
+        // Lines already queued are written before the quit, which queues behind them.
+        QMetaObject::invokeMethod(writer, [thread] { thread->quit(); }, Qt::QueuedConnection);
+        if (!thread->wait(kUninitWaitMs)) {
+            // A writer stuck in the file system: leave it rather than hang the exit.
+            platform::DebugOutput("TLogManager::Uninit log thread did not stop");
+            return;
+        }
         delete thread;
         delete writer;
     }

@@ -1,9 +1,19 @@
 #include "TNetworkErrorHelper.h"
 
+#include "TInstanceHolder.h"
+
+namespace {
+TInstanceHolder<TNetworkErrorHelper> g_instance;
+}
+
 TNetworkErrorHelper* TNetworkErrorHelper::Instance()
 {
-    static TNetworkErrorHelper instance;
-    return &instance;
+    return g_instance.Get([] { return new TNetworkErrorHelper(); });
+}
+
+void TNetworkErrorHelper::Shutdown()
+{
+    g_instance.Reset();
 }
 
 QString TNetworkErrorHelper::DownloadCategory() { return QStringLiteral("download"); }

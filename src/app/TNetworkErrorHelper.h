@@ -12,6 +12,8 @@ class TNetworkErrorHelper : public QObject
     Q_OBJECT
 public:
     static TNetworkErrorHelper* Instance();
+    // Deletes the instance; the next Instance() makes a new one. Before the application object goes.
+    static void Shutdown();
     static QString DownloadCategory();
     static QString LoginCategory();
 

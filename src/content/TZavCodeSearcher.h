@@ -1,7 +1,7 @@
 #pragma once
 
 #include "TJsonArray.h"
-#include "TZavCode.h"
+#include "content/records/TZavCode.h"
 
 #include <QList>
 #include <QNetworkReply>

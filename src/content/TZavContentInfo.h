@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TZavCodeRange.h"
+#include "content/records/TZavCodeRange.h"
 
 #include <QList>
 #include <QString>

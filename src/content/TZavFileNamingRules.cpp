@@ -9,6 +9,8 @@ namespace {
 const int kPathBudget = 198;
 // The longest file name Linux accepts, in bytes.
 const int kMaxNameBytes = 255;
+// Added to the stored name while the file downloads: the longest name made from a goods file.
+const char kDownloadSuffix[] = ".down";
 
 bool allDigits(const QString& text)
 {
@@ -71,13 +73,13 @@ bool TZavFileNamingRules::SaveFilePath(const QString& folder, const QString& goo
         qWarning() << "TZavFileNamingRules::SaveFilePath" << "path is too long";
         return false;
     }
-    const int otherBytes = goodsId.toUtf8().size() + 1 + suffix.size();
+    const int otherBytes = goodsId.toUtf8().size() + 1 + suffix.size() + int(sizeof(kDownloadSuffix)) - 1;
     const QString name = cleanedName(fileName, suffix, budget, otherBytes);
     const QString path = folder + QLatin1Char('/') + goodsId + QLatin1Char('_') + name + suffix;
     if (filePath)
         *filePath = path;
     if (downloadPath)
-        *downloadPath = path + QStringLiteral(".down");
+        *downloadPath = path + QLatin1String(kDownloadSuffix);
     return true;
 }
 

@@ -1,6 +1,6 @@
 #include "TZavParsTool.h"
 
-#include "TLocalGoodsInfo.h"
+#include "content/records/TLocalGoodsInfo.h"
 
 #include <QFileInfo>
 

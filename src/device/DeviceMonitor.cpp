@@ -1,7 +1,7 @@
 #include "device/DeviceMonitor.h"
 
 #include "TCommonApp.h"
-#include "TTerminationWatcher.h"
+#include "platform/qt/TTerminationSignals.h"
 #include "device/TInstanceMarker.h"
 #include "device/TWgtDeviceMonitor.h"
 #include "platform/ProcessIdentity.h"
@@ -15,7 +15,6 @@
 #include <QSettings>
 #include <QStandardPaths>
 
-#include <unistd.h>
 
 namespace {
 
@@ -118,8 +117,8 @@ int RunDeviceMonitor(int argc, char** argv)
     // Two monitors started at once: the one that did not get the marker leaves.
     if (monitor.MarkerTaken())
         return 1;
-    TTerminationWatcher watcher;
-    QObject::connect(&watcher, &TTerminationWatcher::SigTerminationRequested, &monitor, &TWgtDeviceMonitor::Close);
+    platform::TTerminationSignals signalWatcher;
+    QObject::connect(&signalWatcher, &platform::TTerminationSignals::SigSignalled, &monitor, [&monitor](int) { monitor.Close(); });
     return app.exec();
 }
 
@@ -175,7 +174,7 @@ int InstallDeviceMonitorElevated()
 {
     const QString program = QCoreApplication::applicationFilePath();
     QStringList command =
-        devicemonitor::ElevatedCommand(program, kInstallMode, geteuid() == 0, ConfiguredElevation());
+        devicemonitor::ElevatedCommand(program, kInstallMode, platform::RunsElevated(), ConfiguredElevation());
     if (command.isEmpty())
         return 0;
     // The monitor starts only once the install ran: a refused elevation starts neither.
@@ -197,7 +196,7 @@ int InstallDeviceMonitorElevated()
 int UninstallDeviceMonitorElevated()
 {
     QStringList command = devicemonitor::ElevatedCommand(QCoreApplication::applicationFilePath(), kUninstallMode,
-                                                         geteuid() == 0, ConfiguredElevation());
+                                                         platform::RunsElevated(), ConfiguredElevation());
     if (!command.isEmpty())
         QProcess::startDetached(command.takeFirst(), command);
     return 0;

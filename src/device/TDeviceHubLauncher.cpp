@@ -10,13 +10,8 @@
 #include <QProcess>
 #include <QString>
 
-#include <cerrno>
 #include <chrono>
 #include <cstdlib>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -35,41 +30,6 @@ void Log(const std::string& text)
     platform::DebugOutput("libdevicehub " + text);
 }
 
-std::string ErrnoText(const std::string& what)
-{
-    return what + ": " + std::strerror(errno);
-}
-
-bool WriteAll(int fd, const char* data, ssize_t size)
-{
-    while (size > 0) {
-        const ssize_t written = write(fd, data, static_cast<size_t>(size));
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        data += written;
-        size -= written;
-    }
-    return true;
-}
-
-bool CopyContent(int in, int out)
-{
-    char buffer[65536];
-    for (;;) {
-        const ssize_t got = read(in, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            return false;
-        if (got == 0)
-            return true;
-        if (!WriteAll(out, buffer, got))
-            return false;
-    }
-}
-
 } // namespace
 
 std::string TDeviceHubLauncher::ProgramDir()
@@ -86,38 +46,6 @@ std::string TDeviceHubLauncher::CopyFolder()
     return runtime.empty() ? std::string() : runtime + "/devicehub";
 }
 
-bool TDeviceHubLauncher::CopyProgram(const std::string& from, const std::string& to, std::string* error)
-{
-    const int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
-    struct stat st {};
-    if (in < 0 || fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
-        *error = ErrnoText("cannot read " + from);
-        if (in >= 0)
-            close(in);
-        return false;
-    }
-    // A temporary of our own beside the target, renamed over it: a link planted at the target is
-    // replaced, never followed, and a half-written copy is never run.
-    const std::string temp = to + ".new." + std::to_string(getpid());
-    unlink(temp.c_str());
-    const int out = platform::OpenPrivateFile(temp, O_WRONLY | O_CREAT | O_EXCL);
-    bool ok = out >= 0 && CopyContent(in, out) && fchmod(out, 0700) == 0 && fsync(out) == 0;
-    if (!ok)
-        *error = ErrnoText("cannot write " + temp);
-    if (out >= 0 && close(out) != 0 && ok) {
-        *error = ErrnoText("cannot write " + temp);
-        ok = false;
-    }
-    close(in);
-    if (ok && rename(temp.c_str(), to.c_str()) != 0) {
-        *error = ErrnoText("cannot replace " + to);
-        ok = false;
-    }
-    if (!ok)
-        unlink(temp.c_str());
-    return ok;
-}
-
 bool TDeviceHubLauncher::Start(std::string* error)
 {
     const std::string folder = CopyFolder();
@@ -126,7 +54,7 @@ bool TDeviceHubLauncher::Start(std::string* error)
         return false;
     }
     const std::string copy = folder + "/" + kProgramName;
-    if (!CopyProgram(ProgramDir() + "/" + kProgramName, copy, error))
+    if (!platform::CopyPrivateProgram(ProgramDir() + "/" + kProgramName, copy, error))
         return false;
     QProcess process;
     process.setProgram(QString::fromStdString(copy));

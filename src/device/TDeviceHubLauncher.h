@@ -17,7 +17,4 @@ public:
     // Waits up to 3000 ms for the ready event to exist and up to 3000 ms more for it to be set;
     // false with the log text of the step that failed. Abort of the client ends the wait.
     static bool WaitReady(std::string* error);
-
-private:
-    static bool CopyProgram(const std::string& from, const std::string& to, std::string* error);
 };

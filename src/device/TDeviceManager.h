@@ -1,6 +1,6 @@
 #pragma once
 
-#include "content/TZavCode.h"
+#include "content/records/TZavCode.h"
 #include "device/EDeviceStatus.h"
 #include "device/TDeviceInfo.h"
 

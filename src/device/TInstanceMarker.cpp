@@ -1,16 +1,16 @@
 #include "device/TInstanceMarker.h"
 
+#include "platform/PlainFiles.h"
 #include "platform/PrivateFiles.h"
 
 #include <cstring>
-#include <unistd.h>
 
 TInstanceMarker::TInstanceMarker(const std::string& name) : m_name(name), m_event(name) {}
 
 TInstanceMarker::~TInstanceMarker()
 {
     if (m_event.IsHeld())
-        unlink(ValuePath(m_name).c_str());
+        platform::RemoveFile(ValuePath(m_name));
     m_event.Close();
 }
 

@@ -3,6 +3,7 @@
 #include "device/TIpcClock.h"
 #include "device/TRemovalHold.h"
 #include "device/ipc/EZAVDeviceEvent.h"
+#include "device/ipc/TDeviceEventMessage.h"
 #include "device/ipc/IpcLink.h"
 #include "device/ipc/TIpcCurveKeys.h"
 #include "device/ipc/TIpcZmqSubcriber.h"
@@ -10,6 +11,7 @@
 #include "device/ipc/TZAVIpcZmqMessageData.h"
 #include "platform/DebugOutput.h"
 #include "platform/Paths.h"
+#include "platform/Process.h"
 #include "platform/TManualResetEvent.h"
 
 #include <algorithm>
@@ -23,7 +25,6 @@
 #include <mutex>
 #include <random>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 #include <zmq.hpp>
 
@@ -34,7 +35,7 @@ constexpr std::int64_t kSilenceMs = 3000;
 constexpr std::chrono::milliseconds kHeartbeatWait(5000);
 // A receive step takes what is waiting, but never so much that a stop request waits long.
 constexpr int kMaxMessagesPerStep = 64;
-constexpr std::size_t kCodeBytes = 7;
+using ipc::kCodeLength;
 using ipc::kSerialLength;
 
 void Log(const std::string& text)
@@ -117,7 +118,7 @@ TState::~TState()
 
 std::string OwnTopic()
 {
-    return ipc::kProcessTopicPrefix + std::to_string(static_cast<unsigned>(getpid()));
+    return ipc::kProcessTopicPrefix + std::to_string(static_cast<unsigned>(platform::CurrentProcessId()));
 }
 
 void NewGuid(std::uint8_t (&guid)[TZAVIpcZmqMessageData::kGuidSize])
@@ -197,7 +198,7 @@ void DeliverReply(TZAVIpcZmqMessageData&& reply)
 {
     TState& s = State();
     // Only replies to this process are kept, and only while their request still waits.
-    if (reply.ProcessId() != static_cast<std::uint32_t>(getpid()) || reply.IpcName() != OwnTopic())
+    if (reply.ProcessId() != static_cast<std::uint32_t>(platform::CurrentProcessId()) || reply.IpcName() != OwnTopic())
         return;
     std::lock_guard<std::mutex> lock(s.waitMutex);
     for (TPending* pending : s.pending) {
@@ -246,9 +247,9 @@ void NotifyCodeRead(ZAVDeviceEventData& event, const std::vector<std::uint8_t>& 
     TState& s = State();
     std::lock_guard<std::mutex> lock(s.codeMutex);
     const auto entry = s.codeEvents.emplace(event.serial, false).first;
-    if (!entry->second || data.size() != kCodeBytes + 1)
+    if (!entry->second || data.size() != kCodeLength + 1)
         return;
-    std::memcpy(event.code, data.data(), kCodeBytes);
+    std::memcpy(event.code, data.data(), kCodeLength);
     Notify(event);
 }
 
@@ -285,16 +286,16 @@ void Dispatch(ZAVDeviceEventData& event, const std::vector<std::uint8_t>& data)
 void HandleDeviceEvent(const zmq::message_t& message)
 {
     TZAVIpcZmqMessageData record;
-    if (record.Parse(&message) != 0 || record.ParamCount() == 0)
+    ipc::TDeviceEventMessage published;
+    if (record.Parse(&message) != 0 || !ipc::TDeviceEventMessage::Decode(record, &published))
         return;
     ZAVDeviceEventData event;
-    record.GetInlineData(&event.eventId, sizeof event.eventId, 0, sizeof event.eventId);
-    record.GetInlineData(&event.driveLetter, 1, 4, 1);
-    record.GetInlineData(event.serial, sizeof event.serial, 5, kSerialLength);
+    event.eventId = published.eventId;
+    event.driveLetter = published.driveLetter;
+    std::copy(published.serial, published.serial + kSerialLength, event.serial);
     // The event data with a zero byte after it, so a missing status byte reads as 0.
-    std::vector<std::uint8_t> data(record.FirstParamLength() + 1, 0);
-    record.CopyFirstParam(data.data(), static_cast<std::uint32_t>(data.size()));
-    record.PopFirstParam();
+    std::vector<std::uint8_t> data = std::move(published.data);
+    data.push_back(0);
     Dispatch(event, data);
 }
 

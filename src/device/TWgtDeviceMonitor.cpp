@@ -1,18 +1,18 @@
 #include "device/TWgtDeviceMonitor.h"
 
 #include "platform/DriveLetters.h"
+#include "platform/qt/TMountWatcher.h"
 
 #include <QCoreApplication>
 #include <QDebug>
 #include <QFile>
 #include <QProcess>
-#include <QSocketNotifier>
 #include <QStringList>
 #include <QTextStream>
 #include <QTimer>
 
-#include <fcntl.h>
-#include <unistd.h>
+#include <cstring>
+
 
 namespace {
 
@@ -47,11 +47,7 @@ TWgtDeviceMonitor::TWgtDeviceMonitor(QObject* parent) : QObject(parent), m_marke
     WatchDrives();
 }
 
-TWgtDeviceMonitor::~TWgtDeviceMonitor()
-{
-    if (m_mountFd >= 0)
-        close(m_mountFd);
-}
+TWgtDeviceMonitor::~TWgtDeviceMonitor() = default;
 
 void TWgtDeviceMonitor::CreateMarker()
 {
@@ -71,14 +67,11 @@ void TWgtDeviceMonitor::WatchDrives()
 {
     for (const platform::TDrive& drive : platform::RemovableDrives())
         m_present.insert(QString(QLatin1Char(drive.letter)));
-    m_mountFd = open(platform::MountTablePath().c_str(), O_RDONLY | O_CLOEXEC);
-    if (m_mountFd >= 0) {
-        m_mountNotifier = new QSocketNotifier(m_mountFd, QSocketNotifier::Exception, this);
-        connect(m_mountNotifier, &QSocketNotifier::activated, this, [this] {
-            qDebug() << "device change cmd:" << "mounts";
-            Rescan();
-        });
-    }
+    m_mountWatcher = new platform::TMountWatcher(this);
+    connect(m_mountWatcher, &platform::TMountWatcher::SigMountsChanged, this, [this] {
+        qDebug() << "device change cmd:" << "mounts";
+        Rescan();
+    });
     if (platform::DrivesOverridden()) {
         m_rescanTimer = new QTimer(this);
         connect(m_rescanTimer, &QTimer::timeout, this, &TWgtDeviceMonitor::Rescan);

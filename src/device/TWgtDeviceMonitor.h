@@ -11,8 +11,11 @@
 #include <functional>
 #include <memory>
 
-class QSocketNotifier;
 class QTimer;
+
+namespace platform {
+class TMountWatcher;
+}
 
 // The device monitor: watches removable drives come and go (mount-table changes, and a rescan
 // timer while test drives are in use), recognises a reading pen by "Info/ZAVDeviceDesc.ini" on the
@@ -62,7 +65,6 @@ private:
     QSet<QString> m_present;
     TInstanceMarker m_marker;
     bool m_markerTaken = false;
-    int m_mountFd = -1;
-    QSocketNotifier* m_mountNotifier = nullptr;
+    platform::TMountWatcher* m_mountWatcher = nullptr;
     QTimer* m_rescanTimer = nullptr;
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "device/ipc/IpcLink.h"
+
 #include <cstdint>
 #include <functional>
 
@@ -8,9 +10,9 @@ struct ZAVDeviceEventData
 {
     std::int32_t eventId = 0; // an EZAVDeviceEvent value
     char driveLetter = 0;
-    char serial[14] = {}; // 13 characters and a terminating zero
+    char serial[ipc::kSerialLength + 1] = {}; // the serial and a terminating zero
     std::int32_t status = 0; // 1 to 3, for the status events
-    std::uint8_t code[7] = {}; // the pen's raw code bytes, for a code read
+    std::uint8_t code[ipc::kCodeLength] = {}; // the pen's raw code bytes, for a code read
 };
 
 // Called on the client's device-event thread (events 0 to 5) and heartbeat thread (event 7).

@@ -2,6 +2,7 @@
 
 #include "platform/DebugOutput.h"
 #include "platform/Paths.h"
+#include "platform/Process.h"
 #include "platform/Thread.h"
 
 #include <algorithm>
@@ -9,7 +10,6 @@
 #include <cstdio>
 #include <ctime>
 #include <mutex>
-#include <unistd.h>
 #include <vector>
 
 namespace devicehub {
@@ -40,7 +40,7 @@ TLogStamp CurrentStamp()
     stamp.second = static_cast<unsigned>(local.tm_sec);
     stamp.millisecond = static_cast<unsigned>(now.tv_nsec / 1000000);
     stamp.session = g_session;
-    stamp.process = static_cast<unsigned long>(getpid());
+    stamp.process = platform::CurrentProcessId();
     stamp.thread = platform::CurrentThreadId();
     return stamp;
 }
@@ -115,7 +115,7 @@ void InitLog()
         const std::string dir = platform::ProgramDir();
         g_logFile = dir.empty() ? nullptr : std::fopen((dir + "/devicehub.log").c_str(), "ab");
     }
-    g_session = static_cast<unsigned long>(getsid(0));
+    g_session = platform::CurrentSessionId();
 }
 
 void CloseLog()

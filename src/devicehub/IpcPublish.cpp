@@ -3,7 +3,7 @@
 #include "devicehub/DeviceHubLog.h"
 #include "devicehub/TIpcZmqPublisher.h"
 #include "device/ipc/IpcLink.h"
-#include "device/ipc/LittleEndian.h"
+#include "device/ipc/TDeviceEventMessage.h"
 #include "device/ipc/TZAVIpcZmqMessageData.h"
 
 #include <algorithm>
@@ -64,15 +64,16 @@ void PublishMessage(TZAVIpcZmqMessageData* message)
 void PublishDeviceEvent(std::int32_t eventId, const void* data, std::uint32_t dataLength, const char* serial,
                         char driveLetter)
 {
-    TZAVIpcZmqMessageData event;
-    event.SetIpcName(ipc::kDeviceEventTopic);
-    std::uint8_t head[4 + 1 + kSerialLength] = {};
-    ipc::PutLe(head, static_cast<std::uint32_t>(eventId), 4);
-    head[4] = static_cast<std::uint8_t>(driveLetter);
+    ipc::TDeviceEventMessage head;
+    head.eventId = eventId;
+    head.driveLetter = driveLetter;
     if (serial)
-        std::copy(serial, serial + kSerialLength, head + 5);
-    event.SetInlineData(0, head, sizeof(head));
-    event.AppendParam(data, dataLength);
+        std::copy(serial, serial + kSerialLength, head.serial);
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
+    if (bytes)
+        head.data.assign(bytes, bytes + dataLength);
+    TZAVIpcZmqMessageData event;
+    head.Encode(&event);
     event.StampTime();
     PublishMessage(&event);
     std::string shown = serial ? std::string(serial, kSerialLength) : std::string();

@@ -108,11 +108,11 @@ int DeviceDrive(TZAVIpcZmqMessageData&, const std::string& serial)
 int DeviceSerial(TZAVIpcZmqMessageData& request)
 {
     char letter = 0;
-    char serial[14] = {};
+    char serial[ipc::kSerialLength + 1] = {};
     request.GetInlineData(&letter, 1, 0, 1);
     const int result = GetDeviceSerialByDrive(letter, serial);
     if (result == 0)
-        request.SetInlineData(1, serial, 13);
+        request.SetInlineData(1, serial, ipc::kSerialLength);
     return result;
 }
 

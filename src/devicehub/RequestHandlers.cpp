@@ -146,7 +146,7 @@ int GetDeviceDrive(const std::string& serial)
     return device ? device->DriveLetter() : kUnknownDevice;
 }
 
-int GetDeviceSerialByDrive(char driveLetter, char (&serial)[14])
+int GetDeviceSerialByDrive(char driveLetter, char (&serial)[ipc::kSerialLength + 1])
 {
     if (!((driveLetter >= 'C' && driveLetter <= 'Z') || (driveLetter >= 'c' && driveLetter <= 'z')))
         return kUnknownDevice;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "device/ipc/IpcLink.h"
+
 #include <cstdint>
 #include <string>
 
@@ -26,6 +28,6 @@ int EjectDevice(const std::string& serial);
 // The device's drive letter, -3 for an unknown device.
 int GetDeviceDrive(const std::string& serial);
 // The 13 characters of the serial of the first device (serial order) on the drive, NUL after them.
-int GetDeviceSerialByDrive(char driveLetter, char (&serial)[14]);
+int GetDeviceSerialByDrive(char driveLetter, char (&serial)[ipc::kSerialLength + 1]);
 
 } // namespace devicehub

@@ -19,7 +19,7 @@ constexpr int kPollReplyCapacity = 20;
 constexpr int kPollCommandAttempts = 3;
 constexpr int kMaxStatusPayload = 16;
 constexpr int kCodePayload = 10;
-constexpr int kCodeLength = 7;
+using ipc::kCodeLength;
 constexpr std::uint8_t kPollStart = 0x00;
 constexpr std::uint8_t kPollStop = 0x01;
 constexpr std::uint8_t kReportOnce = 1;
@@ -180,7 +180,8 @@ int TDevice::PollStatus(TZAVDeviceComm& transport, const std::string& serial, ch
     PollSlots(transport, reply + 4, std::min(payload, 3), serial, driveLetter, sink);
     const std::uint8_t* code = reply + 7;
     if (payload == kCodePayload && std::any_of(code, code + kCodeLength, [](std::uint8_t b) { return b != 0; }))
-        sink(static_cast<std::int32_t>(EZAVDeviceEvent::CodeRead), code, kCodeLength, serial.c_str(), driveLetter);
+        sink(static_cast<std::int32_t>(EZAVDeviceEvent::CodeRead), code, static_cast<std::uint32_t>(kCodeLength),
+             serial.c_str(), driveLetter);
     return 0;
 }
 

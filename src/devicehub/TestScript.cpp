@@ -4,33 +4,28 @@
 #include "devicehub/IpcPublish.h"
 #include "device/ipc/EZAVDeviceEvent.h"
 #include "platform/Paths.h"
+#include "platform/PlainFiles.h"
 
-#include <cstring>
-#include <fcntl.h>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace devicehub {
 namespace {
 
-constexpr long kHookSize = 14;
+constexpr std::size_t kHookSize = 14;
 
 void CheckOneHook(const std::string& path, EZAVDeviceEvent event, const char* logLine)
 {
-    // Not blocking, not following links: a pipe or link planted under the name cannot stall the loop.
-    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
+    std::string content;
+    const platform::EBoundedRead read = platform::ReadBoundedFile(path, kHookSize, &content);
+    if (read == platform::EBoundedRead::Missing || read == platform::EBoundedRead::Unopened)
         return;
     WriteLog("%s", logLine);
-    struct stat st {};
-    char content[kHookSize] = {};
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == kHookSize
-        && read(fd, content, kHookSize) == kHookSize && std::memchr(content + 1, 0, kHookSize - 1) == nullptr) {
-        PublishDeviceEvent(static_cast<std::int32_t>(event), content + 1, kHookSize - 1, content + 1, content[0]);
+    if (read == platform::EBoundedRead::Read && content.size() == kHookSize
+        && content.find('\0', 1) == std::string::npos) {
+        PublishDeviceEvent(static_cast<std::int32_t>(event), content.data() + 1, kHookSize - 1, content.data() + 1,
+                           content[0]);
     }
-    close(fd);
-    unlink(path.c_str());
+    platform::RemoveFile(path);
 }
 
 } // namespace

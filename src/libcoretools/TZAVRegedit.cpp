@@ -1,7 +1,7 @@
 #include "TZAVRegedit.h"
 
 #include "TZAVRegeditImpl.h"
-#include "platform/RegistryStore.h"
+#include "platform/qt/RegistryStore.h"
 
 #include <QDebug>
 

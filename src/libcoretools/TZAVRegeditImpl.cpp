@@ -1,6 +1,6 @@
 #include "TZAVRegeditImpl.h"
 
-#include "platform/UserSettings.h"
+#include "platform/qt/UserSettings.h"
 
 TZAVRegeditImpl& TZAVRegeditImpl::Instance()
 {

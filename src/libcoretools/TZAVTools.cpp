@@ -2,7 +2,7 @@
 
 #include "TZAVTreeRemover.h"
 #include "platform/NetworkAdapters.h"
-#include "platform/Screen.h"
+#include "platform/qt/Screen.h"
 #include "platform/SystemInfo.h"
 
 #include <QDateTime>

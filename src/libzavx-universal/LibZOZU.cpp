@@ -1,11 +1,11 @@
 // The exported C functions: each tests its handle first and catches everything, so no C++
 // exception reaches the caller.
-#include "LibZOZU.h"
+#include "libzavx-universal/LibZOZU.h"
 
-#include "LibZOZUPrivate.h"
-#include "ZAVFile.h"
-#include "ZAVMisc.h"
-#include "ZAVRawCode.h"
+#include "libzavx-universal/LibZOZUPrivate.h"
+#include "libzavx-universal/containers/ZAVFile.h"
+#include "libzavx-universal/ZAVMisc.h"
+#include "libzavx-universal/ZAVRawCode.h"
 
 #include <algorithm>
 #include <cstddef>

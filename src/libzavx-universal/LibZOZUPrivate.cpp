@@ -1,7 +1,7 @@
-#include "LibZOZUPrivate.h"
+#include "libzavx-universal/LibZOZUPrivate.h"
 
-#include "ZAVMisc.h"
-#include "ZAVRawCode.h"
+#include "libzavx-universal/ZAVMisc.h"
+#include "libzavx-universal/ZAVRawCode.h"
 
 namespace {
 
@@ -46,7 +46,7 @@ void LibZOZUPrivate::resetLastCode()
 {
     m_lastMediaUUID.clear();
     // The image's type text is kept, as the page image of the previous code had it.
-    m_hotArea.image.name.clear();
+    m_hotArea.image.containerPath.clear();
     m_hotArea.image.length = 0;
     m_hotArea.image.offset = 0;
     m_hotArea.paths.clear();
@@ -59,11 +59,11 @@ bool LibZOZUPrivate::handleZAVCode(int serviceCode, const std::string& code, con
     ZAV_DEBUG("suffix number: %lld\n", static_cast<long long>(suffix));
     resetLastCode();
     ZAV_DEBUG("handleZAVCode with Media UUID: %s\n", mediaUUID.c_str());
-    const std::shared_ptr<ZAVAbstractMediaFile> media =
-        mediaUUID.empty() ? m_fileManager->getMedia(serviceCode, code) : m_fileManager->getMediaByUUID(mediaUUID);
-    if (media) {
-        m_lastMediaUUID = media->getMediaUUID();
-        ZAV_DEBUG("MediaFile: %s\n", media->file().path().c_str());
+    const ZAVFileManager::ItemPtr item =
+        mediaUUID.empty() ? m_fileManager->getItem(serviceCode, code) : m_fileManager->getItemByUUID(mediaUUID);
+    if (item) {
+        m_lastMediaUUID = item->file->getMediaUUID();
+        ZAV_DEBUG("MediaFile: %s\n", item->file->file().path().c_str());
     }
     if (serviceCode == 0 && suffix >= 99903 && suffix <= 99906) {
         m_codeType = static_cast<int32_t>(suffix - 99903);
@@ -77,23 +77,22 @@ bool LibZOZUPrivate::handleZAVCode(int serviceCode, const std::string& code, con
         m_webServer->setServeItems({piece});
         return true;
     }
-    return handleZAVCode_Normal(media, code);
+    return handleZAVCode_Normal(item, code);
 }
 
-bool LibZOZUPrivate::handleZAVCode_Normal(const std::shared_ptr<ZAVAbstractMediaFile>& media,
-                                          const std::string& code)
+bool LibZOZUPrivate::handleZAVCode_Normal(const ZAVFileManager::ItemPtr& item, const std::string& code)
 {
     std::vector<PieceInfo> pieces;
-    if (!mediaInfo2PieceInfo(media, code, pieces) || pieces.empty())
+    if (!mediaInfo2PieceInfo(item, code, pieces) || pieces.empty())
         return false;
     m_webServer->setServeItems(pieces);
     if (m_fileManager->gameState().insideFindGame)
         return true;
     // Only a code of one piece shows its page; the image comes from the same container.
-    if (pieces.size() == 1 && media->getHotAreaInfo(code, m_hotArea)) {
+    if (pieces.size() == 1 && item->file->getHotAreaInfo(code, m_hotArea)) {
         ZAV_DEBUG("zavCode: %s contains hotArea.\n", code.c_str());
         PieceInfo image = pieces.front();
-        image.containerPath = m_hotArea.image.name;
+        image.containerPath = m_hotArea.image.containerPath;
         image.length = m_hotArea.image.length;
         image.offset = m_hotArea.image.offset;
         image.mediaType = m_hotArea.image.type;
@@ -102,32 +101,31 @@ bool LibZOZUPrivate::handleZAVCode_Normal(const std::shared_ptr<ZAVAbstractMedia
     return true;
 }
 
-bool LibZOZUPrivate::mediaInfo2PieceInfo(const std::shared_ptr<ZAVAbstractMediaFile>& media,
-                                         const std::string& code, std::vector<PieceInfo>& pieces)
+bool LibZOZUPrivate::mediaInfo2PieceInfo(const ZAVFileManager::ItemPtr& item, const std::string& code,
+                                         std::vector<PieceInfo>& pieces)
 {
-    if (!media) {
+    if (!item) {
         m_fileManager->quitGameMode();
         zavSetLastError(ZAV_ERR_MEDIA_NOT_FOUND);
         return false;
     }
     std::vector<EntryInfo> entries;
-    if (!media->getEntryInfos(code, entries))
+    if (!item->file->getEntryInfos(code, entries))
         return false;
     // The bytes are served from the container as it was registered (and parsed).
-    const std::shared_ptr<const ZAVItemFile> opened = m_fileManager->openFileOf(media.get());
     for (const EntryInfo& entry : entries) {
         ZAV_DEBUG("entry:\n");
-        ZAV_DEBUG("\tfile name: %s\n", entry.name.c_str());
+        ZAV_DEBUG("\tfile name: %s\n", entry.containerPath.c_str());
         ZAV_DEBUG("\ttype: %s\n", entry.type.c_str());
         ZAV_DEBUG("\tglobal offset: %llu, len: %llu\n", static_cast<unsigned long long>(entry.offset),
                   static_cast<unsigned long long>(entry.length));
         PieceInfo piece;
-        piece.containerPath = entry.name;
+        piece.containerPath = entry.containerPath;
         piece.length = entry.length;
         piece.offset = entry.offset;
         piece.mediaType = entry.type;
-        if (entry.name == media->file().path())
-            piece.file = opened;
+        if (entry.containerPath == item->file->file().path())
+            piece.file = item->openFile;
         pieces.push_back(std::move(piece));
     }
     return true;

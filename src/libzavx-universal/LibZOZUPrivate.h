@@ -1,9 +1,9 @@
 #pragma once
 
-#include "ZAVAbstractMediaFile.h"
-#include "ZAVFileManager.h"
-#include "ZAVServeRecords.h"
-#include "ZAVWebServer.h"
+#include "libzavx-universal/containers/ZAVAbstractMediaFile.h"
+#include "libzavx-universal/ZAVFileManager.h"
+#include "libzavx-universal/server/ZAVServeRecords.h"
+#include "libzavx-universal/server/ZAVWebServer.h"
 
 #include <cstdint>
 #include <memory>
@@ -27,8 +27,9 @@ public:
     bool handleZAVCode(int serviceCode, const std::string& code, const std::string& mediaUUID);
     // The pen's 7 code bytes, handled with their code-type digit as service number.
     bool handleRawCode(const uint8_t raw[7]);
-    // The served items of a code's entries; false (last error 768) without a media file.
-    bool mediaInfo2PieceInfo(const std::shared_ptr<ZAVAbstractMediaFile>& media, const std::string& code,
+    // The served items of a code's entries, read from the item's container as opened at
+    // registration; false (last error 768) without an item.
+    bool mediaInfo2PieceInfo(const ZAVFileManager::ItemPtr& item, const std::string& code,
                              std::vector<PieceInfo>& pieces);
 
     int32_t codeType() const { return m_codeType; }
@@ -42,7 +43,7 @@ public:
 private:
     static int64_t suffixNumber(int serviceCode, const std::string& code);
     void resetLastCode();
-    bool handleZAVCode_Normal(const std::shared_ptr<ZAVAbstractMediaFile>& media, const std::string& code);
+    bool handleZAVCode_Normal(const ZAVFileManager::ItemPtr& item, const std::string& code);
 
     std::string m_lastMediaUUID;
     int32_t m_codeType = 0;

@@ -1,8 +1,8 @@
-#include "ZAVFileManager.h"
+#include "libzavx-universal/ZAVFileManager.h"
 
-#include "ZAVFile.h"
-#include "ZAVMediaFile.h"
-#include "ZOZUMediaFile.h"
+#include "libzavx-universal/containers/ZAVFile.h"
+#include "libzavx-universal/containers/ZAVMediaFile.h"
+#include "libzavx-universal/containers/ZOZUMediaFile.h"
 
 #include <algorithm>
 #include <cctype>
@@ -212,18 +212,18 @@ bool ZAVFileManager::rangesHold(const ZAVAbstractMediaFile& file, int64_t value)
 }
 
 // Pass 1 wants the file marked default, pass 2 takes the first that matches.
-ZAVFileManager::MediaPtr ZAVFileManager::findByPrefix(const std::string& key) const
+ZAVFileManager::ItemPtr ZAVFileManager::findByPrefix(const std::string& key) const
 {
     for (int pass = 1; pass <= 2; ++pass) {
         for (const ItemPtr& item : m_items) {
             if ((pass == 2 || item->baseInfo->isDefault) && item->file->getPrefixCode() == key)
-                return item->file;
+                return item;
         }
     }
     return nullptr;
 }
 
-ZAVFileManager::MediaPtr ZAVFileManager::getMedia(int serviceCode, const std::string& code) const
+ZAVFileManager::ItemPtr ZAVFileManager::getItem(int serviceCode, const std::string& code) const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     if (serviceCode == 0 || serviceCode == 1)
@@ -237,7 +237,7 @@ ZAVFileManager::MediaPtr ZAVFileManager::getMedia(int serviceCode, const std::st
         for (const ItemPtr& item : m_items) {
             if ((pass == 2 || item->baseInfo->isDefault) && item->file->getServiceCode() == 2
                 && rangesHold(*item->file, *value))
-                return item->file;
+                return item;
         }
     }
     return nullptr;
@@ -264,7 +264,7 @@ ZAVFileManager::MediaPtr ZAVFileManager::getMedia(int serviceCode, const std::st
 }
 
 // A container attached as a stream has no path to test; it stays.
-ZAVFileManager::MediaPtr ZAVFileManager::getMediaByUUID(const std::string& mediaUUID)
+ZAVFileManager::ItemPtr ZAVFileManager::getItemByUUID(const std::string& mediaUUID)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     for (auto it = m_items.begin(); it != m_items.end(); ++it) {
@@ -272,7 +272,7 @@ ZAVFileManager::MediaPtr ZAVFileManager::getMediaByUUID(const std::string& media
             continue;
         const std::string& path = (*it)->file->file().path();
         if (path.empty() || canOpenForRead(path))
-            return (*it)->file;
+            return *it;
         ZAV_INFO("container %s is gone, dropped\n", (*it)->file->file().path().c_str());
         m_items.erase(it);
         return nullptr;
@@ -316,16 +316,6 @@ std::string ZAVFileManager::getBaseInfoUUID(const std::string& mediaUUID) const
 {
     ProductBaseInfo info;
     return getBaseInfo(mediaUUID, info) ? info.uuid : std::string();
-}
-
-std::shared_ptr<const ZAVItemFile> ZAVFileManager::openFileOf(const ZAVAbstractMediaFile* media) const
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    for (const ItemPtr& item : m_items) {
-        if (item->file.get() == media)
-            return item->openFile;
-    }
-    return nullptr;
 }
 
 void ZAVFileManager::listPrefixes(std::vector<std::string>& out) const

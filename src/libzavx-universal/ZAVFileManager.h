@@ -1,9 +1,10 @@
 #pragma once
 
-#include "FindGameState.h"
-#include "ZAVAbstractMediaFile.h"
-#include "ZAVItemFile.h"
-#include "ZAVMisc.h"
+#include "libzavx-universal/ProductBaseInfo.h"
+#include "libzavx-universal/ZAVMisc.h"
+#include "libzavx-universal/containers/FindGameState.h"
+#include "libzavx-universal/containers/ZAVAbstractMediaFile.h"
+#include "libzavx-universal/server/ZAVItemFile.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -58,16 +59,15 @@ public:
     int addMediaFile(FILE* stream, int type);
     static int getBaseInfoFromFile(ZAVFile& file, ProductBaseInfo& info);
 
-    // Lookups.
-    MediaPtr getMedia(int serviceCode, const std::string& code) const;
+    // Lookups. A code's item carries its container as opened at registration, which the
+    // server reads, so serving needs no second search.
+    ItemPtr getItem(int serviceCode, const std::string& code) const;
     MediaPtr getMedia(int serviceCode, const std::string& code, int contentVersion) const;
     // A container whose path has vanished from disk is dropped and gives none.
-    MediaPtr getMediaByUUID(const std::string& mediaUUID);
+    ItemPtr getItemByUUID(const std::string& mediaUUID);
     std::vector<MediaPtr> getMediasInRange(int serviceCode, const std::string& code) const;
     int getBaseInfo(const std::string& mediaUUID, ProductBaseInfo& info) const;
     std::string getBaseInfoUUID(const std::string& mediaUUID) const;
-    // The container of a registered media file as opened at registration, or null.
-    std::shared_ptr<const ZAVItemFile> openFileOf(const ZAVAbstractMediaFile* media) const;
 
     // Lists (each empties its output first).
     void listPrefixes(std::vector<std::string>& out) const;
@@ -94,7 +94,7 @@ private:
     static MediaPtr makeMediaFile(int type, ZAVFile file);
     static std::string imagePathOf(const std::string& path, const ProductBaseInfo& info);
     static bool rangesHold(const ZAVAbstractMediaFile& file, int64_t value);
-    MediaPtr findByPrefix(const std::string& key) const;
+    ItemPtr findByPrefix(const std::string& key) const;
 
     FindGameState m_game;
     std::vector<ItemPtr> m_items;

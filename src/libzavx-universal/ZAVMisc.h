@@ -8,9 +8,7 @@
 #include <vector>
 
 // Small services every part of libmediavault uses: the log line, the library-wide last error,
-// conversions, text helpers, random values and the goods base information of a container.
-
-class ZAVFile;
+// conversions, text helpers and random values.
 
 // Library error codes (the one library-wide last error).
 enum EZavMediaError : int32_t {
@@ -66,30 +64,3 @@ void setRandomSource(std::function<uint32_t()> source);
 std::string randomText(size_t length);
 
 void sleepMilliseconds(int64_t milliseconds);
-
-// Goods base information of a container file: appended to downloaded files, or filled from the
-// container itself. The texts keep the order in which the appended block stores them.
-struct ProductBaseInfo {
-    bool isDefault = false;
-    std::string author;
-    std::string fileFormat;
-    std::string goodsName;
-    std::string goodsID;
-    std::string language;
-    std::string producer;
-    std::string productImgUrl;
-    std::string publicationName;
-    std::string zavPrefixCode;
-    std::string publisher;
-    std::string publishing;
-    std::string size;
-    std::string timeBuying;
-    std::string uuid;
-};
-
-// Reads the 14 zero-terminated texts (author first, uuid last) from the first count bytes;
-// texts missing at the end stay empty. Returns the bytes consumed.
-size_t readBaseInfoTexts(ProductBaseInfo& info, const uint8_t* bytes, size_t count);
-// Reads the block at the end of an open-able file: mark, flag byte, texts, 32-bit length.
-// True when the block is well formed and carries a goods id.
-bool getBaseInfoFromFile(ZAVFile& file, ProductBaseInfo& info);

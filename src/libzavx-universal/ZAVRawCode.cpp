@@ -1,4 +1,4 @@
-#include "ZAVRawCode.h"
+#include "libzavx-universal/ZAVRawCode.h"
 
 #include <cstdio>
 #include <cstring>

@@ -7,11 +7,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <fstream>
 #include <set>
 #include <sstream>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -132,26 +130,24 @@ std::vector<TDrive> AssignShared(const std::vector<TRemovableMount>& mounts)
 {
     std::vector<TDrive> drives;
     const std::string folder = PrivateRuntimeDir();
-    const int fd = folder.empty() ? -1 : OpenPrivateFile(folder + "/drive-letters", O_RDWR | O_CREAT);
-    if (fd < 0 || flock(fd, LOCK_EX) != 0) {
-        if (fd >= 0)
-            close(fd);
+    TPrivateFile file;
+    if (folder.empty() || !file.Open(folder + "/drive-letters", EPrivateAccess::ReadWrite)
+        || !file.Lock(EFileLock::Exclusive, true)) {
         AssignDriveLetters(std::string(), mounts, &drives);
         return drives;
     }
     std::string table;
     char buffer[4096];
-    ssize_t n = 0;
+    long long n = 0;
     while (table.size() < kMaxTableSize
-           && (n = pread(fd, buffer, sizeof buffer, static_cast<off_t>(table.size()))) > 0)
+           && (n = file.ReadAt(static_cast<long long>(table.size()), buffer, sizeof buffer)) > 0)
         table.append(buffer, static_cast<std::size_t>(n));
     const std::string updated = AssignDriveLetters(table, mounts, &drives);
-    if (updated != table && ftruncate(fd, 0) == 0) {
-        if (pwrite(fd, updated.data(), updated.size(), 0) < 0)
+    if (updated != table && file.Truncate(0)) {
+        if (!file.WriteAt(0, updated.data(), updated.size()))
             drives.clear();
     }
     // Closing gives up the lock.
-    close(fd);
     return drives;
 }
 

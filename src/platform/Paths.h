@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 // Where the program and the user's data live. Paths are UTF-8 with "/" separators.
@@ -17,6 +18,13 @@ std::string ProgramDir();
 // else "tavelo-runtime" under the application-data folder. Empty when it cannot be made
 // or is not owned by the user with mode 0700.
 std::string PrivateRuntimeDir();
+
+// A private folder with a short path, "/tmp/tavelo-<uid>" (0700, owned by the user, not a link),
+// for local sockets whose path in the runtime folder would pass MaxSocketPathLength(). Empty when
+// it cannot be made or is not ours.
+std::string ShortPrivateDir();
+// The longest path a local socket can be bound to.
+std::size_t MaxSocketPathLength();
 
 // Creates a folder with all parents; true when it exists afterwards.
 bool MakePath(const std::string& path, unsigned mode = 0755);

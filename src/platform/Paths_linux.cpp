@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdlib>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace platform {
@@ -91,6 +92,17 @@ std::string PrivateRuntimeDir()
         return std::string();
     std::string dir = appData + "/tavelo-runtime";
     return EnsurePrivateDir(dir) ? dir : std::string();
+}
+
+std::string ShortPrivateDir()
+{
+    const std::string dir = "/tmp/tavelo-" + std::to_string(geteuid());
+    return EnsurePrivateDir(dir) ? dir : std::string();
+}
+
+std::size_t MaxSocketPathLength()
+{
+    return sizeof(sockaddr_un::sun_path) - 1;
 }
 
 } // namespace platform

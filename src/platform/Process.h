@@ -6,6 +6,10 @@
 
 namespace platform {
 
+// The ids of the calling process and of its session, as log lines show them.
+unsigned long CurrentProcessId();
+unsigned long CurrentSessionId();
+
 // True while a process with this id runs; a zombie (ended, not yet reaped) counts as gone.
 bool IsProcessAlive(unsigned long pid);
 

@@ -9,4 +9,8 @@ bool IsOwnProgram(unsigned long pid);
 // Asks such a process to end (SIGTERM); false, sending nothing, when it is not one.
 bool TerminateOwnProgram(unsigned long pid);
 
+// True when the process runs with the rights of the administrator (effective user root), so an
+// elevation is not needed.
+bool RunsElevated();
+
 } // namespace platform

@@ -37,4 +37,9 @@ bool TerminateOwnProgram(unsigned long pid)
     return IsOwnProgram(pid) && kill(static_cast<pid_t>(pid), SIGTERM) == 0;
 }
 
+bool RunsElevated()
+{
+    return geteuid() == 0;
+}
+
 } // namespace platform

@@ -7,6 +7,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 extern char** environ;
 
@@ -26,6 +27,16 @@ char ProcessState(unsigned long pid)
 }
 
 } // namespace
+
+unsigned long CurrentProcessId()
+{
+    return static_cast<unsigned long>(getpid());
+}
+
+unsigned long CurrentSessionId()
+{
+    return static_cast<unsigned long>(getsid(0));
+}
 
 bool IsProcessAlive(unsigned long pid)
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/TMountWatch.h"
+
 namespace platform {
 
 // The main thread's message loop of a windowless program: it waits for a close request posted by
@@ -29,7 +31,7 @@ private:
     int m_signalFd = -1;
     int m_pipeRead = -1;
     int m_pipeWrite = -1;
-    int m_mountFd = -1;
+    TMountWatch m_mounts;
 };
 
 } // namespace platform

@@ -39,8 +39,7 @@ bool TMessageLoop::Open()
     m_pipeRead = pipeFds[0];
     m_pipeWrite = pipeFds[1];
     m_signalFd = signalfd(-1, &signals, SFD_CLOEXEC | SFD_NONBLOCK);
-    // A mount or unmount raises POLLPRI on the mount table.
-    m_mountFd = open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
+    m_mounts.Open();
     if (m_signalFd < 0) {
         Close();
         return false;
@@ -50,13 +49,13 @@ bool TMessageLoop::Open()
 
 void TMessageLoop::StopMountWatch()
 {
-    CloseFd(&m_mountFd);
+    m_mounts.Close();
 }
 
 void TMessageLoop::Close()
 {
     CloseFd(&m_signalFd);
-    CloseFd(&m_mountFd);
+    m_mounts.Close();
     CloseFd(&m_pipeRead);
     CloseFd(&m_pipeWrite);
 }
@@ -65,10 +64,10 @@ TMessageLoop::EEvent TMessageLoop::Wait(int* signalNumber)
 {
     *signalNumber = 0;
     for (;;) {
-        pollfd fds[3] = {{m_pipeRead, POLLIN, 0}, {m_signalFd, POLLIN, 0}, {m_mountFd, POLLPRI, 0}};
+        pollfd fds[3] = {{m_pipeRead, POLLIN, 0}, {m_signalFd, POLLIN, 0}, {m_mounts.PollDescriptor(), POLLPRI, 0}};
         if (m_signalFd < 0)
             return EEvent::Failed;
-        int n = poll(fds, m_mountFd >= 0 ? 3 : 2, -1);
+        int n = poll(fds, m_mounts.IsOpen() ? 3 : 2, -1);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)

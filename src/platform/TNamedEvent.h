@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/PrivateFiles.h"
+
 #include <string>
 
 namespace platform {
@@ -24,7 +26,7 @@ public:
     bool Reset();
     // Resets the event and gives up the lock: the name no longer exists.
     void Close();
-    bool IsHeld() const { return m_fd >= 0; }
+    bool IsHeld() const { return m_file.IsOpen(); }
 
     // Seen from any process: does the event exist, and is it set.
     static bool IsPresent(const std::string& name);
@@ -34,7 +36,7 @@ public:
 
 private:
     std::string m_name;
-    int m_fd = -1;
+    TPrivateFile m_file;
 };
 
 } // namespace platform

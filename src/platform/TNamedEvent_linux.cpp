@@ -4,8 +4,6 @@
 #include "platform/PrivateFiles.h"
 
 #include <cerrno>
-#include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 namespace platform {
@@ -27,10 +25,10 @@ std::string FileNameFor(const std::string& name)
     return base;
 }
 
-int TakeExclusiveLock(int fd)
+int TakeExclusiveLock(TPrivateFile& file)
 {
     for (int attempt = 0; attempt < kLockAttempts; ++attempt) {
-        if (flock(fd, LOCK_EX | LOCK_NB) == 0)
+        if (file.Lock(EFileLock::Exclusive, false))
             return 0;
         if (errno != EWOULDBLOCK && errno != EINTR)
             return errno;
@@ -40,18 +38,17 @@ int TakeExclusiveLock(int fd)
 }
 
 // Opens an existing marker and tells whether someone holds its lock; the file stays open for reading.
-int OpenIfHeld(const std::string& name)
+TPrivateFile OpenIfHeld(const std::string& name)
 {
-    std::string path = TNamedEvent::PathFor(name);
-    int fd = path.empty() ? -1 : OpenPrivateFile(path, O_RDONLY);
-    if (fd < 0)
-        return -1;
-    if (flock(fd, LOCK_SH | LOCK_NB) == 0) {
-        flock(fd, LOCK_UN);
-        close(fd);
-        return -1;
+    const std::string path = TNamedEvent::PathFor(name);
+    TPrivateFile file;
+    if (path.empty() || !file.Open(path, EPrivateAccess::Read))
+        return TPrivateFile();
+    if (file.Lock(EFileLock::Shared, false)) {
+        file.Unlock();
+        return TPrivateFile();
     }
-    return fd;
+    return file;
 }
 
 } // namespace
@@ -73,21 +70,20 @@ std::string TNamedEvent::PathFor(const std::string& name)
 TNamedEvent::ECreate TNamedEvent::Create(int* error)
 {
     *error = 0;
-    if (m_fd >= 0)
+    if (m_file.IsOpen())
         return ECreate::AlreadyExists;
-    std::string path = PathFor(m_name);
-    int fd = path.empty() ? -1 : OpenPrivateFile(path, O_RDWR | O_CREAT);
-    if (fd < 0) {
+    const std::string path = PathFor(m_name);
+    TPrivateFile file;
+    if (path.empty() || !file.Open(path, EPrivateAccess::ReadWrite)) {
         *error = path.empty() ? ENOENT : errno;
         return ECreate::Failed;
     }
-    int lockError = TakeExclusiveLock(fd);
+    const int lockError = TakeExclusiveLock(file);
     if (lockError != 0) {
-        close(fd);
         *error = lockError;
         return lockError == EWOULDBLOCK ? ECreate::AlreadyExists : ECreate::Failed;
     }
-    m_fd = fd;
+    m_file = std::move(file);
     if (!Reset()) {
         *error = errno;
         Close();
@@ -98,41 +94,32 @@ TNamedEvent::ECreate TNamedEvent::Create(int* error)
 
 bool TNamedEvent::Set()
 {
-    return m_fd >= 0 && pwrite(m_fd, "1", 1, 0) == 1;
+    return m_file.WriteAt(0, "1", 1);
 }
 
 bool TNamedEvent::Reset()
 {
-    return m_fd >= 0 && ftruncate(m_fd, 0) == 0;
+    return m_file.Truncate(0);
 }
 
 void TNamedEvent::Close()
 {
-    if (m_fd < 0)
+    if (!m_file.IsOpen())
         return;
     Reset();
-    close(m_fd);
-    m_fd = -1;
+    m_file.Close();
 }
 
 bool TNamedEvent::IsPresent(const std::string& name)
 {
-    int fd = OpenIfHeld(name);
-    if (fd < 0)
-        return false;
-    close(fd);
-    return true;
+    return OpenIfHeld(name).IsOpen();
 }
 
 bool TNamedEvent::IsSet(const std::string& name)
 {
-    int fd = OpenIfHeld(name);
-    if (fd < 0)
-        return false;
+    const TPrivateFile file = OpenIfHeld(name);
     char value = 0;
-    bool set = pread(fd, &value, 1, 0) == 1 && value == '1';
-    close(fd);
-    return set;
+    return file.IsOpen() && file.ReadAt(0, &value, 1) == 1 && value == '1';
 }
 
 } // namespace platform

@@ -69,8 +69,10 @@ void TMainWindow::OnShowMask(QRect exceptionRect)
 {
     m_maskException = exceptionRect;
     m_mask->setGeometry(rect());
-    // The exception stays clickable: the mask covers everything else.
-    m_mask->setMask(QRegion(m_mask->rect()).subtracted(QRegion(exceptionRect)));
+    // The exception (a dialog's frame, in screen coordinates) stays clickable: the mask covers
+    // everything else.
+    const QRect local(m_mask->mapFromGlobal(exceptionRect.topLeft()), exceptionRect.size());
+    m_mask->setMask(QRegion(m_mask->rect()).subtracted(QRegion(local)));
     m_mask->raise();
     m_mask->show();
 }

@@ -2,7 +2,7 @@
 #include "TCommonApp.h"
 #include "TFakeServices.h"
 #include "THttpTestConfig.h"
-#include "platform/UserSettings.h"
+#include "platform/qt/UserSettings.h"
 
 #include <QElapsedTimer>
 #include <QJsonArray>

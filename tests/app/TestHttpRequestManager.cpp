@@ -35,6 +35,7 @@ private slots:
     void ticketFailures();
     void finishedReportsFailures();
     void nullRequesterSendsNothing();
+    void oversizeReplyIsAbortedAndReported();
     void peerVerificationStaysOn();
 
 private:
@@ -311,6 +312,22 @@ void TestHttpRequestManager::finishedReportsFailures()
     QCOMPARE(finished.at(2).value<QNetworkReply::NetworkError>(), QNetworkReply::InternalServerError);
     QCOMPARE(finished.at(4).toInt(), 500);
     QCOMPARE(finished.at(5).toByteArray(), QByteArrayLiteral("server trouble"));
+}
+
+void TestHttpRequestManager::oversizeReplyIsAbortedAndReported()
+{
+    QVERIFY(m_fake.AddRule(R"({"path": "/home/huge", "bodySize": 16777217})"));
+    QList<QVariant> finished = GetAndWait(m_fake.BaseUrl(QStringLiteral("home")) + QStringLiteral("/huge"));
+    QVERIFY(!finished.isEmpty());
+    QCOMPARE(finished.at(2).value<QNetworkReply::NetworkError>(), QNetworkReply::UnknownContentError);
+    QCOMPARE(finished.at(3).toString(), QStringLiteral("reply larger than 16777216 bytes"));
+    QVERIFY(finished.at(5).toByteArray().isEmpty());
+
+    QVERIFY(m_fake.AddRule(R"({"path": "/home/big", "bodySize": 16777216})"));
+    finished = GetAndWait(m_fake.BaseUrl(QStringLiteral("home")) + QStringLiteral("/big"));
+    QVERIFY(!finished.isEmpty());
+    QCOMPARE(finished.at(2).value<QNetworkReply::NetworkError>(), QNetworkReply::NoError);
+    QCOMPARE(finished.at(5).toByteArray().size(), 16777216);
 }
 
 void TestHttpRequestManager::nullRequesterSendsNothing()

@@ -9,6 +9,8 @@
 #include <QtTest>
 
 #include <atomic>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 const QRegularExpression kLinePattern(
@@ -33,6 +35,7 @@ private slots:
     void writesRunAndMonthlyLogs();
     void missingInstanceFolderWritesMonthlyOnly();
     void linesDuringUninitNeverCrash();
+    void fullStandardErrorNeverBlocksTheExit();
 
 private:
     QString m_instanceName = QStringLiteral("2024_01_02_03_04_05_abcdef");
@@ -151,6 +154,34 @@ void TestLogManager::linesDuringUninitNeverCrash()
         delete worker;
     }
     QVERIFY(written > 0);
+}
+
+// Standard error is a pipe that nobody reads and that is already full: logging and the exit go on.
+void TestLogManager::fullStandardErrorNeverBlocksTheExit()
+{
+    int fds[2];
+    QCOMPARE(pipe(fds), 0);
+    const int saved = dup(STDERR_FILENO);
+    QVERIFY(saved >= 0);
+    QCOMPARE(dup2(fds[1], STDERR_FILENO), STDERR_FILENO);
+    // Filled through a second, non-blocking opening of the pipe, so standard error stays blocking.
+    const int filler = open(qPrintable(QStringLiteral("/proc/self/fd/%1").arg(fds[1])), O_WRONLY | O_NONBLOCK);
+    QVERIFY(filler >= 0);
+    const QByteArray block(4096, 'f');
+    while (write(filler, block.constData(), size_t(block.size())) > 0) {
+    }
+    close(filler);
+
+    const bool started = TLogManager::Instance()->Init();
+    for (int i = 0; i < 300; ++i)
+        qInfo() << "TestLogManager" << "into a full pipe" << i;
+    TLogManager::Instance()->Uninit();
+    dup2(saved, STDERR_FILENO);
+    close(saved);
+    close(fds[0]);
+    close(fds[1]);
+    QVERIFY(started);
+    QVERIFY(ReadAll(TLogManager::MonthlyLogPath(QDate::currentDate())).contains(QStringLiteral("into a full pipe 299")));
 }
 
 QTEST_GUILESS_MAIN(TestLogManager)

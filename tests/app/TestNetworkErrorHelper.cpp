@@ -1,5 +1,6 @@
 #include "TNetworkErrorHelper.h"
 
+#include <QPointer>
 #include <QtTest>
 
 class TestNetworkErrorHelper : public QObject
@@ -8,6 +9,7 @@ class TestNetworkErrorHelper : public QObject
 private slots:
     void errorMessage_data();
     void errorMessage();
+    void shutdownEndsTheInstance();
 };
 
 void TestNetworkErrorHelper::errorMessage_data()
@@ -61,6 +63,17 @@ void TestNetworkErrorHelper::errorMessage()
     QFETCH(QString, code);
     QFETCH(QString, text);
     QCOMPARE(TNetworkErrorHelper::Instance()->GetErrorMessage(category, code), text);
+}
+
+void TestNetworkErrorHelper::shutdownEndsTheInstance()
+{
+    QPointer<TNetworkErrorHelper> first = TNetworkErrorHelper::Instance();
+    TNetworkErrorHelper::Shutdown();
+    QVERIFY(first.isNull());
+    QCOMPARE(TNetworkErrorHelper::Instance()->GetErrorMessage(TNetworkErrorHelper::DownloadCategory(),
+                                                             QStringLiteral("00000000")),
+             QStringLiteral("Success"));
+    TNetworkErrorHelper::Shutdown();
 }
 
 QTEST_APPLESS_MAIN(TestNetworkErrorHelper)

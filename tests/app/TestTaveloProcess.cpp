@@ -1,4 +1,6 @@
 // Starts the real Tavelo offscreen in private folders and checks what it leaves behind.
+#include "platform/TNamedEvent.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -50,6 +52,7 @@ public:
         env.insert(QStringLiteral("TAVELO_TEST_SYSTEM_AUTOSTART_DIR"), m_root + QStringLiteral("/autostart"));
         return env;
     }
+    QString RuntimeRoot() const { return m_root + QStringLiteral("/runtime"); }
     QString DataRoot() const { return m_root + QStringLiteral("/appdata/Tavelo"); }
     QString SocketPath() const { return m_root + QStringLiteral("/runtime/tavelo/Tavelo"); }
     QString InstanceName() const
@@ -68,6 +71,26 @@ public:
 
 private:
     QString m_root;
+};
+
+// The single-instance lock of a user's runtime folder, held by this test in place of an instance.
+class THeldInstanceLock
+{
+public:
+    explicit THeldInstanceLock(const TUserFolders& user)
+    {
+        const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(user.RuntimeRoot()));
+        int error = 0;
+        m_held = m_lock.Create(&error) == platform::TNamedEvent::ECreate::Created;
+        qputenv("XDG_RUNTIME_DIR", saved);
+    }
+    bool Held() const { return m_held; }
+    void Release() { m_lock.Close(); }
+
+private:
+    platform::TNamedEvent m_lock {"TaveloInstance"};
+    bool m_held = false;
 };
 
 // One Tavelo process, ended by its own pid.
@@ -141,6 +164,8 @@ private slots:
     void secondStartHandsOverLink_data();
     void secondStartHandsOverLink();
     void secondStartWaitsForExitingInstance();
+    void secondStartWaitsForAnInstanceNotYetListening();
+    void longRuntimePathKeepsOneInstance();
     void languageSkinStyleAndFont();
 
 private:
@@ -300,6 +325,8 @@ void TestTaveloProcess::secondStartWaitsForExitingInstance()
     TUserFolders user(NextName());
     QVERIFY(QDir().mkpath(QFileInfo(user.SocketPath()).path()));
     chmod(QFile::encodeName(QFileInfo(user.SocketPath()).path()).constData(), 0700);
+    THeldInstanceLock lock(user);
+    QVERIFY(lock.Held());
     QLocalServer closing;
     QVERIFY(closing.listen(user.SocketPath()));
     QLocalSocket* peer = nullptr;
@@ -316,6 +343,7 @@ void TestTaveloProcess::secondStartWaitsForExitingInstance()
     // Stop listening first, as a closing instance does: close() unlinks the socket path, which
     // afterwards may already be the new instance's.
     closing.close();
+    lock.Release();
     peer->write("exited");
     peer->flush();
     peer->disconnectFromServer();
@@ -328,6 +356,46 @@ void TestTaveloProcess::secondStartWaitsForExitingInstance()
     QVERIFY(probe.waitForConnected(5000));
     probe.abort();
     QCOMPARE(tavelo.Terminate(), 0);
+}
+
+// The instance that holds the lock is still starting: a later start waits until it listens, and
+// hands its link over instead of taking the socket.
+void TestTaveloProcess::secondStartWaitsForAnInstanceNotYetListening()
+{
+    TUserFolders user(NextName());
+    QVERIFY(QDir().mkpath(QFileInfo(user.SocketPath()).path()));
+    chmod(QFile::encodeName(QFileInfo(user.SocketPath()).path()).constData(), 0700);
+    THeldInstanceLock lock(user);
+    QVERIFY(lock.Held());
+    TTavelo second(user, {QStringLiteral("tavelo://goods?goodsId=7")});
+    QVERIFY(second.Started());
+    QTest::qWait(500);
+    QVERIFY(second.Running());
+    QLocalServer starting;
+    QVERIFY(starting.listen(user.SocketPath()));
+    QByteArray received;
+    connect(&starting, &QLocalServer::newConnection, this, [&] {
+        QLocalSocket* peer = starting.nextPendingConnection();
+        connect(peer, &QLocalSocket::readyRead, this, [&received, peer] { received += peer->readAll(); });
+    });
+    QCOMPARE(second.WaitForExit(), 252);
+    QTRY_COMPARE_WITH_TIMEOUT(received, QByteArrayLiteral("tavelo://goods?goodsId=7"), kStartMs);
+}
+
+// A runtime folder whose socket path would pass the address limit still gives one instance.
+void TestTaveloProcess::longRuntimePathKeepsOneInstance()
+{
+    TUserFolders user(NextName() + QString(110, QLatin1Char('l')));
+    QVERIFY(user.SocketPath().toUtf8().size() > 107);
+    TTavelo first(user, {});
+    QVERIFY(first.Started());
+    QVERIFY(WaitUntilUp(user, first));
+    TTavelo second(user, {QStringLiteral("tavelo://goods?goodsId=8")});
+    QVERIFY(second.Started());
+    QCOMPARE(second.WaitForExit(), 252);
+    QTRY_VERIFY_WITH_TIMEOUT(user.MonthlyText().contains(QStringLiteral("TMainWindow::OnUrlReceived tavelo://goods?goodsId=8")),
+                             kStartMs);
+    QCOMPARE(first.Terminate(), 0);
 }
 
 void TestTaveloProcess::languageSkinStyleAndFont()

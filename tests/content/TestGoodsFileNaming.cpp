@@ -1,5 +1,5 @@
 #include "TContentFixtures.h"
-#include "TLocalGoodsInfo.h"
+#include "content/records/TLocalGoodsInfo.h"
 #include "TZavFileNamingRules.h"
 #include "TZavParsTool.h"
 
@@ -70,9 +70,10 @@ void TestGoodsFileNaming::saveFilePath_data()
                                        << QStringLiteral("C/D/12345_") + QString(186, QLatin1Char('x')) + QStringLiteral(".zav");
     QTest::newRow("budget of one") << cd << QString(190, QLatin1Char('7')) << QStringLiteral("Book.zav")
                                    << QStringLiteral("C/D/") + QString(190, QLatin1Char('7')) + QStringLiteral("_B.zav");
+    // 80 characters of 3 bytes: the download name, with ".zav.down", has 255 bytes.
     QTest::newRow("255 bytes on a character boundary") << cd << QStringLiteral("12345")
                                                        << QString(180, QChar(0x66F8)) + QStringLiteral(".zav")
-                                                       << QStringLiteral("C/D/12345_") + QString(81, QChar(0x66F8)) + QStringLiteral(".zav");
+                                                       << QStringLiteral("C/D/12345_") + QString(80, QChar(0x66F8)) + QStringLiteral(".zav");
     QTest::newRow("surrogate pair kept whole") << cd << QString(150, QLatin1Char('1'))
                                                << QStringLiteral("ab") + emoji.repeated(30) + QStringLiteral(".zav")
                                                << QStringLiteral("C/D/") + QString(150, QLatin1Char('1')) + QStringLiteral("_ab")
@@ -102,7 +103,7 @@ void TestGoodsFileNaming::saveFilePath()
     if (ok) {
         QCOMPARE(path, filePath);
         QCOMPARE(download, filePath + QStringLiteral(".down"));
-        QVERIFY(QFileInfo(path).fileName().toUtf8().size() <= 255);
+        QVERIFY(QFileInfo(download).fileName().toUtf8().size() <= 255);
     } else {
         QCOMPARE(path, QStringLiteral("unchanged"));
     }

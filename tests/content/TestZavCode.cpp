@@ -1,4 +1,4 @@
-#include "content/TZavCode.h"
+#include "content/records/TZavCode.h"
 
 #include <QtTest>
 
@@ -216,6 +216,13 @@ void TestZavCode::setVersion()
     TZavCode other(0, 1234567890, 1, 4);
     QVERIFY(other != code);
     QCOMPARE(other.ToString(), code.ToString());
+    // Behind a version suffix the stored field still reads back, with every other field.
+    TZavCode suffixed(1, 123456789012ull, 990, 7);
+    QCOMPARE(suffixed.Version(), 9);
+    QCOMPARE(suffixed.StoredVersion(), 7);
+    QCOMPARE(suffixed.Service(), 1);
+    QCOMPARE(suffixed.Prefix(), 123456789012ull);
+    QCOMPARE(suffixed.Suffix(), 990u);
 }
 
 void TestZavCode::textForms_data()

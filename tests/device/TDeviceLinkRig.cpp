@@ -1,6 +1,6 @@
 #include "TDeviceLinkRig.h"
 
-#include "content/TZavCode.h"
+#include "content/records/TZavCode.h"
 #include "device/TDeviceHubLauncher.h"
 
 #include <QDir>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "ZAVAbstractMediaFile.h"
-#include "ZAVFile.h"
-#include "ZAVMisc.h"
-#include "ZAVServeRecords.h"
+#include "libzavx-universal/containers/ZAVAbstractMediaFile.h"
+#include "libzavx-universal/containers/ZAVFile.h"
+#include "libzavx-universal/ZAVMisc.h"
+#include "libzavx-universal/server/ZAVServeRecords.h"
 
 #include <gtest/gtest.h>
 
@@ -69,7 +69,7 @@ inline std::string ClipName(const EntryInfo& entry)
 {
     if (entry.length == 0)
         return "(empty)";
-    std::ifstream in(entry.name, std::ios::binary);
+    std::ifstream in(entry.containerPath, std::ios::binary);
     in.seekg(static_cast<std::streamoff>(entry.offset));
     std::string head(64, '\0');
     in.read(head.data(), static_cast<std::streamsize>(head.size()));

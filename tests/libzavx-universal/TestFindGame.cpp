@@ -1,6 +1,6 @@
-#include "MediaVaultTestSupport.h"
-#include "ZAVMediaFile.h"
-#include "ZOZUMediaFile.h"
+#include "libzavx-universal/MediaVaultTestSupport.h"
+#include "libzavx-universal/containers/ZAVMediaFile.h"
+#include "libzavx-universal/containers/ZOZUMediaFile.h"
 
 #include <gtest/gtest.h>
 

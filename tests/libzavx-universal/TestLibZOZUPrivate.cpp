@@ -1,8 +1,8 @@
 // Code resolution: special suffixes, served items and stream records, the page image, games.
-#include "LibZOZUPrivate.h"
-#include "MediaVaultTestSupport.h"
-#include "ZAVBuiltInClip.h"
-#include "ZAVRawCode.h"
+#include "libzavx-universal/LibZOZUPrivate.h"
+#include "libzavx-universal/MediaVaultTestSupport.h"
+#include "libzavx-universal/server/ZAVBuiltInClip.h"
+#include "libzavx-universal/ZAVRawCode.h"
 
 #include <gtest/gtest.h>
 

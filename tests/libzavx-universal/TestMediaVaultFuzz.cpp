@@ -1,11 +1,11 @@
 // Mutated containers and descriptions through both parsers and the XML readers, built with
 // AddressSanitizer and UndefinedBehaviorSanitizer. The seeds are the generated fixtures; the
 // mutations come from a fixed seed, so every run is the same.
-#include "MediaVaultTestSupport.h"
-#include "ZAVMediaFile.h"
-#include "ZOZUCodeResource.h"
-#include "ZOZUExtendInfo.h"
-#include "ZOZUMediaFile.h"
+#include "libzavx-universal/MediaVaultTestSupport.h"
+#include "libzavx-universal/containers/ZAVMediaFile.h"
+#include "libzavx-universal/containers/ZOZUCodeResource.h"
+#include "libzavx-universal/containers/ZOZUExtendInfo.h"
+#include "libzavx-universal/containers/ZOZUMediaFile.h"
 
 #include <gtest/gtest.h>
 
@@ -140,10 +140,10 @@ void exercise(ZAVAbstractMediaFile& file, std::mt19937& rng)
 std::string memberText(const std::string& archive, const std::string& name)
 {
     ZAVFile file(FixturePath(archive));
-    std::vector<EntryInfo> entries;
+    std::vector<ZipMember> entries;
     file.getZipEntryInfo(entries);
     const std::string bytes = ReadText(FixturePath(archive));
-    for (const EntryInfo& e : entries) {
+    for (const ZipMember& e : entries) {
         if (e.name == name)
             return bytes.substr(e.offset, e.length);
     }

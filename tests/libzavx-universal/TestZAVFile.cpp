@@ -1,4 +1,4 @@
-#include "MediaVaultTestSupport.h"
+#include "libzavx-universal/MediaVaultTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -113,7 +113,7 @@ TEST(ZAVFile, StreamKeepsItsPositionAndClosesWithTheObject)
 TEST(ZAVFile, ZipWalkListsStoredMembersInOrder)
 {
     ZAVFile file(FixturePath("empty_member.zip"));
-    std::vector<EntryInfo> entries;
+    std::vector<ZipMember> entries;
     ASSERT_TRUE(file.getZipEntryInfo(entries));
     ASSERT_EQ(entries.size(), 3u);
     EXPECT_EQ(entries[0].name, "a.txt");
@@ -148,7 +148,7 @@ TEST(ZAVFile, ZipWalkStopRules)
     for (const Case& c : cases) {
         LogCapture log;
         ZAVFile file(FixturePath(c.fixture));
-        std::vector<EntryInfo> entries;
+        std::vector<ZipMember> entries;
         EXPECT_EQ(file.getZipEntryInfo(entries), c.ok) << c.fixture;
         EXPECT_TRUE(log.Contains(c.logLine)) << c.fixture << "\n" << log.Text();
         if (std::string(c.fixture) == "deflated.zozu") {
@@ -164,15 +164,14 @@ TEST(ZAVFile, ZipWalkStopRules)
 TEST(ZAVFile, ZipWalkReadsZip64SizesAndRefusesOtherMethods)
 {
     ZAVFile zip64(FixturePath("zip64.zozu"));
-    std::vector<EntryInfo> entries;
+    std::vector<ZipMember> entries;
     ASSERT_TRUE(zip64.getZipEntryInfo(entries));
     bool found = false;
-    for (const EntryInfo& entry : entries) {
+    for (const ZipMember& entry : entries) {
         if (entry.name == "ZOZU/audio/z00101.mp3") {
             found = true;
             EXPECT_EQ(entry.length, 1000u);
-            EntryInfo clip = entry;
-            clip.name = zip64.path();
+            const EntryInfo clip{zip64.path(), entry.length, entry.offset, entry.type};
             EXPECT_EQ(ClipName(clip), "z00101");
         }
     }
@@ -197,7 +196,7 @@ TEST(ZAVFile, ZipWalkFromAnOffsetAndOnOtherBytes)
     WriteBytes(path, std::string(100, 'P') + zip);
     LogCapture log;
     ZAVFile file(path);
-    std::vector<EntryInfo> entries;
+    std::vector<ZipMember> entries;
     EXPECT_TRUE(file.getZipEntryInfo(entries));
     EXPECT_TRUE(entries.empty());
     EXPECT_TRUE(log.Contains("sig(0x50505050) is not 0x04034b50, maybe it's the end."));

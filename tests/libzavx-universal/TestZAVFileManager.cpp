@@ -1,5 +1,5 @@
-#include "MediaVaultTestSupport.h"
-#include "ZAVFileManager.h"
+#include "libzavx-universal/MediaVaultTestSupport.h"
+#include "libzavx-universal/ZAVFileManager.h"
 
 #include <gtest/gtest.h>
 
@@ -47,9 +47,9 @@ std::string copyOf(const std::string& fixture, const std::string& name, const st
     return path;
 }
 
-std::string pathOf(const ZAVFileManager::MediaPtr& media)
+std::string pathOf(const ZAVFileManager::ItemPtr& item)
 {
-    return media ? media->file().path() : "(none)";
+    return item ? item->file->file().path() : "(none)";
 }
 
 } // namespace
@@ -74,11 +74,11 @@ TEST(ZAVFileManager, RegistersContainersBySuffixInAnyCase)
         EXPECT_EQ(registry.addFile(c.path), c.result) << c.path;
     EXPECT_EQ(registry.count(), 2u);
     EXPECT_TRUE(log.Contains("parse media file error[" + TempDir() + "/bad_flag.zav].\n")) << log.Text();
-    EXPECT_EQ(pathOf(registry.getMedia(0, kBookCode)), TempDir() + "/BOOK.ZAV");
-    EXPECT_EQ(pathOf(registry.getMedia(0, kZozuCode)), TempDir() + "/book.Zozu");
+    EXPECT_EQ(pathOf(registry.getItem(0, kBookCode)), TempDir() + "/BOOK.ZAV");
+    EXPECT_EQ(pathOf(registry.getItem(0, kZozuCode)), TempDir() + "/book.Zozu");
     // A 12-digit key never matches a 10-digit prefix.
-    EXPECT_EQ(registry.getMedia(1, kBookCode), nullptr);
-    EXPECT_EQ(registry.getMedia(7, kBookCode), nullptr);
+    EXPECT_EQ(registry.getItem(1, kBookCode), nullptr);
+    EXPECT_EQ(registry.getItem(7, kBookCode), nullptr);
 }
 
 TEST(ZAVFileManager, OneItemPerMediaUUID)
@@ -91,7 +91,7 @@ TEST(ZAVFileManager, OneItemPerMediaUUID)
     EXPECT_EQ(registry.addFile(first), 1);
     EXPECT_EQ(registry.addFile(copy), 1);
     EXPECT_EQ(registry.count(), 1u);
-    EXPECT_EQ(pathOf(registry.getMedia(0, kBookCode)), first);
+    EXPECT_EQ(pathOf(registry.getItem(0, kBookCode)), first);
 }
 
 TEST(ZAVFileManager, ServiceZeroPrefersTheDefaultFile)
@@ -110,8 +110,8 @@ TEST(ZAVFileManager, ServiceZeroPrefersTheDefaultFile)
         b.uuid = "goods-b";
         ASSERT_EQ(registry.addMediaFile(copyOf("book_s0.zav", "a.zav", goodsBlock(a))), 1);
         ASSERT_EQ(registry.addMediaFile(copyOf("book_s0.zav", "b.zav", goodsBlock(b), 0x77)), 1);
-        EXPECT_EQ(pathOf(registry.getMedia(0, kBookCode)), TempDir() + "/" + c.expected);
-        EXPECT_EQ(registry.getBaseInfoUUID(registry.getMedia(0, kBookCode)->getMediaUUID()),
+        EXPECT_EQ(pathOf(registry.getItem(0, kBookCode)), TempDir() + "/" + c.expected);
+        EXPECT_EQ(registry.getBaseInfoUUID(registry.getItem(0, kBookCode)->file->getMediaUUID()),
                   c.expected[0] == 'a' ? "goods-a" : "goods-b");
     }
     // Switching the default moves the choice, for every file of the prefix at once.
@@ -123,10 +123,10 @@ TEST(ZAVFileManager, ServiceZeroPrefersTheDefaultFile)
     registry.addMediaFile(copyOf("book_s0.zav", "a.zav", goodsBlock(a)));
     registry.addMediaFile(copyOf("book_s0.zav", "b.zav", goodsBlock(b), 0x77));
     EXPECT_TRUE(registry.setDefaultMedia("goods-a"));
-    EXPECT_EQ(pathOf(registry.getMedia(0, kBookCode)), TempDir() + "/a.zav");
+    EXPECT_EQ(pathOf(registry.getItem(0, kBookCode)), TempDir() + "/a.zav");
     EXPECT_FALSE(registry.setDefaultMedia("goods-unknown"));
-    EXPECT_EQ(registry.setDefaultMediaByMediaUUID(registry.getMedia(0, kBookCode)->getMediaUUID()), 1);
-    EXPECT_EQ(pathOf(registry.getMedia(0, kBookCode)), TempDir() + "/a.zav");
+    EXPECT_EQ(registry.setDefaultMediaByMediaUUID(registry.getItem(0, kBookCode)->file->getMediaUUID()), 1);
+    EXPECT_EQ(pathOf(registry.getItem(0, kBookCode)), TempDir() + "/a.zav");
 }
 
 TEST(ZAVFileManager, ServiceTwoRangesHoldTheirEnds)
@@ -143,10 +143,10 @@ TEST(ZAVFileManager, ServiceTwoRangesHoldTheirEnds)
         {"099999999999999", false}, {"100000000000300", false},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(registry.getMedia(2, c.code) != nullptr, c.found) << c.code;
+        EXPECT_EQ(registry.getItem(2, c.code) != nullptr, c.found) << c.code;
         EXPECT_EQ(registry.getMediasInRange(2, c.code).size(), c.found ? 1u : 0u) << c.code;
     }
-    const int version = registry.getMedia(2, "100000000000000")->getLanguageVersion();
+    const int version = registry.getItem(2, "100000000000000")->file->getLanguageVersion();
     EXPECT_NE(registry.getMedia(2, "100000000000000", version), nullptr);
     EXPECT_EQ(registry.getMedia(2, "100000000000000", version + 1), nullptr);
 }
@@ -156,12 +156,12 @@ TEST(ZAVFileManager, VanishedContainerIsDroppedByUUID)
     ZAVFileManager registry;
     const std::string path = copyOf("book.zozu", "vanishing.zozu");
     ASSERT_EQ(registry.addFile(path), 1);
-    ASSERT_NE(registry.getMediaByUUID("zozu-media-uuid-1"), nullptr);
-    EXPECT_EQ(registry.getMediaByUUID("other-uuid"), nullptr);
+    ASSERT_NE(registry.getItemByUUID("zozu-media-uuid-1"), nullptr);
+    EXPECT_EQ(registry.getItemByUUID("other-uuid"), nullptr);
     std::remove(path.c_str());
-    EXPECT_EQ(registry.getMediaByUUID("zozu-media-uuid-1"), nullptr);
+    EXPECT_EQ(registry.getItemByUUID("zozu-media-uuid-1"), nullptr);
     EXPECT_EQ(registry.count(), 0u);
-    EXPECT_EQ(registry.getMediaByUUID("zozu-media-uuid-1"), nullptr);
+    EXPECT_EQ(registry.getItemByUUID("zozu-media-uuid-1"), nullptr);
 }
 
 TEST(ZAVFileManager, GoodsBlockDecidesAddMediaFile)
@@ -278,15 +278,15 @@ TEST(ZAVFileManager, StreamContainerLeavesTheCallerStreamAlone)
     EXPECT_EQ(std::ftell(stream), 123);
     EXPECT_EQ(std::fclose(stream), 0);
 
-    const ZAVFileManager::MediaPtr media = registry.getMedia(0, kZozuCode);
-    ASSERT_NE(media, nullptr);
-    EXPECT_NE(registry.openFileOf(media.get()), nullptr);
+    const ZAVFileManager::ItemPtr item = registry.getItem(0, kZozuCode);
+    ASSERT_NE(item, nullptr);
+    EXPECT_NE(item->openFile, nullptr);
     // A stream container has no path to vanish from.
-    EXPECT_EQ(registry.getMediaByUUID("zozu-media-uuid-1"), media);
+    EXPECT_EQ(registry.getItemByUUID("zozu-media-uuid-1"), item);
     std::vector<EntryInfo> entries;
-    ASSERT_TRUE(media->getEntryInfos(kZozuCode, entries));
+    ASSERT_TRUE(item->file->getEntryInfos(kZozuCode, entries));
     ASSERT_EQ(entries.size(), 1u);
     char head[16] = {0};
-    ASSERT_EQ(registry.openFileOf(media.get())->readAt(entries[0].offset, head, 11), 11);
+    ASSERT_EQ(item->openFile->readAt(entries[0].offset, head, 11), 11);
     EXPECT_STREQ(head, "CLIP:z00101");
 }

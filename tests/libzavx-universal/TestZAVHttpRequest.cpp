@@ -1,5 +1,5 @@
 // Request heads of the local media server: parsing, Host check and byte ranges (RFC 7233).
-#include "ZAVHttpRequest.h"
+#include "libzavx-universal/server/ZAVHttpRequest.h"
 
 #include <gtest/gtest.h>
 

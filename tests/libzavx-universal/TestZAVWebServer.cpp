@@ -1,8 +1,8 @@
 // The local media server over real loopback sockets, with raw requests and with curl.
-#include "MediaVaultTestSupport.h"
-#include "WebServerTestClient.h"
-#include "ZAVBuiltInClip.h"
-#include "ZAVWebServer.h"
+#include "libzavx-universal/MediaVaultTestSupport.h"
+#include "libzavx-universal/WebServerTestClient.h"
+#include "libzavx-universal/server/ZAVBuiltInClip.h"
+#include "libzavx-universal/server/ZAVWebServer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // Built with ThreadSanitizer: the server is stopped and destroyed while clients keep
 // requesting and the calling thread keeps replacing the served items.
-#include "MediaVaultTestSupport.h"
-#include "WebServerTestClient.h"
-#include "ZAVWebServer.h"
+#include "libzavx-universal/MediaVaultTestSupport.h"
+#include "libzavx-universal/WebServerTestClient.h"
+#include "libzavx-universal/server/ZAVWebServer.h"
 
 #include <gtest/gtest.h>
 

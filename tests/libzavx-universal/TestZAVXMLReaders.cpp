@@ -1,6 +1,6 @@
-#include "MediaVaultTestSupport.h"
-#include "ZOZUCodeResource.h"
-#include "ZOZUExtendInfo.h"
+#include "libzavx-universal/MediaVaultTestSupport.h"
+#include "libzavx-universal/containers/ZOZUCodeResource.h"
+#include "libzavx-universal/containers/ZOZUExtendInfo.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "MediaVaultTestSupport.h"
-#include "ZOZUMediaFile.h"
+#include "libzavx-universal/MediaVaultTestSupport.h"
+#include "libzavx-universal/containers/ZOZUMediaFile.h"
 
 #include <gtest/gtest.h>
 
@@ -109,7 +109,7 @@ TEST(ZozuFile, NormalEntries)
         if (c.clip) {
             EXPECT_EQ(ClipName(entry), c.clip);
             EXPECT_EQ(entry.type, c.type);
-            EXPECT_EQ(entry.name, FixturePath("book.zozu"));
+            EXPECT_EQ(entry.containerPath, FixturePath("book.zozu"));
         } else {
             EXPECT_EQ(zavLastError(), 258) << c.suffix;
         }

@@ -1,20 +1,24 @@
 #!/usr/bin/python3
 """Drives libmediavault.so through its C interface only, as the main program does: ctypes
-loads the library, containers from make_mediavault_fixtures.py are attached, codes resolved,
-and every stream URL is fetched with curl and compared with the media bytes of the fixture.
+loads the library, the containers the build generated (zav_fixtures.json, zozu_fixtures.json)
+are attached, codes resolved, and every stream URL is fetched with curl and compared with the
+media bytes of the fixture.
 
-Usage: mediavault_acceptance.py PATH/libmediavault.so
+Usage: mediavault_acceptance.py PATH/libmediavault.so FIXTURE_DIR
 """
 import ctypes
+import json
 import os
 import re
+import shutil
 import subprocess
 import sys
 import tempfile
 
 sys.dont_write_bytecode = True  # nothing is written into the source tree
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import make_mediavault_fixtures as fx  # noqa: E402
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "fixtures"))
+import fixturelib  # noqa: E402
 
 C = ctypes
 FAILURES = []
@@ -76,24 +80,39 @@ def load(path):
     return lib
 
 
-def make_fixtures(folder):
+def clip(name, length):
+    return fixturelib.clip_bytes(name, length)
+
+
+def zozu_clip(name):
+    """The bytes of a clip of book.zozu, as its description gives them."""
+    with open(os.path.join(HERE, "zozu_fixtures.json"), encoding="utf-8") as f:
+        book = json.load(f)["descriptions"]["book"]
+    for resource in book["resources"]:
+        if resource["data"].get("clip") == name:
+            return fixturelib.data_of(resource["data"])
+    raise KeyError(name)
+
+
+def write(folder, name, data):
+    with open(os.path.join(folder, name), "wb") as f:
+        f.write(data)
+
+
+def make_fixtures(folder, fixtures):
     """The containers, and for each code the bytes its media must have."""
-    files = {
-        "book_s0.zav": fx.build_zav(fx.book_zav()),
-        "s1.zav": fx.build_zav(fx.service1_zav()),
-        "s2.zav": fx.build_zav(fx.service2_zav()),
-        "book.zozu": fx.zozu_archive(),
-    }
-    for name, data in files.items():
-        fx.write(folder, name, data)
-    zozu_lengths = dict(fx.zozu_clips())
+    files = {}
+    for name in ("book_s0.zav", "s1.zav", "s2.zav", "book.zozu"):
+        shutil.copyfile(os.path.join(fixtures, name), os.path.join(folder, name))
+        with open(os.path.join(folder, name), "rb") as f:
+            files[name] = f.read()
     media = {
-        (0, "111112222200101"): [fx.clip("b00101", 1101)],
-        (0, "111112222200100"): [fx.clip("b00101", 1101), fx.clip("b00102", 1102)],
-        (1, "123456789012005"): [fx.clip("t005", 1305)],
-        (2, "100000000000050"): [fx.clip("u050", 1450)],
-        (0, "222223333300101"): [fx.clip("z00101", zozu_lengths["z00101"])],
-        (0, "222223333300420"): [fx.clip("z00420", zozu_lengths["z00420"])],
+        (0, "111112222200101"): [clip("b00101", 1101)],
+        (0, "111112222200100"): [clip("b00101", 1101), clip("b00102", 1102)],
+        (1, "123456789012005"): [clip("t005", 1305)],
+        (2, "100000000000050"): [clip("u050", 1450)],
+        (0, "222223333300101"): [zozu_clip("z00101")],
+        (0, "222223333300420"): [zozu_clip("z00420")],
     }
     for key, clips in media.items():
         for data in clips:
@@ -233,7 +252,7 @@ def check_hot_area(lib, parser):
     check(lib.getHotArea(parser, C.byref(info)) and info.pathCount == 2 and info.paths[0].pointCount == 2
           and info.paths[0].points[1].x1 == 7 and info.paths[1].points[0].y3 == 40000, "hot-area outline")
     status, _, body = curl(info.imageName.decode())
-    check(status == 200 and body == fx.clip("page1", 1501) and info.imageSize == 1501, "page image bytes")
+    check(status == 200 and body == clip("page1", 1501) and info.imageSize == 1501, "page image bytes")
     check(lib.releaseMemery(parser, C.cast(C.addressof(info) + HotAreaInfo.paths.offset, C.POINTER(C.c_void_p))) == 1
           and not info.paths, "releaseMemery frees the hot-area block")
     empty = C.c_void_p()
@@ -280,7 +299,7 @@ def check_stream_attach(lib, paths):
     check(resolve(lib, parser, 0, "222223333300101", "zozu-media-uuid-1") == 1, "code of the stream container")
     ok, count, records = stream_records(lib, parser)
     body = curl(records[0][1])[2] if ok else b""
-    check(body == fx.clip("z00101", dict(fx.zozu_clips())["z00101"]), "media of a stream container")
+    check(body == zozu_clip("z00101"), "media of a stream container")
     lib.destroyeZAVParser(parser)
 
 
@@ -289,15 +308,15 @@ def check_swapped_file(lib, paths, folder):
     path = os.path.join(folder, "swapped.zozu")
     with open(paths["book.zozu"], "rb") as original:
         data = original.read()
-    fx.write(folder, "swapped.zozu", data)
+    write(folder, "swapped.zozu", data)
     parser = lib.createZAVParser()
     check(lib.attachFile(parser, path.encode()) == 1, "attachFile of a container to be swapped")
-    fx.write(folder, "other.zozu", data.replace(b"CLIP:", b"SWAP:"))
+    write(folder, "other.zozu", data.replace(b"CLIP:", b"SWAP:"))
     os.replace(os.path.join(folder, "other.zozu"), path)
     check(resolve(lib, parser, 0, "222223333300101") == 1, "code of the swapped container")
     ok, count, records = stream_records(lib, parser)
     body = curl(records[0][1])[2] if ok else b""
-    check(body == fx.clip("z00101", dict(fx.zozu_clips())["z00101"]), "a swapped container is not served")
+    check(body == zozu_clip("z00101"), "a swapped container is not served")
     lib.destroyeZAVParser(parser)
 
 
@@ -333,7 +352,7 @@ def listeners(port):
 def main():
     lib = load(sys.argv[1])
     with tempfile.TemporaryDirectory() as folder:
-        paths, media = make_fixtures(folder)
+        paths, media = make_fixtures(folder, sys.argv[2])
         check_null_handle(lib, os.path.join(folder, "null.log"))
         parser = lib.createZAVParser()
         lib.setLog(parser, os.path.join(folder, "mediavault.log").encode())

@@ -13,6 +13,7 @@ private slots:
     void linksReachTheWindow_data();
     void linksReachTheWindow();
     void maskSparesTheExceptionRect();
+    void maskHoleFollowsTheWindowPosition();
 };
 
 void TestMainWindow::closeAnnouncesExitOnce()
@@ -68,6 +69,24 @@ void TestMainWindow::maskSparesTheExceptionRect()
     QVERIFY(mask->mask().contains(QPoint(200, 200)));
     emit TSignalBridgeManager::Instance()->HideMask();
     QVERIFY(!mask->isVisible());
+}
+
+void TestMainWindow::maskHoleFollowsTheWindowPosition()
+{
+    TMainWindow window;
+    window.setGeometry(120, 80, 400, 300);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QWidget* mask = window.findChild<QWidget*>(QStringLiteral("MaskLayer"));
+    QVERIFY(mask);
+    // A dialog at (150, 110) on the screen lies 30 × 30 inside the window.
+    const QPoint origin = window.mapToGlobal(QPoint(0, 0));
+    emit TSignalBridgeManager::Instance()->ShowMask(QRect(origin + QPoint(30, 30), QSize(50, 40)));
+    QVERIFY(!mask->mask().contains(QPoint(40, 40)));
+    QVERIFY(!mask->mask().contains(QPoint(79, 69)));
+    QVERIFY(mask->mask().contains(QPoint(20, 20)));
+    QVERIFY(mask->mask().contains(QPoint(81, 71)));
+    QVERIFY(mask->mask().contains(origin + QPoint(40, 40)));
 }
 
 QTEST_MAIN(TestMainWindow)

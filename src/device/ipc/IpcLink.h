@@ -15,6 +15,8 @@ constexpr const char* kGlobalTopic = "ZAVDeviceControl.Global";
 
 // A pen's serial: 13 characters, with no terminating zero where the link carries it.
 constexpr std::size_t kSerialLength = 13;
+// A pen's raw code, the data of a code-read event: 7 bytes.
+constexpr std::size_t kCodeLength = 7;
 
 // Exists while devicehub's server runs; set once its sockets are bound and warmed up.
 constexpr const char* kReadyEventName = "Global\\ZAV_IPC_EVENT_CONTROLLER_READY_2016";

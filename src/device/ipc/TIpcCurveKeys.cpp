@@ -1,25 +1,16 @@
 #include "device/ipc/TIpcCurveKeys.h"
 
 #include "platform/PrivateFiles.h"
+#include "platform/TLockFile.h"
 
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <zmq.h>
 
 namespace {
 
 constexpr const char* kFileNames[4] = {"server.public", "server.secret", "client.public", "client.secret"};
-
-bool FileMissing(const std::string& path)
-{
-    struct stat st {};
-    return lstat(path.c_str(), &st) != 0 && errno == ENOENT;
-}
 
 std::string Trimmed(const std::string& text)
 {
@@ -38,29 +29,6 @@ bool PairMatches(const std::string& publicKey, const std::string& secretKey)
         && publicKey == derived;
 }
 
-class TLockFile
-{
-public:
-    explicit TLockFile(const std::string& path) : m_fd(platform::OpenPrivateFile(path, O_RDWR | O_CREAT))
-    {
-        while (m_fd >= 0 && flock(m_fd, LOCK_EX) != 0) {
-            if (errno != EINTR) {
-                close(m_fd);
-                m_fd = -1;
-            }
-        }
-    }
-    ~TLockFile()
-    {
-        if (m_fd >= 0)
-            close(m_fd);
-    }
-    bool IsLocked() const { return m_fd >= 0; }
-
-private:
-    int m_fd;
-};
-
 } // namespace
 
 std::string TIpcCurveKeys::KeysDir(const std::string& runtimeDir)
@@ -75,13 +43,13 @@ bool TIpcCurveKeys::LoadOrCreate(const std::string& runtimeDir, std::string* err
         *error = "key folder unusable: " + dir;
         return false;
     }
-    TLockFile lock(dir + "/keys.lock");
+    platform::TLockFile lock(dir + "/keys.lock");
     if (!lock.IsLocked()) {
         *error = std::string("key lock unusable: ") + std::strerror(errno);
         return false;
     }
     for (const char* name : kFileNames) {
-        if (FileMissing(dir + "/" + name))
+        if (platform::NothingAt(dir + "/" + name))
             return CreateLocked(dir, error) && LoadLocked(dir, error);
     }
     return LoadLocked(dir, error);

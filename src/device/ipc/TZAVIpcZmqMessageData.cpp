@@ -1,13 +1,13 @@
 #include "device/ipc/TZAVIpcZmqMessageData.h"
 
 #include "device/ipc/LittleEndian.h"
+#include "platform/Process.h"
 #include "platform/Thread.h"
 
 #include <algorithm>
 #include <cstring>
 #include <ctime>
 #include <stdexcept>
-#include <unistd.h>
 #include <zmq.hpp>
 
 namespace {
@@ -263,7 +263,7 @@ std::string TZAVIpcZmqMessageData::IpcName() const
 
 void TZAVIpcZmqMessageData::StampProcessId()
 {
-    m_processId = static_cast<std::uint32_t>(getpid());
+    m_processId = static_cast<std::uint32_t>(platform::CurrentProcessId());
 }
 
 void TZAVIpcZmqMessageData::StampThreadId()

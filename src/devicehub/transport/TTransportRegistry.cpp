@@ -2,11 +2,12 @@
 
 #include "devicehub/transport/TZAVDeviceHIDComm.h"
 #include "devicehub/transport/TZAVDeviceZigbeeComm.h"
+#include "device/ipc/IpcLink.h"
 
 namespace devicehub {
 namespace {
 
-constexpr std::size_t kSerialLength = 13;
+using ipc::kSerialLength;
 
 bool IsDriveKey(uint8_t key)
 {

@@ -8,6 +8,7 @@ A rule is a JSON object; the newest rule whose "path" matches wins:
   headers    extra reply headers, e.g. {"token": "t-2"}
   body       a JSON value sent as the reply body (compact)
   bodyText   a raw text sent as the reply body
+  bodySize   a text body of this many "x" bytes (for size limits)
   resultCode / resultMsg   overwrite these members of the service's JSON reply
   mode       "nonjson" (an HTML body), "empty" (no body), "drop" (close the
              connection without a reply)
@@ -18,7 +19,7 @@ A rule is a JSON object; the newest rule whose "path" matches wins:
 """
 import threading
 
-KNOWN_KEYS = {"path", "prefix", "method", "status", "headers", "body", "bodyText",
+KNOWN_KEYS = {"path", "prefix", "method", "status", "headers", "body", "bodyText", "bodySize",
               "resultCode", "resultMsg", "mode", "delayMs", "auth", "times"}
 MODES = {None, "nonjson", "empty", "drop"}
 
@@ -36,7 +37,8 @@ def check_rule(rule):
     if rule.get("mode") not in MODES:
         raise RuleError("unknown mode: %r" % rule.get("mode"))
     for key, kind in (("times", int), ("status", int), ("delayMs", (int, float)),
-                      ("headers", dict), ("auth", dict), ("bodyText", str)):
+                      ("headers", dict), ("auth", dict), ("bodyText", str),
+                      ("bodySize", int)):
         if key in rule and (not isinstance(rule[key], kind) or isinstance(rule[key], bool)):
             raise RuleError("rule member %s has the wrong type" % key)
     if any(not isinstance(v, str) for v in rule.get("headers", {}).values()):

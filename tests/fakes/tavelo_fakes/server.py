@@ -151,6 +151,8 @@ def apply_rule(reply, rule):
         reply = Reply.json(rule["body"])
     elif "bodyText" in rule:
         reply = Reply(200, rule["bodyText"].encode("utf-8"), content_type="text/plain")
+    elif "bodySize" in rule:
+        reply = Reply(200, b"x" * max(0, rule["bodySize"]), content_type="text/plain")
     if "resultCode" in rule or "resultMsg" in rule:
         reply = _patch_result(reply, rule)
     mode = rule.get("mode")

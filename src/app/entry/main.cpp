@@ -1,0 +1,120 @@
+#include "device/DeviceMonitor.h"
+#include "TAppMonitor.h"
+#include "TApplication.h"
+#include "device/TDeviceManager.h"
+#include "THttpCommon.h"
+#include "THttpRequestManager.h"
+#include "TNetworkErrorHelper.h"
+#include "TMainWindow.h"
+#include "TRequestManager.h"
+#include "TTerminationWatcher.h"
+#include "TUpdateInstaller.h"
+#include "TZAVDir.h"
+#include "TZAVSupport.h"
+
+#include <QDebug>
+#include <QString>
+
+#include <memory>
+
+namespace {
+
+bool SameText(const char* argument, const char* mode)
+{
+    return QString::fromLocal8Bit(argument).compare(QLatin1String(mode), Qt::CaseInsensitive) == 0;
+}
+
+bool SoftwareOpenGlWanted(int argc, char** argv)
+{
+    for (int i = 0; i < argc; ++i) {
+        if (SameText(argv[i], "-noopenglsw"))
+            return false;
+    }
+    return true;
+}
+
+void StartSupportLibrary()
+{
+    TZAVSupportParam param;
+    param.clientType = 11;
+    param.organization = QStringLiteral("Korvane");
+    param.application = QCoreApplication::applicationName();
+    param.version = QLatin1String(TApplication::kVersion);
+    TZAVSupport::Create(param);
+}
+
+// Process-wide objects that own network managers or timers go before the application object,
+// in the reverse order of their first use.
+void ShutdownProcessObjects()
+{
+    TDeviceManager::Shutdown();
+    TAppMonitor::Shutdown();
+    TRequestManager::Shutdown();
+    THttpRequestManager::Shutdown();
+    THttpCommon::Shutdown();
+    TNetworkErrorHelper::Shutdown();
+}
+
+int RunMainWindow(TApplication& app, TTerminationWatcher& watcher)
+{
+    auto window = std::make_unique<TMainWindow>();
+    QObject::connect(&app, &TApplication::UrlReceived, window.get(), &TMainWindow::OnUrlReceived);
+    QObject::connect(window.get(), &TMainWindow::sgl_exit, &app, &TApplication::OnExit);
+    QObject::connect(&watcher, &TTerminationWatcher::SigTerminationRequested, window.get(), &TMainWindow::close);
+    window->show();
+    const int result = app.exec();
+    TZAVSupport::Release();
+    window.reset();
+    ShutdownProcessObjects();
+    return result;
+}
+
+} // namespace
+
+int GuiMain(int argc, char** argv)
+{
+    if (SoftwareOpenGlWanted(argc, argv))
+        QCoreApplication::setAttribute(Qt::AA_UseSoftwareOpenGL, true);
+    Q_INIT_RESOURCE(tavelo_ui);
+    auto app = std::make_unique<TApplication>(argc, argv);
+    int result = 0;
+    {
+        // Watching from the start: a signal during start-up closes the window once the loop runs.
+        TTerminationWatcher watcher;
+        result = app->InitInstance();
+        if (result == 0) {
+            StartSupportLibrary();
+            result = RunMainWindow(*app, watcher);
+        }
+    }
+    app.reset();
+    return result;
+}
+
+void RunUpdateInstaller()
+{
+    // The support library downloaded the installer into its version folder.
+    TUpdateInstaller::Run(TZAVDir::GetDirVersion());
+}
+
+int main(int argc, char* argv[])
+{
+    if (argc <= 2) {
+        const int result = GuiMain(argc, argv);
+        RunUpdateInstaller();
+        return result;
+    }
+    const char* mode = argv[2];
+    if (SameText(mode, "-installdevicemon"))
+        return InstallDeviceMonitor(argc, argv);
+    if (SameText(mode, "-uninstalldevicemon"))
+        return UninstallDeviceMonitor(argc, argv);
+    if (SameText(mode, "-devicemon"))
+        return RunDeviceMonitor(argc, argv);
+    if (SameText(mode, "-devicein") || SameText(mode, "-main")) {
+        const int result = GuiMain(argc, argv);
+        RunUpdateInstaller();
+        return result;
+    }
+    return 0;
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+// Files whose content comes from outside the program (a pen's drive, a hook file dropped beside
+// devicehub): reads are bounded, never follow a link and never wait on something that is not a
+// regular file; writes replace a file whole.
+namespace platform {
+
+// Missing: nothing by that name. Unopened: there is something, but it cannot be opened (a link,
+// no permission). Refused: opened, but not a regular file, larger than allowed, or unreadable.
+enum class EBoundedRead
+{
+    Read,
+    Missing,
+    Unopened,
+    Refused
+};
+
+// Reads a regular file of at most maxSize bytes whole.
+EBoundedRead ReadBoundedFile(const std::string& path, std::size_t maxSize, std::string* content);
+// Replaces the file whole: a temporary file beside it (created 0600), flushed, renamed over it.
+bool ReplaceFile(const std::string& path, const std::string& content);
+// True when the file is gone (also when it was never there).
+bool RemoveFile(const std::string& path);
+
+} // namespace platform
