@@ -17,6 +17,12 @@ bool TContentFixtures::MakeZozu(const QString& out, const QJsonObject& descripti
     return Run(QStringLiteral("make_zozu.py"), out, description, extra, layout);
 }
 
+bool TContentFixtures::MakePdf(const QString& out, const QJsonObject& description,
+                               const QStringList& extra, QJsonObject* layout)
+{
+    return Run(QStringLiteral("make_pdf.py"), out, description, extra, layout);
+}
+
 QString TContentFixtures::ZavIn(const QTemporaryDir& dir, const QString& name,
                                 const QJsonObject& description, const QStringList& extra,
                                 QJsonObject* layout)

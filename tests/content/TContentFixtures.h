@@ -5,7 +5,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
-// Runs the container generators of tests/fixtures (make_zav.py, make_zozu.py) with Debian's
+// Runs the fixture generators of tests/fixtures (make_zav.py, make_zozu.py, make_pdf.py) with Debian's
 // python. The description is the generator's JSON input; extra holds further arguments such as
 // "--mutate" NAME. The layout, when asked for, is the generator's map of where parts landed.
 class TContentFixtures
@@ -15,6 +15,9 @@ public:
                         const QStringList& extra = {}, QJsonObject* layout = nullptr);
     static bool MakeZozu(const QString& out, const QJsonObject& description,
                          const QStringList& extra = {}, QJsonObject* layout = nullptr);
+    // A PDF book (make_pdf.py); the layout is its map of word boxes.
+    static bool MakePdf(const QString& out, const QJsonObject& description,
+                        const QStringList& extra = {}, QJsonObject* layout = nullptr);
     // The same, written as name inside dir; the file's path, or an empty one when the
     // generator failed.
     static QString ZavIn(const QTemporaryDir& dir, const QString& name, const QJsonObject& description,

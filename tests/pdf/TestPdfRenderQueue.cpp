@@ -1,0 +1,335 @@
+#include "TFakeBlockRenderer.h"
+#include "pdf/TPdfRenderCacheMgr.h"
+#include "pdf/TPdfRenderEngine.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+
+TPageRenderItem Block(int page, int x, int y = 0, int w = 100, int h = 100)
+{
+    TPageRenderItem item;
+    item.page = page;
+    item.width = 1000;
+    item.height = 1000;
+    item.x = x;
+    item.y = y;
+    item.blockWidth = w;
+    item.blockHeight = h;
+    return item;
+}
+
+TPageRenderItem Page(int page, int w, int h)
+{
+    return Block(page, 0, 0, w, h).WithBlock(0, 0, w, h);
+}
+
+TPageRenderItem Sized(int page, int w, int h)
+{
+    TPageRenderItem item = Page(page, w, h);
+    item.width = w;
+    item.height = h;
+    return item;
+}
+
+// A finished block as the worker reports it.
+TPageRenderItem Finished(TPageRenderItem item, QRgb colour = qRgb(1, 2, 3))
+{
+    item.image = QImage(item.blockWidth, item.blockHeight, QImage::Format_RGB32);
+    item.image.fill(colour);
+    return item;
+}
+
+QRect Rect(const TPageRenderItem& b)
+{
+    return b.BlockRect();
+}
+
+} // namespace
+
+class TestPdfRenderQueue : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void nineUrgentTasksDropTheFirstAndRenderTheLastFirst();
+    void requeueMovesUrgentToTheEndAndLeavesOthers();
+    void taskEqualToTheCurrentIsIgnored();
+    void stopEndsALongRender();
+    void blockWithoutBufferIsReportedNull();
+    void splitBlocks_data();
+    void splitBlocks();
+    void prunedSplitIsTheFullSplitFilteredToTheView_data();
+    void prunedSplitIsTheFullSplitFilteredToTheView();
+    void cacheEvictsTheOldestAndHalvesOnFailure();
+    void pageWithNothingCachedShowsWhiteAndLoadingText_data();
+    void pageWithNothingCachedShowsWhiteAndLoadingText();
+    void oneCachedBlockShowsWithoutTheText();
+    void zoomChangeMakesCachedBlocksUnreachable();
+    void failedBlockIsNotAskedForAgain();
+    void prefetchAsksForTwoBlocksBehindUrgentOnes();
+
+private:
+    TPdfRenderCacheMgr* mCache = nullptr;
+    TFakeBlockRenderer* mFake = nullptr;
+};
+
+void TestPdfRenderQueue::init()
+{
+    mCache = new TPdfRenderCacheMgr;
+    auto fake = std::make_unique<TFakeBlockRenderer>();
+    mFake = fake.get();
+    mCache->Engine()->SetRenderer(std::move(fake));
+}
+
+void TestPdfRenderQueue::cleanup()
+{
+    mFake->Hold(false);
+    delete mCache;
+    mCache = nullptr;
+}
+
+void TestPdfRenderQueue::nineUrgentTasksDropTheFirstAndRenderTheLastFirst()
+{
+    TPdfRenderEngine* engine = mCache->Engine();
+    mFake->Hold(true);
+    engine->AddTask(Block(0, 0), true);
+    QVERIFY(mFake->WaitStarted(1));
+    for (int i = 1; i <= 9; ++i)
+        engine->AddTask(Block(1, i * 100), true);
+    const QList<TPageRenderItem> queued = engine->QueuedTasks();
+    QCOMPARE(queued.size(), 8);
+    QCOMPARE(queued.first(), Block(1, 200));
+    QCOMPARE(queued.last(), Block(1, 900));
+    mFake->Hold(false);
+    QVERIFY(mFake->WaitStarted(9));
+    QCOMPARE(mFake->Started().at(1), Block(1, 900));
+    QCOMPARE(mFake->Started().at(8), Block(1, 200));
+}
+
+void TestPdfRenderQueue::requeueMovesUrgentToTheEndAndLeavesOthers()
+{
+    TPdfRenderEngine* engine = mCache->Engine();
+    mFake->Hold(true);
+    engine->AddTask(Block(0, 0), true);
+    QVERIFY(mFake->WaitStarted(1));
+    for (int i = 1; i <= 4; ++i)
+        engine->AddTask(Block(1, i * 100), true);
+    engine->AddTask(Block(1, 200), false);
+    QCOMPARE(engine->QueuedTasks().at(1), Block(1, 200));
+    engine->AddTask(Block(1, 200), true);
+    QCOMPARE(engine->QueuedTasks().last(), Block(1, 200));
+    QCOMPARE(engine->QueuedTasks().size(), 4);
+    engine->AddTask(Block(2, 0), false);
+    QCOMPARE(engine->QueuedTasks().first(), Block(2, 0));
+}
+
+void TestPdfRenderQueue::taskEqualToTheCurrentIsIgnored()
+{
+    TPdfRenderEngine* engine = mCache->Engine();
+    mFake->Hold(true);
+    engine->AddTask(Block(0, 0), true);
+    QVERIFY(mFake->WaitStarted(1));
+    engine->AddTask(Block(0, 0), true);
+    QVERIFY(engine->QueuedTasks().isEmpty());
+}
+
+void TestPdfRenderQueue::stopEndsALongRender()
+{
+    TPdfRenderEngine* engine = mCache->Engine();
+    QSignalSpy finished(mCache, &TPdfRenderCacheMgr::sigBlockRenderFinished);
+    mFake->Hold(true);
+    engine->AddTask(Block(0, 0), true);
+    engine->AddTask(Block(0, 100), true);
+    QVERIFY(mFake->WaitStarted(1));
+    QElapsedTimer timer;
+    timer.start();
+    engine->Stop();
+    QVERIFY(timer.elapsed() < 1000);
+    QVERIFY(engine->isFinished());
+    QCOMPARE(mFake->Cancelled(), 1);
+    QTest::qWait(20);
+    QCOMPARE(finished.count(), 0);
+    // A later task starts the worker again.
+    mFake->Hold(false);
+    engine->AddTask(Block(0, 200), true);
+    QVERIFY(finished.wait(5000));
+}
+
+void TestPdfRenderQueue::blockWithoutBufferIsReportedNull()
+{
+    QSignalSpy finished(mCache, &TPdfRenderCacheMgr::sigBlockRenderFinished);
+    mCache->Engine()->AddTask(Block(0, 0, 0, 1 << 30, 1 << 30), true);
+    QVERIFY(finished.wait(5000));
+    const TPageRenderItem item = finished.first().first().value<TPageRenderItem>();
+    QVERIFY(item.image.isNull());
+    QCOMPARE(int(item.state), int(EPdfBlockState::NoBuffer));
+}
+
+void TestPdfRenderQueue::splitBlocks_data()
+{
+    QTest::addColumn<int>("w");
+    QTest::addColumn<int>("h");
+    QTest::addColumn<QList<QRect>>("blocks");
+    QTest::newRow("2048 square") << 2048 << 2048 << QList<QRect> { QRect(0, 0, 2048, 2048) };
+    QTest::newRow("2049 wide") << 2049 << 2048 << QList<QRect> { QRect(0, 0, 1024, 2048), QRect(1024, 0, 1025, 2048) };
+    QTest::newRow("square above") << 2049 << 2049
+                                  << QList<QRect> { QRect(0, 0, 2049, 1024), QRect(0, 1024, 2049, 1025) };
+    QTest::newRow("3000x2000") << 3000 << 2000 << QList<QRect> { QRect(0, 0, 1500, 2000), QRect(1500, 0, 1500, 2000) };
+    QTest::newRow("4096 square") << 4096 << 4096
+                                 << QList<QRect> { QRect(0, 0, 2048, 2048), QRect(2048, 0, 2048, 2048),
+                                        QRect(0, 2048, 2048, 2048), QRect(2048, 2048, 2048, 2048) };
+}
+
+void TestPdfRenderQueue::splitBlocks()
+{
+    QFETCH(int, w);
+    QFETCH(int, h);
+    QFETCH(QList<QRect>, blocks);
+    QList<TPageRenderItem> out;
+    mCache->SplitBlocks(Sized(0, w, h), out);
+    QList<QRect> rects;
+    for (const TPageRenderItem& b : out)
+        rects.append(Rect(b));
+    QCOMPARE(rects, blocks);
+}
+
+void TestPdfRenderQueue::prunedSplitIsTheFullSplitFilteredToTheView_data()
+{
+    QTest::addColumn<QRect>("view");
+    QTest::newRow("top left") << QRect(0, 0, 800, 600);
+    QTest::newRow("middle") << QRect(19000, 25000, 1280, 800);
+    QTest::newRow("straddling") << QRect(-300, 50000, 1280, 800);
+    QTest::newRow("outside") << QRect(-5000, -5000, 800, 600);
+}
+
+void TestPdfRenderQueue::prunedSplitIsTheFullSplitFilteredToTheView()
+{
+    QFETCH(QRect, view);
+    // A letter page at zoom 64.
+    const TPageRenderItem page = Sized(3, 39168, 50688);
+    QList<TPageRenderItem> all, pruned, filtered;
+    mCache->SplitBlocks(page, all);
+    QVERIFY(all.size() > 400);
+    for (const TPageRenderItem& b : qAsConst(all)) {
+        if (Rect(b).intersects(view))
+            filtered.append(b);
+    }
+    mCache->SplitVisibleBlocks(page, view, pruned);
+    QCOMPARE(pruned, filtered);
+}
+
+void TestPdfRenderQueue::cacheEvictsTheOldestAndHalvesOnFailure()
+{
+    for (int i = 0; i < 33; ++i)
+        mCache->onBlockRenderFinished(Finished(Block(0, i * 10)));
+    QCOMPARE(mCache->Blocks().size(), 32);
+    QVERIFY(!mCache->FindBlock(Block(0, 0)));
+    QVERIFY(mCache->FindBlock(Block(0, 10)));
+    mCache->Clear(false);
+    for (int i = 0; i < 9; ++i)
+        mCache->onBlockRenderFinished(Finished(Block(0, i * 10)));
+    mCache->onBlockRenderFinished(Block(0, 500));
+    QCOMPARE(mCache->Blocks().size(), 4);
+    QVERIFY(mCache->FindBlock(Block(0, 50)));
+    QVERIFY(!mCache->FindBlock(Block(0, 40)));
+}
+
+void TestPdfRenderQueue::pageWithNothingCachedShowsWhiteAndLoadingText_data()
+{
+    QTest::addColumn<QRect>("view");
+    QTest::addColumn<bool>("text");
+    QTest::newRow("whole page visible") << QRect(-100, -50, 400, 300) << true;
+    QTest::newRow("visible part too small") << QRect(190, 90, 400, 300) << false;
+}
+
+void TestPdfRenderQueue::pageWithNothingCachedShowsWhiteAndLoadingText()
+{
+    QFETCH(QRect, view);
+    QFETCH(bool, text);
+    mFake->Hold(true);
+    QImage image(400, 300, QImage::Format_ARGB32);
+    image.fill(Qt::gray);
+    TPageRenderItem v = Sized(0, 200, 100).WithBlock(view.x(), view.y(), view.width(), view.height());
+    QCOMPARE(mCache->DrawPage(v, &image, true), 0);
+    const QRect onImage = QRect(0, 0, 200, 100).translated(-view.topLeft()) & image.rect();
+    int dark = 0, white = 0;
+    for (int y = onImage.top(); y <= onImage.bottom(); ++y) {
+        for (int x = onImage.left(); x <= onImage.right(); ++x) {
+            const QRgb c = image.pixel(x, y);
+            dark += qGray(c) < 128 ? 1 : 0;
+            white += c == 0xFFFFFFFFu ? 1 : 0;
+        }
+    }
+    QCOMPARE(dark > 0, text);
+    QVERIFY(white > onImage.width() * onImage.height() / 2);
+    QCOMPARE(image.pixel(image.width() - 1, image.height() - 1), QColor(Qt::gray).rgb());
+}
+
+void TestPdfRenderQueue::oneCachedBlockShowsWithoutTheText()
+{
+    mFake->Hold(true);
+    const TPageRenderItem page = Sized(0, 3000, 2000);
+    QList<TPageRenderItem> blocks;
+    mCache->SplitBlocks(page, blocks);
+    QCOMPARE(blocks.size(), 2);
+    mCache->onBlockRenderFinished(Finished(blocks.first(), qRgb(200, 10, 10)));
+    QImage image(3000, 200, QImage::Format_ARGB32);
+    image.fill(Qt::gray);
+    QCOMPARE(mCache->DrawPage(page.WithBlock(0, 900, 3000, 200), &image, true), 0);
+    QCOMPARE(image.pixel(10, 100), qRgb(200, 10, 10));
+    QCOMPARE(image.pixel(2990, 100), 0xFFFFFFFFu);
+    int dark = 0;
+    for (int x = 1500; x < 3000; ++x)
+        dark += qGray(image.pixel(x, 100)) < 128 ? 1 : 0;
+    QCOMPARE(dark, 0);
+}
+
+void TestPdfRenderQueue::zoomChangeMakesCachedBlocksUnreachable()
+{
+    mFake->Hold(true);
+    mCache->onBlockRenderFinished(Finished(Sized(0, 200, 100), qRgb(9, 9, 9)));
+    QImage image(200, 100, QImage::Format_ARGB32);
+    mCache->DrawPage(Sized(0, 200, 100), &image, true);
+    QCOMPARE(image.pixel(5, 5), qRgb(9, 9, 9));
+    mCache->DrawPage(Sized(0, 300, 150).WithBlock(0, 0, 200, 100), &image, true);
+    QCOMPARE(image.pixel(5, 5), 0xFFFFFFFFu);
+}
+
+void TestPdfRenderQueue::failedBlockIsNotAskedForAgain()
+{
+    QSignalSpy finished(mCache, &TPdfRenderCacheMgr::sigBlockRenderFinished);
+    mFake->FailPage(4);
+    QImage image(200, 100, QImage::Format_ARGB32);
+    mCache->DrawPage(Sized(4, 200, 100), &image, true);
+    QVERIFY(finished.wait(5000));
+    const TPageRenderItem result = finished.first().first().value<TPageRenderItem>();
+    QCOMPARE(int(result.state), int(EPdfBlockState::NotLoadable));
+    QVERIFY(mCache->FindBlock(Sized(4, 200, 100)));
+    mFake->Hold(true);
+    mCache->DrawPage(Sized(4, 200, 100), &image, true);
+    QVERIFY(mCache->Engine()->QueuedTasks().isEmpty());
+    QCOMPARE(mFake->Started().size(), 1);
+}
+
+void TestPdfRenderQueue::prefetchAsksForTwoBlocksBehindUrgentOnes()
+{
+    TPdfRenderEngine* engine = mCache->Engine();
+    mFake->Hold(true);
+    engine->AddTask(Block(9, 0), true);
+    QVERIFY(mFake->WaitStarted(1));
+    engine->AddTask(Block(8, 0), true);
+    mCache->Prefetch(Sized(2, 8000, 2000));
+    const QList<TPageRenderItem> queued = engine->QueuedTasks();
+    QCOMPARE(queued.size(), 3);
+    QCOMPARE(queued.last(), Block(8, 0));
+    QCOMPARE(queued.at(0).page, 2);
+    QCOMPARE(queued.at(1).page, 2);
+    QCOMPARE(Rect(queued.at(1)), QRect(0, 0, 2000, 2000));
+    QCOMPARE(Rect(queued.at(0)), QRect(2000, 0, 2000, 2000));
+}
+
+QTEST_MAIN(TestPdfRenderQueue)
+#include "TestPdfRenderQueue.moc"
