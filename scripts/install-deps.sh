@@ -10,6 +10,7 @@ PACKAGES=(
   libmujs-dev libharfbuzz-dev libbrotli-dev libudev-dev libhidapi-dev libgtest-dev libgmock-dev
   xvfb xauth curl openssl zip iproute2 python3 python3-zmq python3-serial qpdf mupdf-tools
   nginx-light
+  ffmpeg
   fonts-wqy-microhei
   clang-format
 )

@@ -166,6 +166,41 @@ class FakeServicesTest(unittest.TestCase):
         records = self.server.state.log.select("/home/preview/list")
         self.assertEqual([r["checks"]["authorised"] for r in records], [False, True, False])
 
+    def test_media_ranges_and_failure_modes(self):
+        self.start()
+        size = 1100000
+        media = bytes((7 * i + 13 * (i >> 9) + 29 * (i >> 19) + 3) & 0xff for i in range(size))
+        path = "/media/clip.mp4?size=%d&seed=3" % size
+        reply, data = self.call("GET", path, headers={"Range": "bytes=524288-1048575"})
+        self.assertEqual((reply.status, reply.getheader("Content-Range")), (206, "bytes 524288-1048575/%d" % size))
+        self.assertEqual(data, media[524288:1048576])
+        self.assertNotEqual(data, media[:524288])
+        for header, status, body in (("bytes=1099990-", 206, media[1099990:]), ("bytes=-5", 206, media[-5:]),
+                                     ("bytes=%d-" % size, 416, b""), (None, 200, media)):
+            reply, data = self.call("GET", path, headers={"Range": header} if header else {})
+            self.assertEqual((reply.status, data), (status, body), header)
+        reply, data = self.call("GET", path + "&ignoreRange=1", headers={"Range": "bytes=10-19"})
+        self.assertEqual((reply.status, len(data)), (200, size))
+        conn = self.connect()
+        conn.request("GET", path + "&cut=1000", headers={"Range": "bytes=0-524287"})
+        reply = conn.getresponse()
+        self.assertEqual(reply.getheader("Content-Length"), "524288")
+        with self.assertRaises(http.client.IncompleteRead) as cut:
+            reply.read()
+        self.assertEqual(len(cut.exception.partial), 1000)
+        conn.close()
+        stall = "/media/s.mp3?size=10&stallAfter=1"
+        self.assertEqual(self.call("GET", stall)[0].status, 200)
+        conn = self.connect()
+        conn.sock = None
+        conn.timeout = 0.5
+        conn.request("GET", stall)
+        with self.assertRaises(OSError):
+            conn.getresponse()
+        conn.close()
+        self.assertEqual([r["checks"].get("stalled") for r in self.server.state.log.select("/media/s.mp3")],
+                         [None, True])
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -21,6 +21,7 @@ SERVICES = {
     "home": "/home",          # homeserver: web shop pages (and the preview lists)
     "isli": "/isli",          # isliserver: code information
     "feedback": "/feedback",  # feedbackserver
+    "media": "/media",        # media files with byte ranges (libplayer's downloads)
 }
 CONTROL = "/_control"
 MAX_BODY = 16 * 1024 * 1024
@@ -90,6 +91,9 @@ class Handler(BaseHTTPRequestHandler):
         if rule and rule.get("delayMs"):
             if state.stopping.wait(rule["delayMs"] / 1000.0):
                 reply = None
+        if reply is not None and reply.stall:
+            state.stopping.wait()
+            reply = None
         if reply is None or (rule and rule.get("mode") == "drop"):
             self.close_connection = True
             return None
@@ -104,7 +108,7 @@ class Handler(BaseHTTPRequestHandler):
         if req.service is None:
             reply = Reply.json({"resultCode": "404", "resultMsg": "NO_SERVICE"}, status=404)
         else:
-            handler = ROUTES.get((req.service, req.path))
+            handler = ROUTES.get((req.service, req.path)) or ROUTES.get((req.service, "*"))
             reply = handler(state, req) if handler else Reply.json(DEFAULT_REPLY)
         return apply_rule(reply, rule)
 
@@ -128,7 +132,9 @@ class Handler(BaseHTTPRequestHandler):
             self.send_header(name, value)
         self.end_headers()
         if self.command != "HEAD" and head is not False:
-            self.wfile.write(reply.body)
+            self.wfile.write(reply.body if reply.cut is None else reply.body[:reply.cut])
+        if reply.cut is not None:
+            self.close_connection = True
         return None
 
 

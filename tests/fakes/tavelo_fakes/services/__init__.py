@@ -4,11 +4,12 @@ Each module has ROUTES, a dict from (service, path below the service prefix) to
 handler(state, request) -> Reply, and may have inspect(state, request), which is
 called for every request and writes its findings into request.checks (they are
 recorded with the request). A path without a handler gets the default success
-reply. To serve a new path, add a module here and list it in MODULES.
+reply; the path "*" stands for every path of its service without a handler of its
+own. To serve a new path, add a module here and list it in MODULES.
 """
-from . import monitor, preview, ticket
+from . import media, monitor, preview, ticket
 
-MODULES = (ticket, monitor, preview)
+MODULES = (ticket, monitor, preview, media)
 
 ROUTES = {}
 for _module in MODULES:
