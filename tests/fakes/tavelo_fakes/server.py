@@ -11,7 +11,7 @@ from . import rules as rules_mod
 from .messages import Reply, Request
 from .control import handle_control
 from .records import RequestLog
-from .services import ROUTES, inspect_request
+from .services import find_route, inspect_request
 
 # Path prefix of each service; server.ini points the service's base address here.
 SERVICES = {
@@ -22,6 +22,8 @@ SERVICES = {
     "isli": "/isli",          # isliserver: code information
     "feedback": "/feedback",  # feedbackserver
     "media": "/media",        # media files with byte ranges (libplayer's downloads)
+    "upgrade": "/upgrade",    # the support library's version service
+    "files": "/files",        # downloadable files
 }
 CONTROL = "/_control"
 MAX_BODY = 16 * 1024 * 1024
@@ -108,7 +110,7 @@ class Handler(BaseHTTPRequestHandler):
         if req.service is None:
             reply = Reply.json({"resultCode": "404", "resultMsg": "NO_SERVICE"}, status=404)
         else:
-            handler = ROUTES.get((req.service, req.path)) or ROUTES.get((req.service, "*"))
+            handler = find_route(req.service, req.path)
             reply = handler(state, req) if handler else Reply.json(DEFAULT_REPLY)
         return apply_rule(reply, rule)
 
@@ -123,6 +125,9 @@ class Handler(BaseHTTPRequestHandler):
         return self.rfile.read(length) if length else b""
 
     def _send(self, reply, head=None):
+        writer = getattr(reply, "writer", None)
+        if writer:
+            return writer(self)
         self.send_response(reply.status)
         headers = dict(reply.headers)
         if reply.body or reply.content_type:
@@ -193,6 +198,7 @@ class FakeServer(ThreadingHTTPServer):
         self.state = state
         self._tls = tls   # (cert file, key file) or None
         super().__init__((host, port), Handler)
+        state.server_port = self.server_address[1]
         if tls:
             self._context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
             self._context.load_cert_chain(tls[0], tls[1])
