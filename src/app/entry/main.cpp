@@ -2,6 +2,8 @@
 #include "TAppMonitor.h"
 #include "TApplication.h"
 #include "device/TDeviceManager.h"
+#include "library/TLibraryManagerNew.h"
+#include "library/TUserRecordManager.h"
 #include "THttpCommon.h"
 #include "THttpRequestManager.h"
 #include "TMainWindow.h"
@@ -46,6 +48,8 @@ void StartSupportLibrary()
 // in the reverse order of their first use.
 void ShutdownProcessObjects()
 {
+    TLibraryManagerNew::Shutdown();
+    TUserRecordManager::Shutdown();
     TDeviceManager::Shutdown();
     TAppMonitor::Shutdown();
     TRequestManager::Shutdown();

@@ -6,9 +6,9 @@ called for every request and writes its findings into request.checks (they are
 recorded with the request). A path without a handler gets the default success
 reply. To serve a new path, add a module here and list it in MODULES.
 """
-from . import monitor, preview, ticket
+from . import monitor, preview, ticket, usage
 
-MODULES = (ticket, monitor, preview)
+MODULES = (ticket, monitor, preview, usage)
 
 ROUTES = {}
 for _module in MODULES:
