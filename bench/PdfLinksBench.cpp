@@ -69,10 +69,12 @@ int ReadOnce(const std::string& mode, const std::string& path)
     t = Clock::now();
     const int version = ReadZAVData(reader, nullptr, 0, 2);
     const double versionMs = MsSince(t);
-    std::vector<unsigned char> block(static_cast<size_t>(std::max(size, 1)));
+    // Zero-filled by the system allocator, as the main program's buffer is.
+    auto* block = static_cast<unsigned char*>(std::calloc(static_cast<size_t>(std::max(size, 1)), 1));
     t = Clock::now();
-    const int copied = ReadZAVData(reader, block.data(), size, 1);
+    const int copied = block ? ReadZAVData(reader, block, size, 1) : 0;
     const double copyMs = MsSince(t);
+    std::free(block);
     t = Clock::now();
     CloseZAVDataReader(reader);
     const double closeMs = MsSince(t);

@@ -220,19 +220,23 @@ TEST(TestPdfLinksReader, GetBlockRequestsStayInsideTheCallersCalls)
 
 TEST(TestPdfLinksReader, FailingGetBlockAtEachRequest)
 {
-    TMemoryBook probe { ReadFile(BookPath("flate")) };
-    ZavFileAccess access = probe.Access();
-    ReadBook("flate.pdf", &access);
-    ASSERT_GT(probe.calls, 0);
-    for (int fail = 0; fail < probe.calls; ++fail) {
-        TMemoryBook book { probe.bytes };
-        book.failAtCall = fail;
-        ZavFileAccess failing = book.Access();
-        TStderrCapture capture;
-        const TReadResult r = ReadBook("flate.pdf", &failing);
-        const std::string errors = capture.Text();
-        EXPECT_TRUE(!r.opened || r.size == 0 || r.copied == 0) << fail;
-        EXPECT_TRUE(std::regex_search(errors, std::regex(kPdf + "Failed to read block at \\d+\n"))) << errors;
+    // A small book takes one request; the book of images takes several, from its end and middle.
+    for (const char* name : { "flate", "images" }) {
+        TMemoryBook probe { ReadFile(BookPath(name)) };
+        ZavFileAccess access = probe.Access();
+        ReadBook(name, &access);
+        ASSERT_GT(probe.calls, 0);
+        for (int fail = 0; fail < probe.calls; ++fail) {
+            TMemoryBook book { probe.bytes };
+            book.failAtCall = fail;
+            ZavFileAccess failing = book.Access();
+            TStderrCapture capture;
+            const TReadResult r = ReadBook(name, &failing);
+            const std::string errors = capture.Text();
+            EXPECT_TRUE(!r.opened || r.size == 0 || r.copied == 0) << name << " " << fail;
+            EXPECT_TRUE(std::regex_search(errors, std::regex(kPdf + "Failed to read block at \\d+\n"))) << errors;
+            EXPECT_EQ(book.calls, fail + 1) << "no request after the failed one";
+        }
     }
 }
 
