@@ -109,8 +109,10 @@ void TLocalGoodsManager::RemoveAllMonitors()
     StopMonitors();
     // Reports of the removed monitors are gone: no parse under way may list its file.
     m_waitingGoods.clear();
-    for (auto& entry : m_parsing)
+    for (auto& entry : m_parsing) {
         entry.second.cancelled = true;
+        entry.second.again = false;
+    }
     if (m_localGoods.Clear())
         emit SigUpdated();
 }

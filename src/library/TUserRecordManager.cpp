@@ -44,9 +44,21 @@ template <typename T> bool TakePending(QMap<QString, T>& records, const QString&
 } // namespace
 
 TUserRecordManager::TUserRecordManager()
+    : m_requests(THttpRequestManager::Instance())
 {
-    connect(
-        THttpRequestManager::Instance(), &THttpRequestManager::Finished, this, &TUserRecordManager::OnRequestFinished);
+    connect(m_requests, &THttpRequestManager::Finished, this, &TUserRecordManager::OnRequestFinished);
+}
+
+// An upload still under way reads its body until the request layer ends its reply, so the
+// request layer takes the bodies over and deletes them after its replies.
+TUserRecordManager::~TUserRecordManager()
+{
+    for (QObject* parts : m_uploads.keys()) {
+        if (m_requests)
+            parts->setParent(m_requests);
+        else
+            delete parts;
+    }
 }
 
 TUserRecordManager* TUserRecordManager::Instance()
