@@ -73,8 +73,16 @@ bool TLocalGoodsManager::AddMonitorDir(const QString& dirPath, const QStringList
         return false;
     qInfo() << "TLocalGoodsManager::AddMonitorDir" << path << nameFilters << recursive;
     auto* monitor = new TDirMonitor(path, nameFilters, recursive, this);
-    connect(monitor, &TDirMonitor::SigFileAdded, this, &TLocalGoodsManager::OnFileAdded);
-    connect(monitor, &TDirMonitor::SigFileDeleted, this, &TLocalGoodsManager::OnFileDeleted);
+    // Reports already queued when the monitors are removed must not reach the list.
+    const int epoch = m_monitorEpoch;
+    connect(monitor, &TDirMonitor::SigFileAdded, this, [this, epoch](const QString& filePath) {
+        if (epoch == m_monitorEpoch)
+            OnFileAdded(filePath);
+    });
+    connect(monitor, &TDirMonitor::SigFileDeleted, this, [this, epoch](const QString& filePath) {
+        if (epoch == m_monitorEpoch)
+            OnFileDeleted(filePath);
+    });
     m_monitors.insert(path, monitor);
     monitor->start(QThread::InheritPriority);
     return true;
@@ -93,6 +101,7 @@ void TLocalGoodsManager::StopMonitors()
         monitor->deleteLater();
     }
     m_monitors.clear();
+    ++m_monitorEpoch;
 }
 
 void TLocalGoodsManager::RemoveAllMonitors()
@@ -100,8 +109,10 @@ void TLocalGoodsManager::RemoveAllMonitors()
     StopMonitors();
     // Reports of the removed monitors are gone: no parse under way may list its file.
     m_waitingGoods.clear();
-    for (auto& entry : m_parsing)
+    for (auto& entry : m_parsing) {
         entry.second.cancelled = true;
+        entry.second.again = false;
+    }
     if (m_localGoods.Clear())
         emit SigUpdated();
 }

@@ -73,6 +73,7 @@ private:
     void StopMonitors();
 
     QMap<QString, TDirMonitor*> m_monitors;
+    int m_monitorEpoch = 0; // counts the removals of all monitors
     TLocalGoodsList m_localGoods;
     // Goods id to the listed files still waiting for the shop's record.
     QMap<QString, QStringList> m_waitingGoods;

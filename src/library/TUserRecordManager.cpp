@@ -30,12 +30,35 @@ QString Elapsed(const QDateTime& start, const QDateTime& end)
     return QString::number(start.msecsTo(end) / 1000);
 }
 
+// Moves the pending record of key out of records; false when none was begun.
+template <typename T> bool TakePending(QMap<QString, T>& records, const QString& key, T* entry)
+{
+    const auto found = records.find(key);
+    if (found == records.end())
+        return false;
+    *entry = found.value();
+    records.erase(found);
+    return true;
+}
+
 } // namespace
 
 TUserRecordManager::TUserRecordManager()
+    : m_requests(THttpRequestManager::Instance())
 {
-    connect(
-        THttpRequestManager::Instance(), &THttpRequestManager::Finished, this, &TUserRecordManager::OnRequestFinished);
+    connect(m_requests, &THttpRequestManager::Finished, this, &TUserRecordManager::OnRequestFinished);
+}
+
+// An upload still under way reads its body until the request layer ends its reply, so the
+// request layer takes the bodies over and deletes them after its replies.
+TUserRecordManager::~TUserRecordManager()
+{
+    for (QObject* parts : m_uploads.keys()) {
+        if (m_requests)
+            parts->setParent(m_requests);
+        else
+            delete parts;
+    }
 }
 
 TUserRecordManager* TUserRecordManager::Instance()
@@ -115,11 +138,9 @@ void TUserRecordManager::EndDownloadRecord(QString goodsId, QString status)
 {
     const QDateTime now = QDateTime::currentDateTime();
     Run([=] {
-        const auto found = m_downloads.find(goodsId);
-        if (found == m_downloads.end())
+        TPendingDownloadRecord entry;
+        if (!TakePending(m_downloads, goodsId, &entry))
             return;
-        const TPendingDownloadRecord entry = found.value();
-        m_downloads.erase(found);
         PostRecord(QStringLiteral("qv_tavelo_download"),
             { { QStringLiteral("timestamp"), Timestamp(now) }, { QStringLiteral("elapsed"), Elapsed(entry.start, now) },
                 { QStringLiteral("status"), status }, { QStringLiteral("shop_id"), entry.shop_id },
@@ -144,11 +165,9 @@ void TUserRecordManager::EndPlayRecord(QString key, QString result)
 {
     const QDateTime now = QDateTime::currentDateTime();
     Run([=] {
-        const auto found = m_plays.find(key);
-        if (found == m_plays.end())
+        TPendingPlayRecord entry;
+        if (!TakePending(m_plays, key, &entry))
             return;
-        const TPendingPlayRecord entry = found.value();
-        m_plays.erase(found);
         PostRecord(QStringLiteral("qv_tavelo_play_on_line"),
             { { QStringLiteral("timestamp"), Timestamp(now) }, { QStringLiteral("prefix_code"), entry.prefix_code },
                 { QStringLiteral("suffix_code"), entry.suffix_code },

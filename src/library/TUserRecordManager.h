@@ -5,8 +5,11 @@
 #include <QMap>
 #include <QNetworkReply>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <functional>
+
+class THttpRequestManager;
 
 // Reports what the user does to the maker's data-collection service, one JSON record per event,
 // and uploads the pen's offline click history. Lives on the GUI thread; calls from another
@@ -17,6 +20,7 @@ class TUserRecordManager : public QObject
 public:
     static TUserRecordManager* Instance();
     static void Shutdown();
+    ~TUserRecordManager() override;
 
     void SetStartupTime();
     void RecordStartup();
@@ -63,6 +67,7 @@ private:
     void StartUpload(const QString& filePath, const QString& name);
     void UploadFinished(QObject* requester, const QByteArray& data);
 
+    QPointer<THttpRequestManager> m_requests;
     QMap<QObject*, QString> m_uploads;
     QDateTime m_startupTime;
     QMap<QString, TPendingPlayRecord> m_plays;

@@ -99,6 +99,14 @@ void TestLibraryManager::readyWatchesThePenFlatAndTheDownloadsRecursively()
     TLibraryTestFiles::Zav(m_books + QStringLiteral("/sub"), QStringLiteral("2_deep.zav"), 2);
     TLibraryTestFiles::Zozu(m_download + QStringLiteral("/sub"), QStringLiteral("3_down.zozu"), 3);
     TLibraryTestFiles::Zav(m_history, QStringLiteral("4_old.zav"), 4);
+    // The history folder's file is the newer of the two that hold prefix 42.
+    QCOMPARE(QProcess::execute(QStringLiteral("touch"),
+                 { QStringLiteral("-d"), QStringLiteral("2019-01-01 10:00"), m_books + QStringLiteral("/1_pen.zav") }),
+        0);
+    QCOMPARE(
+        QProcess::execute(QStringLiteral("touch"),
+            { QStringLiteral("-d"), QStringLiteral("2021-01-01 10:00"), m_history + QStringLiteral("/4_old.zav") }),
+        0);
     SetStatus(DeviceReady);
     QStringList expected { m_books, m_download, m_history };
     expected.sort();
@@ -132,7 +140,8 @@ void TestLibraryManager::codeQueryAnswersNewestFirstWithItsLogLine()
     QList<TLocalGoodsInfo> result;
     const int count = TLibraryManagerNew::Instance()->QueryLocalGoodsInfo(result, TZavCode(0, 42, 1));
     QCOMPARE(count, 2); // the ".zozu" has another prefix
-    QVERIFY(result.at(0).lastModified >= result.at(1).lastModified);
+    QCOMPARE(result.at(0).path, m_history + QStringLiteral("/4_old.zav"));
+    QCOMPARE(result.at(1).path, m_books + QStringLiteral("/1_pen.zav"));
     QCOMPARE(TLibraryTestFiles::LogLines(QStringLiteral("TLibraryManagerNew::QueryLocalGoodsInfo")), 1);
     QCOMPARE(TLibraryManagerNew::Instance()->QueryLocalGoodsInfo(result, TZavCode(0, 4321, 1)), 0);
     QVERIFY(result.isEmpty());

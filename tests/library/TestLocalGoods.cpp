@@ -7,7 +7,9 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <chrono>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -38,6 +40,8 @@ private slots:
     void typeMasks();
     void removeAllMonitorsEmitsOnceOrNotAtAll();
     void monitorsFindFilesAndRefuseRelativeFolders();
+    void parseHandOverRepeated();
+    void reportQueuedBeforeRemovalIsDropped();
 
 private:
     QList<TLocalGoodsInfo> All() const;
@@ -281,6 +285,47 @@ void TestLocalGoods::monitorsFindFilesAndRefuseRelativeFolders()
     QCOMPARE(All().first().path, path);
     QVERIFY(QFile::remove(path));
     QTRY_VERIFY_WITH_TIMEOUT(All().isEmpty(), kWaitMs);
+}
+
+// Results come back queued while reports, deletions and removals keep arriving; every handed-over
+// record stays alive until its result has been handled, and only existing files end up listed.
+void TestLocalGoods::parseHandOverRepeated()
+{
+    QStringList paths;
+    for (int i = 0; i < 4; ++i)
+        paths.append(TLibraryTestFiles::Zav(Dir(), QStringLiteral("%1_round.zav").arg(i + 1), 70 + i));
+    for (int round = 0; round < 25; ++round) {
+        for (const QString& path : paths)
+            m_manager->OnFileAdded(path);
+        m_manager->OnFileDeleted(paths.at(round % 4));
+        if (round % 3 == 0)
+            m_manager->RemoveAllMonitors();
+        m_manager->OnFileAdded(paths.at((round + 1) % 4));  // again, while its parse may be under way
+        if (round % 5 == 0)
+            QCoreApplication::processEvents();
+    }
+    for (const QString& path : paths)
+        m_manager->OnFileAdded(path);
+    QTRY_COMPARE_WITH_TIMEOUT(All().size(), 4, kWaitMs);
+    QVERIFY(QFile::remove(paths.at(0)));
+    m_manager->RemoveAllMonitors();
+    for (const QString& path : paths)
+        m_manager->OnFileAdded(path);
+    QTRY_COMPARE_WITH_TIMEOUT(All().size(), 3, kWaitMs);
+    QTest::qWait(100);
+    QCOMPARE(All().size(), 3);
+}
+
+void TestLocalGoods::reportQueuedBeforeRemovalIsDropped()
+{
+    TLibraryTestFiles::Zav(Dir(), QStringLiteral("3_late.zav"), 90);
+    QVERIFY(m_manager->AddMonitorDir(Dir(), {QStringLiteral("*.zav")}, false));
+    // The monitor reports while this thread runs no events, so the report waits in the queue.
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    m_manager->RemoveAllMonitors();
+    QTest::qWait(300);
+    QVERIFY(All().isEmpty());
+    QCOMPARE(TLibraryTestFiles::LogLines(QStringLiteral("3_late.zav")), 0);
 }
 
 QTEST_GUILESS_MAIN(TestLocalGoods)

@@ -1,4 +1,5 @@
 #include "app/TCommonApp.h"
+#include "app/THttpRequestManager.h"
 #include "library/TUserRecordManager.h"
 #include "tests/fakes/TFakeServices.h"
 #include "tests/support/THttpTestConfig.h"
@@ -65,6 +66,7 @@ private slots:
     void uploadSendsTheFileAndOnlySuccessDeletesIt();
     void serverErrorStillCountsAsHandled();
     void osName();
+    void shutdownWithAnUploadUnderWay();
 
 private:
     // Runs the action and returns the records it posted, once each has been answered.
@@ -327,6 +329,20 @@ void TestUserRecords::osName()
     QCOMPARE(TUserRecordManager::WindowsVersionName(144), QStringLiteral("Windows 7"));
     QCOMPARE(TUserRecordManager::WindowsVersionName(3840), QStringLiteral("CE-based version of Windows"));
     QCOMPARE(TUserRecordManager::WindowsVersionName(5), QStringLiteral("Unknown Windows"));
+}
+
+// The upload's body outlives the manager until the request layer has ended its reply.
+void TestUserRecords::shutdownWithAnUploadUnderWay()
+{
+    const QString file = m_drives.filePath(QStringLiteral("penE/Info/clickhis.bin"));
+    QVERIFY(THttpTestConfig::WriteFile(file, QByteArray(5000, 'c')));
+    const QString path = kOfflinePath + QStringLiteral("slow");
+    QVERIFY(m_fake.AddRule(QStringLiteral(R"({"path": "%1", "delayMs": 3000})").arg(path).toUtf8()));
+    Records()->UploadOfflinePlayRecord(file, QStringLiteral("slow"));
+    QTRY_COMPARE_WITH_TIMEOUT(m_fake.Requests(path).size(), 1, kWaitMs);
+    TUserRecordManager::Shutdown();
+    THttpRequestManager::Shutdown();
+    QVERIFY(QFile::exists(file));
 }
 
 QTEST_GUILESS_MAIN(TestUserRecords)
