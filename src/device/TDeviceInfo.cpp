@@ -66,3 +66,10 @@ bool TDeviceInfo::IsValid() const
     return kind != 0 && drive != 0 && !serial.isEmpty() && !model.isEmpty() && !modelName.isEmpty()
         && !firmwareNumber.isEmpty() && !identifier.isEmpty() && !revision.isEmpty();
 }
+
+QString TDeviceInfo::GetDeviceId() const
+{
+    if (firmwareNumber.isEmpty() && identifier.isEmpty())
+        return QString();
+    return firmwareNumber + QString::fromLatin1(identifier.toHex());
+}

@@ -16,6 +16,9 @@ struct TDeviceInfo
     // The revision number inside a version text: "... svn:1234;..." gives "1234".
     static QString RevisionOf(const QString& versionText);
     bool IsValid() const;
+    // The pen's id in usage records: the brand id text, then the identifier as 32 lower-case
+    // hexadecimal digits; empty for a default record.
+    QString GetDeviceId() const;
 
     std::int32_t kind = 0; // 1 pen reader, 2 book disk, 3
     std::int32_t drive = 0; // the drive letter's character code; the device's handle

@@ -3,6 +3,7 @@
 #include "TApplication.h"
 #include "device/TDeviceManager.h"
 #include "library/TLibraryManagerNew.h"
+#include "player/TPlayerManager.h"
 #include "library/TUserRecordManager.h"
 #include "THttpCommon.h"
 #include "THttpRequestManager.h"
@@ -49,6 +50,7 @@ void StartSupportLibrary()
 // in the reverse order of their first use.
 void ShutdownProcessObjects()
 {
+    TPlayerManager::Shutdown();
     TLibraryManagerNew::Shutdown();
     TUserRecordManager::Shutdown();
     TDeviceManager::Shutdown();

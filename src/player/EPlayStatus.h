@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QMetaType>
+
+// How the play of one code went, as the code receiver hears it.
+enum EPlayStatus : int
+{
+    PlayListSent = 0,
+    FileNotFound = 1,
+    InvalidPlayFile = 2,
+    ContentLoadingFailed = 4,
+    InvalidContent = 6,
+    PlayerBusy = 7
+};
+
+Q_DECLARE_METATYPE(EPlayStatus)

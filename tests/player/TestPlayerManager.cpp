@@ -1,0 +1,275 @@
+#include "app/TCommonApp.h"
+#include "content/MediaServerLibrary.h"
+#include "player/TPlayerManager.h"
+#include "tests/content/TContentFixtures.h"
+
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+
+const QString kGuid = QStringLiteral("d2d3d4d5d6d7d8d9dadbdcdddedfe0e1");
+const quint64 kPrefix = 1234567890;
+
+// A ".zav" container whose code suffixes 101 and 102 carry media (100 is the page code).
+QJsonObject ZavDescription(const QTemporaryDir& dir, int version)
+{
+    const QString first = dir.filePath(QStringLiteral("clip101"));
+    const QString second = dir.filePath(QStringLiteral("clip102"));
+    TContentFixtures::WriteFile(first, TContentFixtures::Pattern(3000, 101));
+    TContentFixtures::WriteFile(second, TContentFixtures::Pattern(2000, 102));
+    QJsonObject clip101{{QStringLiteral("file"), first}};
+    QJsonObject clip102{{QStringLiteral("file"), second}};
+    return QJsonObject{{QStringLiteral("prefix"), double(kPrefix)},
+                       {QStringLiteral("service_code"), QStringLiteral("000000")},
+                       {QStringLiteral("suffix_length"), 5},
+                       {QStringLiteral("index_item_type"), 1},
+                       {QStringLiteral("suffix_min"), 100},
+                       {QStringLiteral("suffix_max"), 199},
+                       {QStringLiteral("guid"), kGuid},
+                       {QStringLiteral("language_version"), version},
+                       {QStringLiteral("media"),
+                        QJsonArray{QJsonObject{{QStringLiteral("suffix"), 101}, {QStringLiteral("data"), clip101}},
+                                   QJsonObject{{QStringLiteral("suffix"), 102}, {QStringLiteral("data"), clip102}}}}};
+}
+
+TLocalGoodsInfo Goods(const QString& path, int version)
+{
+    TLocalGoodsInfo info;
+    info.path = path;
+    info.fileType = path.endsWith(QLatin1String(".zav")) ? 1 : 2;
+    info.prefixCode = QString::number(kPrefix);
+    info.version = version;
+    return info;
+}
+
+QByteArray Fetch(const QString& url)
+{
+    QNetworkAccessManager manager;
+    QNetworkReply* reply = manager.get(QNetworkRequest(QUrl(url)));
+    QSignalSpy done(reply, &QNetworkReply::finished);
+    done.wait(5000);
+    const QByteArray body = reply->readAll();
+    delete reply;
+    return body;
+}
+
+} // namespace
+
+class TestPlayerManager : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void playsACodeOfAZav();
+    void busyWhileThePageHoldsItsAnswer();
+    void failedCandidates_data();
+    void failedCandidates();
+    void missingLibraryTriesEveryCandidate();
+    void versionFilterAndDefault();
+    void silentPageTimesOut();
+    void closeAllMidPlayThenTheSameFile();
+    void shutdownEndsEveryWait();
+
+private:
+    std::unique_ptr<TPlayerManager> Make(QList<TLocalGoodsInfo> candidates, int pageTimeoutMs = 10000,
+                                         MediaServerLibrary* library = nullptr);
+    // Answers status 0 as the player page does, unless told to hold the answer.
+    void AnswerPage(TPlayerManager* manager);
+
+    QTemporaryDir m_dir;
+    QString m_zav;
+    std::unique_ptr<MediaServerLibrary> m_library;
+    bool m_holdAnswer = false;
+};
+
+void TestPlayerManager::initTestCase()
+{
+    m_zav = TContentFixtures::ZavIn(m_dir, QStringLiteral("12_book.zav"), ZavDescription(m_dir, 3));
+    QVERIFY(!m_zav.isEmpty());
+    m_library = std::make_unique<MediaServerLibrary>(qEnvironmentVariable("TAVELO_BIN_DIR") + QStringLiteral("/libmediavault.so"));
+    QVERIFY(m_library->Loaded());
+}
+
+std::unique_ptr<TPlayerManager> TestPlayerManager::Make(QList<TLocalGoodsInfo> candidates, int pageTimeoutMs,
+                                                         MediaServerLibrary* library)
+{
+    TPlayerManager::TSettings settings;
+    settings.candidates = [candidates](const TZavCode&) { return candidates; };
+    settings.library = library ? library : m_library.get();
+    settings.useDefaultLibrary = false;
+    settings.pauseMs = 0;
+    settings.pageTimeoutMs = pageTimeoutMs;
+    auto manager = std::make_unique<TPlayerManager>(std::move(settings));
+    AnswerPage(manager.get());
+    return manager;
+}
+
+void TestPlayerManager::AnswerPage(TPlayerManager* manager)
+{
+    m_holdAnswer = false;
+    connect(manager, &TPlayerManager::PlayStatusChanged, this, [this, manager](EPlayStatus status) {
+        if (status == PlayListSent && !m_holdAnswer)
+            emit manager->SigWidgetChanged();
+    });
+}
+
+void TestPlayerManager::playsACodeOfAZav()
+{
+    auto manager = Make({Goods(m_zav, 3)});
+    QSignalSpy lists(manager.get(), &TPlayerManager::SigPlayListUrl);
+    QSignalSpy infos(manager.get(), &TPlayerManager::SigSetInfo);
+    QSignalSpy statuses(manager.get(), &TPlayerManager::PlayStatusChanged);
+    const TZavCode code(0, kPrefix, 101);
+    QMetaObject::invokeMethod(manager.get(), "SigPlayZavCode", Q_ARG(TZavCode, code));
+    QVERIFY(lists.wait(5000));
+    QCOMPARE(statuses.first().first().value<EPlayStatus>(), PlayListSent);
+    const QList<TPlayerInfo> items = lists.first().first().value<QList<TPlayerInfo>>();
+    QCOMPARE(items.size(), 1);
+    QCOMPARE(items.first().zavFileName, QStringLiteral("12_book"));
+    QCOMPARE(items.first().zavcode, QStringLiteral("123456789000101"));
+    QCOMPARE(items.first().size, qint64(3000));
+    QVERIFY(!items.first().bIsHotArea);
+    QCOMPARE(items.first().HotAreaPageNode.pageName, QStringLiteral("1234567890"));
+    QCOMPARE(Fetch(items.first().url), TContentFixtures::Pattern(3000, 101));
+    QCOMPARE(infos.size(), 1);
+    const QList<TZavFileInfo> candidates = infos.first().first().value<QList<TZavFileInfo>>();
+    QVERIFY(candidates.first().localPart.preferred);
+
+    // The second code of the same container plays from the open file.
+    QTRY_VERIFY_WITH_TIMEOUT(!manager->IsPlaying(), 5000);
+    const TZavCode second(0, kPrefix, 102);
+    QMetaObject::invokeMethod(manager.get(), "SigPlayZavCode", Q_ARG(TZavCode, second));
+    QVERIFY(lists.wait(5000));
+    const QList<TPlayerInfo> again = lists.last().first().value<QList<TPlayerInfo>>();
+    QCOMPARE(Fetch(again.first().url), TContentFixtures::Pattern(2000, 102));
+}
+
+void TestPlayerManager::busyWhileThePageHoldsItsAnswer()
+{
+    auto manager = Make({Goods(m_zav, 3)});
+    m_holdAnswer = true;
+    QSignalSpy statuses(manager.get(), &TPlayerManager::PlayStatusChanged);
+    QSignalSpy lists(manager.get(), &TPlayerManager::SigPlayListUrl);
+    const TZavCode code(0, kPrefix, 101);
+    QMetaObject::invokeMethod(manager.get(), "SigPlayZavCode", Q_ARG(TZavCode, code));
+    QTRY_COMPARE_WITH_TIMEOUT(statuses.size(), 1, 5000);
+    QMetaObject::invokeMethod(manager.get(), "SigPlayZavCode", Q_ARG(TZavCode, code));
+    QTRY_COMPARE_WITH_TIMEOUT(statuses.size(), 2, 5000);
+    QCOMPARE(statuses.at(1).first().value<EPlayStatus>(), PlayerBusy);
+    QVERIFY(lists.isEmpty());
+    emit manager->SigWidgetChanged();
+    QVERIFY(lists.wait(5000));
+}
+
+void TestPlayerManager::failedCandidates_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<quint32>("suffix");
+    QTest::addColumn<int>("result");
+    QTest::newRow("not a container") << QStringLiteral("notes.zav") << 101u << -1;
+    QTest::newRow("code not in the file") << QStringLiteral("12_book.zav") << 150u << -6;
+    QTest::newRow("neither suffix") << QStringLiteral("12_book.pdf") << 101u << -1;
+}
+
+void TestPlayerManager::failedCandidates()
+{
+    QFETCH(QString, name);
+    QFETCH(quint32, suffix);
+    QFETCH(int, result);
+    QString path = m_dir.filePath(name);
+    if (!QFile::exists(path))
+        QVERIFY(TContentFixtures::WriteFile(path, QByteArrayLiteral("not a container")));
+    auto manager = Make({Goods(path, 3)});
+    QSignalSpy statuses(manager.get(), &TPlayerManager::PlayStatusChanged);
+    QSignalSpy lists(manager.get(), &TPlayerManager::SigPlayListUrl);
+    QTest::ignoreMessage(QtInfoMsg, QRegularExpression(QStringLiteral("PlayZavFile failed .* %1$").arg(result)));
+    QMetaObject::invokeMethod(manager.get(), "SigPlayZavCode", Q_ARG(TZavCode, TZavCode(0, kPrefix, suffix)));
+    QVERIFY(statuses.wait(5000));
+    QCOMPARE(statuses.first().first().value<EPlayStatus>(), FileNotFound);
+    QVERIFY(lists.isEmpty());
+}
+
+void TestPlayerManager::missingLibraryTriesEveryCandidate()
+{
+    MediaServerLibrary missing(m_dir.filePath(QStringLiteral("none/libmediavault.so")));
+    const QString other = m_dir.filePath(QStringLiteral("13_book.zav"));
+    QVERIFY(QFile::exists(other) || QFile::copy(m_zav, other));
+    auto manager = Make({Goods(m_zav, 3), Goods(other, 3)}, 10000, &missing);
+    QSignalSpy statuses(manager.get(), &TPlayerManager::PlayStatusChanged);
+    QTest::ignoreMessage(QtWarningMsg, "TPlayerManager::PlayZavFile Attachfile failed libmediavault unavailable");
+    QTest::ignoreMessage(QtWarningMsg, "TPlayerManager::PlayZavFile Attachfile failed libmediavault unavailable");
+    QMetaObject::invokeMethod(manager.get(), "SigPlayZavCode", Q_ARG(TZavCode, TZavCode(0, kPrefix, 101)));
+    QVERIFY(statuses.wait(5000));
+    QCOMPARE(statuses.first().first().value<EPlayStatus>(), FileNotFound);
+}
+
+// A code of version 3: the version-1 file is never tried, and the first of version 3 becomes the
+// prefix's default before anything plays.
+void TestPlayerManager::versionFilterAndDefault()
+{
+    const QString older = m_dir.filePath(QStringLiteral("14_old.zav"));
+    const QString newer = m_dir.filePath(QStringLiteral("15_new.zav"));
+    QVERIFY(QFile::exists(older) || QFile::copy(m_zav, older));
+    QVERIFY(QFile::exists(newer) || QFile::copy(m_zav, newer));
+    auto manager = Make({Goods(older, 1), Goods(newer, 3)});
+    QSignalSpy statuses(manager.get(), &TPlayerManager::PlayStatusChanged);
+    const TZavCode code(0, kPrefix, 99996);
+    QCOMPARE(code.Version(), 3);
+    QTest::ignoreMessage(QtInfoMsg, QRegularExpression(QStringLiteral("PlayZavFile failed \"%1\" -6$").arg(newer)));
+    QMetaObject::invokeMethod(manager.get(), "SigPlayZavCode", Q_ARG(TZavCode, code));
+    QVERIFY(statuses.wait(5000));
+    QCOMPARE(statuses.first().first().value<EPlayStatus>(), FileNotFound);
+    QCOMPARE(TCommonApp::Instance()->GetDefaultPlayFilePath(code.PrefixString()), newer);
+}
+
+void TestPlayerManager::silentPageTimesOut()
+{
+    auto manager = Make({Goods(m_zav, 3)}, 300);
+    m_holdAnswer = true;
+    QSignalSpy lists(manager.get(), &TPlayerManager::SigPlayListUrl);
+    QTest::ignoreMessage(QtWarningMsg, "TPlayerManager::PlayZavFile the player page did not answer");
+    QMetaObject::invokeMethod(manager.get(), "SigPlayZavCode", Q_ARG(TZavCode, TZavCode(0, kPrefix, 101)));
+    QVERIFY(lists.wait(5000));
+}
+
+void TestPlayerManager::closeAllMidPlayThenTheSameFile()
+{
+    auto manager = Make({Goods(m_zav, 3)});
+    m_holdAnswer = true;
+    QSignalSpy statuses(manager.get(), &TPlayerManager::PlayStatusChanged);
+    QSignalSpy closed(manager.get(), &TPlayerManager::SigCloseAll);
+    QSignalSpy lists(manager.get(), &TPlayerManager::SigPlayListUrl);
+    QMetaObject::invokeMethod(manager.get(), "SigPlayZavCode", Q_ARG(TZavCode, TZavCode(0, kPrefix, 101)));
+    QTRY_COMPARE_WITH_TIMEOUT(statuses.size(), 1, 5000);
+    QElapsedTimer timer;
+    timer.start();
+    QVERIFY(manager->CloseAll());
+    QVERIFY(timer.elapsed() < 1500);
+    QCOMPARE(closed.size(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(!manager->IsPlaying(), 5000);
+    m_holdAnswer = false;
+    QMetaObject::invokeMethod(manager.get(), "SigPlayZavCode", Q_ARG(TZavCode, TZavCode(0, kPrefix, 102)));
+    QVERIFY(lists.wait(5000));
+    QCOMPARE(Fetch(lists.last().first().value<QList<TPlayerInfo>>().first().url), TContentFixtures::Pattern(2000, 102));
+}
+
+void TestPlayerManager::shutdownEndsEveryWait()
+{
+    auto manager = Make({Goods(m_zav, 3)});
+    m_holdAnswer = true;
+    QSignalSpy statuses(manager.get(), &TPlayerManager::PlayStatusChanged);
+    QMetaObject::invokeMethod(manager.get(), "SigPlayZavCode", Q_ARG(TZavCode, TZavCode(0, kPrefix, 101)));
+    QTRY_COMPARE_WITH_TIMEOUT(statuses.size(), 1, 5000);
+    QElapsedTimer timer;
+    timer.start();
+    manager.reset();
+    QVERIFY(timer.elapsed() < 1500);
+}
+
+QTEST_GUILESS_MAIN(TestPlayerManager)
+#include "TestPlayerManager.moc"
