@@ -2,6 +2,7 @@
 #include "pdf/TPdfFixture.h"
 #include "pdf/engine/TPdfEngine.h"
 #include "pdf/engine/TPdfEngineDocument.h"
+#include "pdf/engine/TPdfTextModel.h"
 
 #include <chrono>
 #include <gtest/gtest.h>
@@ -186,4 +187,17 @@ TEST(HostileBook, PageSizesAreClampedOrLeftToTheDefault)
     ASSERT_TRUE(doc.PageSize(2, w, h));
     EXPECT_DOUBLE_EQ(w, 792);
     EXPECT_DOUBLE_EQ(h, 612);
+}
+
+TEST(HostileBook, TextOfAHeavyPageTimesOutAndTheNextPageIsRead)
+{
+    THostileRow row{"text", R"({"pages":[{"operators":400000},{"text":[{"text":"after"}]}]})", {}, -1, -1, {}, -1, {}};
+    TMemorySource source(MakeBook(row));
+    TPdfEngineDocument doc(Engine());
+    ASSERT_EQ(int(doc.Open(&source)), int(EPdfLoadState::Ready));
+    TPdfTextModel text;
+    EXPECT_EQ(int(doc.ExtractText(0, text)), int(EPdfBlockState::TimedOut));
+    EXPECT_EQ(text.Count(), 0);
+    EXPECT_EQ(int(doc.ExtractText(1, text)), int(EPdfBlockState::Rendered));
+    EXPECT_EQ(text.Find(U"after").size(), 1u);
 }

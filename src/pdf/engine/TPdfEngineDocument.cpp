@@ -436,9 +436,13 @@ EPdfBlockState TPdfEngineDocument::ExtractText(int index, TPdfTextModel& out)
     out.Clear();
     if (mStopped.load())
         return EPdfBlockState::Cancelled;
-    if (!mDocument || index < 0 || index >= mPageCount || !IsPageLoadable(mContext, mDocument, index))
+    if (!mDocument || index < 0 || index >= mPageCount)
         return EPdfBlockState::NotLoadable;
     TOperation op(*this, mEngine.Limits().textMs);
+    if (!IsPageLoadable(mContext, mDocument, index)) {
+        op.Finish(0);
+        return EPdfBlockState::NotLoadable;
+    }
     fz_rect bounds = fz_empty_rect;
     int error = 0;
     fz_stext_page* text = ReadStext(mContext, mDocument, index, &bounds, op.Cookie(), &error);
