@@ -1,6 +1,7 @@
 # Set-up, build, run and test on Debian 12. Every target installs what it needs first.
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
+CMAKE_ARGS ?=
 
 .PHONY: deps configure build run test format check clean
 
@@ -8,7 +9,7 @@ deps:
 	./scripts/install-deps.sh
 
 configure: deps
-	cmake -S . -B $(BUILD_DIR)
+	cmake -S . -B $(BUILD_DIR) $(CMAKE_ARGS)
 
 build: configure
 	cmake --build $(BUILD_DIR) -j$(JOBS)

@@ -26,12 +26,17 @@ if(TAVELO_SANITIZE)
   endif()
 endif()
 
-# tavelo_sanitized_variant(<name> SANITIZERS <flags> SOURCES ... [LIBS ...] [INCLUDES ...])
-# An OBJECT library of <SOURCES> built only for the tests that link it, with -fsanitize=<flags>
-# in a normal build; in a whole-tree sanitizer build the same sources without flags of their own.
+# tavelo_sanitized_variant(<name> [STATIC] SANITIZERS <list> SOURCES ... [LIBS ...] [OPTIONS ...])
+# An OBJECT (or STATIC) library of <SOURCES> built only for the tests that link it, with
+# -fsanitize=<list> and <OPTIONS> in a normal build; in a whole-tree sanitizer build the same
+# sources without flags of their own.
 function(tavelo_sanitized_variant name)
-  cmake_parse_arguments(V "" "SANITIZERS" "SOURCES;LIBS;OPTIONS" ${ARGN})
-  add_library(${name} OBJECT EXCLUDE_FROM_ALL ${V_SOURCES})
+  cmake_parse_arguments(V "STATIC" "SANITIZERS" "SOURCES;LIBS;OPTIONS" ${ARGN})
+  set(kind OBJECT)
+  if(V_STATIC)
+    set(kind STATIC)
+  endif()
+  add_library(${name} ${kind} EXCLUDE_FROM_ALL ${V_SOURCES})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PRIVATE tavelo_warnings PUBLIC ${V_LIBS})
   if(NOT TAVELO_SANITIZE)

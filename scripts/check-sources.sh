@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Source checks run by .ci/run: every project include names its folder, every C++ file is formatted.
+# Source checks run by .ci/run: every project include names its folder, no files include each other
+# around a circle, every C++ file is formatted.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -10,6 +11,10 @@ mapfile -t sources < <(git ls-files -- 'src/*.h' 'src/*.cpp' 'tests/*.h' 'tests/
 if bare=$(grep -nE '^\s*#\s*include\s+"[^/"]+"' "${sources[@]}" | grep -vE '"[^"]+\.moc"'); then
   echo "Includes without their folder:" >&2
   echo "$bare" >&2
+  status=1
+fi
+
+if ! ./scripts/check-include-cycles.py; then
   status=1
 fi
 

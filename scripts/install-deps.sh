@@ -8,8 +8,9 @@ PACKAGES=(
   libzmq3-dev cppzmq-dev libzip-dev zlib1g-dev libtinyxml2-dev liblog4cplus-dev libxml2-dev
   libssl-dev libmpv-dev libqpdf-dev libmupdf-dev libgumbo-dev libopenjp2-7-dev libjbig2dec0-dev
   libmujs-dev libharfbuzz-dev libbrotli-dev libudev-dev libhidapi-dev libgtest-dev libgmock-dev
-  xvfb xauth curl openssl zip iproute2 python3 python3-zmq python3-serial mupdf-tools
+  xvfb xauth curl openssl zip iproute2 python3 python3-zmq python3-serial qpdf mupdf-tools
   nginx-light
+  ffmpeg
   fonts-wqy-microhei
   clang-format
 )

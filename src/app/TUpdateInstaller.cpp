@@ -1,6 +1,7 @@
 #include "TUpdateInstaller.h"
 
 #include "TCommonApp.h"
+#include "platform/qt/LaunchCommand.h"
 
 #include <QCryptographicHash>
 #include <QDebug>
@@ -43,10 +44,7 @@ QString TUpdateInstaller::Check(const TRequest& request)
 
 QStringList TUpdateInstaller::LaunchCommand(const QString& launcher, const QString& installerPath)
 {
-    QStringList words = QProcess::splitCommand(launcher);
-    if (!words.isEmpty())
-        words.append(installerPath);
-    return words;
+    return platform::LaunchCommand(launcher, installerPath);
 }
 
 bool TUpdateInstaller::Start(const TRequest& request)

@@ -48,6 +48,11 @@ bool TZAVCommonSettings::Debug()
     return TZAVRegeditImpl::Instance().FullValue(CommonKey("Debug"), QStringLiteral("0")).toBool();
 }
 
+QString TZAVCommonSettings::UpdateLauncher()
+{
+    return TZAVRegeditImpl::Instance().FullValue(CommonKey("UpdateLauncher"), QVariant()).toString();
+}
+
 QString TZAVCommonSettings::SkinStyle()
 {
     return TZAVRegeditImpl::Instance().FullValue(CommonKey("SkinStyle"), QVariant()).toString();

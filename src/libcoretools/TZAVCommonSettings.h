@@ -17,6 +17,8 @@ public:
     static QString ClientUUID();
     // The logger's switch to its debug level; never stored by the library.
     static bool Debug();
+    // The command that starts a downloaded installer, set by the user; never stored by the library.
+    static QString UpdateLauncher();
     // The skin applied last; empty when none is remembered.
     static QString SkinStyle();
     static void SetSkinStyle(const QString& name);

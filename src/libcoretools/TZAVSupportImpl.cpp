@@ -3,6 +3,8 @@
 #include "TZAVDirImpl.h"
 #include "TZAVRegeditImpl.h"
 #include "TZAVSkinImpl.h"
+#include "libcoretools/TZAVMD5.h"
+#include "libcoretools/TZAVVersion.h"
 
 namespace {
 
@@ -63,6 +65,8 @@ void TZAVSupportImpl::Release()
     // The kept record, the settings and the folder paths outlive Release, so a later Create
     // behaves as a second one.
     TZAVSkinImpl::Instance().Reset();
+    TZAVVersion::Instance().Release();
+    TZAVMD5::Instance().Release();
 }
 
 QString TZAVSupportImpl::ClientFlag()

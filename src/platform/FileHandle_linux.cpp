@@ -35,11 +35,18 @@ TFileHandle& TFileHandle::operator=(TFileHandle&& other) noexcept
 bool TFileHandle::Open(const std::string& path, EOpenMode mode)
 {
     Close();
-    const int flags = mode == EOpenMode::ReadWrite ? (O_RDWR | O_CREAT) : O_RDONLY;
+    int flags = mode == EOpenMode::ReadWrite ? (O_RDWR | O_CREAT) : O_RDONLY;
+    if (mode == EOpenMode::ReadRegular)
+        flags |= O_NONBLOCK;
     do {
         m_fd = ::open(path.c_str(), flags | O_CLOEXEC, 0644);
     } while (m_fd < 0 && errno == EINTR);
     m_lastError = m_fd < 0 ? errno : 0;
+    struct stat st {};
+    if (m_fd >= 0 && mode == EOpenMode::ReadRegular && (::fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+        Close();
+        m_lastError = EINVAL;
+    }
     return m_fd >= 0;
 }
 

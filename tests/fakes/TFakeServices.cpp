@@ -7,6 +7,7 @@
 #include <QSslConfiguration>
 #include <QSslSocket>
 #include <QTcpServer>
+#include <QUrl>
 
 namespace {
 constexpr int kStartMs = 20000;
@@ -129,6 +130,37 @@ QJsonArray TFakeServices::Requests(const QString& path) const
     return records;
 }
 
+bool TFakeServices::SetVersions(const QJsonObject& versions)
+{
+    return Control("POST", "versions", QJsonDocument(versions).toJson(QJsonDocument::Compact));
+}
+
+bool TFakeServices::AddFile(const QJsonObject& file)
+{
+    return Control("POST", "files", QJsonDocument(file).toJson(QJsonDocument::Compact));
+}
+
+QJsonObject TFakeServices::FileStats(const QString& name)
+{
+    QByteArray body;
+    if (!Control("GET", "files/" + QUrl::toPercentEncoding(name), QByteArray(), &body))
+        return QJsonObject();
+    return QJsonDocument::fromJson(body).object();
+}
+
+QByteArray TFakeServices::FileContent(qint64 size, int seed)
+{
+    QProcess python;
+    python.start(QStringLiteral(TAVELO_FAKES_PYTHON3),
+        { QStringLiteral("-c"),
+            QStringLiteral("import random,sys; sys.stdout.buffer.write(random.Random(%1).randbytes(%2))")
+                .arg(seed)
+                .arg(size) });
+    if (!python.waitForFinished(60000))
+        return QByteArray();
+    return python.readAllStandardOutput();
+}
+
 quint16 TFakeServices::FreePort()
 {
     QTcpServer probe;
@@ -140,7 +172,8 @@ quint16 TFakeServices::FreePort()
 }
 
 // One HTTP/1.0 exchange over a blocking socket; true for a 200 answer.
-bool TFakeServices::Control(const QByteArray& method, const QByteArray& action, const QByteArray& body)
+bool TFakeServices::Control(const QByteArray& method, const QByteArray& action, const QByteArray& body,
+    QByteArray* replyBody)
 {
     QSslSocket socket;
     if (m_tls) {
@@ -161,5 +194,7 @@ bool TFakeServices::Control(const QByteArray& method, const QByteArray& action, 
     while (socket.waitForReadyRead(kControlMs))
         reply += socket.readAll();
     reply += socket.readAll();
+    if (replyBody)
+        *replyBody = reply.mid(reply.indexOf("\r\n\r\n") + 4);
     return reply.startsWith("HTTP/1.0 200") || reply.startsWith("HTTP/1.1 200");
 }

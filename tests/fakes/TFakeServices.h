@@ -44,6 +44,15 @@ public:
     // R"({"path": "/own/login", "headers": {"token": "t-2"}})".
     bool AddRule(const QByteArray& ruleJson);
     bool Reset();
+    // The version service's replies: {"check": {systemName: reply}, "products": {product: reply}}.
+    bool SetVersions(const QJsonObject& versions);
+    // Registers a file of the file service (see tavelo_fakes/services/files.py):
+    // {"name", "size", "seed", "modes"}; it is served at BaseUrl("files") + "/" + name.
+    bool AddFile(const QJsonObject& file);
+    // {"requests", "bytesSent", "hangups"} of one file; empty when it is unknown.
+    QJsonObject FileStats(const QString& name);
+    // The bytes the file service sends for size and seed (a replaced file: seed + 1000).
+    static QByteArray FileContent(qint64 size, int seed);
     // Every recorded request, oldest first; only those of one path when path is given.
     QJsonArray Requests(const QString& path = QString()) const;
 
@@ -51,7 +60,8 @@ public:
     static quint16 FreePort();
 
 private:
-    bool Control(const QByteArray& method, const QByteArray& action, const QByteArray& body);
+    bool Control(const QByteArray& method, const QByteArray& action, const QByteArray& body,
+                 QByteArray* replyBody = nullptr);
 
     QTemporaryDir m_dir;
     QProcess m_process;

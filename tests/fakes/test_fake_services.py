@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """Self-test of the stand-in: ticket signatures, rules, failure modes, records, TLS."""
 import base64
+import gzip
 import http.client
 import json
 import os
@@ -165,6 +166,92 @@ class FakeServicesTest(unittest.TestCase):
         self.assertEqual(json.loads(bodies[200])["previewLists"][0]["fileID"], "4-1")
         records = self.server.state.log.select("/home/preview/list")
         self.assertEqual([r["checks"]["authorised"] for r in records], [False, True, False])
+
+    def test_media_ranges_and_failure_modes(self):
+        self.start()
+        size = 1100000
+        media = bytes((7 * i + 13 * (i >> 9) + 29 * (i >> 19) + 3) & 0xff for i in range(size))
+        path = "/media/clip.mp4?size=%d&seed=3" % size
+        reply, data = self.call("GET", path, headers={"Range": "bytes=524288-1048575"})
+        self.assertEqual((reply.status, reply.getheader("Content-Range")), (206, "bytes 524288-1048575/%d" % size))
+        self.assertEqual(data, media[524288:1048576])
+        self.assertNotEqual(data, media[:524288])
+        for header, status, body in (("bytes=1099990-", 206, media[1099990:]), ("bytes=-5", 206, media[-5:]),
+                                     ("bytes=%d-" % size, 416, b""), (None, 200, media)):
+            reply, data = self.call("GET", path, headers={"Range": header} if header else {})
+            self.assertEqual((reply.status, data), (status, body), header)
+        reply, data = self.call("GET", path + "&ignoreRange=1", headers={"Range": "bytes=10-19"})
+        self.assertEqual((reply.status, len(data)), (200, size))
+        conn = self.connect()
+        conn.request("GET", path + "&cut=1000", headers={"Range": "bytes=0-524287"})
+        reply = conn.getresponse()
+        self.assertEqual(reply.getheader("Content-Length"), "524288")
+        with self.assertRaises(http.client.IncompleteRead) as cut:
+            reply.read()
+        self.assertEqual(len(cut.exception.partial), 1000)
+        conn.close()
+        stall = "/media/s.mp3?size=10&stallAfter=1"
+        self.assertEqual(self.call("GET", stall)[0].status, 200)
+        conn = self.connect()
+        conn.sock = None
+        conn.timeout = 0.5
+        conn.request("GET", stall)
+        with self.assertRaises(OSError):
+            conn.getresponse()
+        conn.close()
+        self.assertEqual([r["checks"].get("stalled") for r in self.server.state.log.select("/media/s.mp3")],
+                         [None, True])
+
+    def test_file_service_modes(self):
+        self.start()
+        add = lambda name, **modes: self.call("POST", "/_control/files", json.dumps(
+            {"name": name, "size": 1000, "seed": 3, "modes": modes}))
+        add("f")
+        reply, whole = self.call("GET", "/files/f")
+        etag = reply.getheader("ETag")
+        self.assertEqual((reply.status, len(whole)), (200, 1000))
+        reply, part = self.call("GET", "/files/f", headers={"Range": "bytes=990-", "If-Range": etag})
+        self.assertEqual((reply.status, reply.getheader("Content-Range"), part), (206, "bytes 990-999/1000", whole[990:]))
+        reply, _ = self.call("GET", "/files/f", headers={"Range": "bytes=990-", "If-Range": '"other"'})
+        self.assertEqual(reply.status, 200)
+        reply, _ = self.call("GET", "/files/f", headers={"Range": "bytes=1000-"})
+        self.assertEqual((reply.status, reply.getheader("Content-Range")), (416, "bytes */1000"))
+        for kind in ("hop", "rhop"):
+            reply, _ = self.call("GET", "/files/%s/1/f" % kind)
+            self.assertEqual(reply.status, 302)
+        add("c", chunked=True)
+        reply, data = self.call("GET", "/files/c", headers={"Range": "bytes=10-"})
+        self.assertEqual((reply.status, reply.getheader("Transfer-Encoding"), data), (200, "chunked", whole))
+        add("z", gzip=True)
+        reply, data = self.call("GET", "/files/z")
+        self.assertEqual((reply.getheader("Content-Encoding"), gzip.decompress(data)), ("gzip", whole))
+        add("s", status=503, statusTimes=1)
+        self.assertEqual(self.call("GET", "/files/s")[0].status, 503)
+        self.assertEqual(self.call("GET", "/files/s")[0].status, 200)
+        add("r", replaceAfter=1)
+        self.assertEqual(self.call("GET", "/files/r")[0].getheader("ETag"), etag)
+        self.assertNotEqual(self.call("GET", "/files/r")[0].getheader("ETag"), etag)
+        add("k", cutAfter=100)
+        conn = self.connect()
+        conn.request("GET", "/files/k")
+        reply = conn.getresponse()
+        with self.assertRaises(http.client.IncompleteRead):
+            reply.read()
+        conn.close()
+        _, data = self.call("GET", "/_control/files/k")
+        self.assertEqual(json.loads(data)["bytesSent"], 100)
+
+    def test_version_service(self):
+        self.start()
+        self.call("POST", "/_control/versions", json.dumps(
+            {"check": {"a b+c": {"returnCode": "00000000"}}, "products": {"x/y": {"returnCode": "1"}}}))
+        _, data = self.call("GET", "/upgrade/versionserver/openapi/v1/version/checkLatestVersion?systemName=a%20b%2Bc")
+        self.assertEqual(json.loads(data), {"returnCode": "00000000"})
+        _, data = self.call("GET", "/upgrade/versionserver/openapi/v1/product/info/x%2Fy")
+        self.assertEqual(json.loads(data), {"returnCode": "1"})
+        records = self.server.state.log.select()
+        self.assertEqual(records[0]["checks"]["systemName"], "a b+c")
+        self.assertEqual((records[1]["checks"]["product"], records[1]["checks"]["segments"]), ("x/y", 1))
 
 
 if __name__ == "__main__":

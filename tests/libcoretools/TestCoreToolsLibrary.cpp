@@ -1,4 +1,8 @@
 #include "CoreToolsTestRecord.h"
+#include "libcoretools/TZAVDownload.h"
+#include "libcoretools/TZAVMD5.h"
+#include "libcoretools/TZAVVersion.h"
+#include "libcoretools/TZAVVersionDevice.h"
 #include "TZAVConfigFile.h"
 #include "TZAVDir.h"
 #include "TZAVRegedit.h"
@@ -66,6 +70,18 @@ void TestCoreToolsLibrary::exportedClassesAnswer()
     TZAVConfigFile config(QDir::temp().filePath(QStringLiteral("probe.ini")), QSettings::IniFormat);
     config.SetConfigValue(QStringLiteral("g"), QStringLiteral("k"), 1);
     QCOMPARE(config.GetConfigValue(QStringLiteral("g"), QStringLiteral("k")).toInt(), 1);
+
+    QString digest;
+    QCOMPARE(TZAVMD5::Instance().GetMD5(QCoreApplication::applicationFilePath(), true, digest), EZAVMD5Status::Finished);
+    QCOMPARE(digest.size(), 32);
+    TZAVDownload download;
+    QCOMPARE(download.CreateTask(QStringLiteral("http://127.0.0.1:1/x"), QDir::temp().filePath(QStringLiteral("x")),
+                                 QString(), 0),
+             1);
+    QVERIFY(download.RemoveTask(1));
+    TZAVVersionDevice device;
+    QCOMPARE(device.Download(), EZAVVersionStatus::NoNewVersion);
+    QCOMPARE(TZAVVersion::Instance().GetDownloadPath(), QString());
 }
 
 QTEST_GUILESS_MAIN(TestCoreToolsLibrary)

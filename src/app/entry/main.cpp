@@ -2,6 +2,8 @@
 #include "TAppMonitor.h"
 #include "TApplication.h"
 #include "device/TDeviceManager.h"
+#include "library/TLibraryManagerNew.h"
+#include "library/TUserRecordManager.h"
 #include "THttpCommon.h"
 #include "THttpRequestManager.h"
 #include "TNetworkErrorHelper.h"
@@ -47,6 +49,8 @@ void StartSupportLibrary()
 // in the reverse order of their first use.
 void ShutdownProcessObjects()
 {
+    TLibraryManagerNew::Shutdown();
+    TUserRecordManager::Shutdown();
     TDeviceManager::Shutdown();
     TAppMonitor::Shutdown();
     TRequestManager::Shutdown();

@@ -1,14 +1,19 @@
 #pragma once
 
 #include "content/records/TZavCodeRange.h"
+#include "content/records/TZavFileInfo.h"
+#include "content/records/TZavGoodsInfo.h"
 
 #include <QDateTime>
 #include <QList>
+#include <QMetaType>
 #include <QString>
 
+class TZavCode;
+
 // The goods library's record of one local goods file: the part that the goods-file parse
-// tool reads out of the container. The goods library adds the goods data received from the
-// server and its own operations to this record.
+// tool reads out of the container, and the shop's goods record that the goods library adds
+// (only its goods id while the shop's record is not at hand).
 struct TLocalGoodsInfo
 {
     QString path;
@@ -24,5 +29,23 @@ struct TLocalGoodsInfo
     QString author;
     QString publisher;
     qint64 fileSize = 0;
+    TZavGoodsInfo goodsInfo;
     QDateTime lastModified;
+
+    // The texts of a code that ContainsCode compares, made once for a walk over many files.
+    struct TCodeTexts
+    {
+        explicit TCodeTexts(const TZavCode& code);
+        QString service; // empty for an invalid code
+        QString prefix;
+        QString number; // prefix and suffix digits without leading zeros
+    };
+
+    // Whether this file holds the code: same service, and the code inside one of the ranges or
+    // of the file's own prefix.
+    bool ContainsCode(const TZavCode& code) const;
+    bool ContainsCode(const TCodeTexts& code) const;
+    TZavFileInfo ToFileInfo() const;
 };
+
+Q_DECLARE_METATYPE(TLocalGoodsInfo*)

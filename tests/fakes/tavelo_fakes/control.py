@@ -5,6 +5,7 @@
   DELETE /_control/rules             forget every rule
   GET    /_control/requests[?path=]  the records, oldest first (JSON array)
   POST   /_control/reset             forget rules, records and service state
+Service modules answer further actions (see tavelo_fakes/services/).
 Control requests are not recorded.
 """
 import json
@@ -12,6 +13,7 @@ import urllib.parse
 
 from . import rules as rules_mod
 from .messages import Reply
+from .services import handle_control as service_control
 
 
 def handle_control(state, method, url, body):
@@ -32,6 +34,9 @@ def handle_control(state, method, url, body):
         with state.lock:
             state.data.clear()
         return Reply.json({"ok": True})
+    reply = service_control(state, method, action, body)
+    if reply is not None:
+        return reply
     return Reply.json({"ok": False, "error": "unknown control action"}, status=404)
 
 

@@ -20,6 +20,8 @@ class Reply:
         self.status, self.body = status, body
         self.headers = dict(headers or {})
         self.content_type = content_type
+        self.cut = None     # send only this many body bytes, then close the connection
+        self.stall = False  # never answer (until the server stops)
 
     @classmethod
     def json(cls, value, status=200, headers=None):

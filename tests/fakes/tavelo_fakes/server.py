@@ -11,7 +11,7 @@ from . import rules as rules_mod
 from .messages import Reply, Request
 from .control import handle_control
 from .records import RequestLog
-from .services import ROUTES, inspect_request
+from .services import find_route, inspect_request
 
 # Path prefix of each service; server.ini points the service's base address here.
 SERVICES = {
@@ -21,6 +21,9 @@ SERVICES = {
     "home": "/home",          # homeserver: web shop pages (and the preview lists)
     "isli": "/isli",          # isliserver: code information
     "feedback": "/feedback",  # feedbackserver
+    "media": "/media",        # media files with byte ranges (libplayer's downloads)
+    "upgrade": "/upgrade",    # the support library's version service
+    "files": "/files",        # downloadable files
 }
 CONTROL = "/_control"
 MAX_BODY = 16 * 1024 * 1024
@@ -90,6 +93,9 @@ class Handler(BaseHTTPRequestHandler):
         if rule and rule.get("delayMs"):
             if state.stopping.wait(rule["delayMs"] / 1000.0):
                 reply = None
+        if reply is not None and reply.stall:
+            state.stopping.wait()
+            reply = None
         if reply is None or (rule and rule.get("mode") == "drop"):
             self.close_connection = True
             return None
@@ -104,7 +110,7 @@ class Handler(BaseHTTPRequestHandler):
         if req.service is None:
             reply = Reply.json({"resultCode": "404", "resultMsg": "NO_SERVICE"}, status=404)
         else:
-            handler = ROUTES.get((req.service, req.path))
+            handler = find_route(req.service, req.path)
             reply = handler(state, req) if handler else Reply.json(DEFAULT_REPLY)
         return apply_rule(reply, rule)
 
@@ -119,6 +125,9 @@ class Handler(BaseHTTPRequestHandler):
         return self.rfile.read(length) if length else b""
 
     def _send(self, reply, head=None):
+        writer = getattr(reply, "writer", None)
+        if writer:
+            return writer(self)
         self.send_response(reply.status)
         headers = dict(reply.headers)
         if reply.body or reply.content_type:
@@ -128,7 +137,9 @@ class Handler(BaseHTTPRequestHandler):
             self.send_header(name, value)
         self.end_headers()
         if self.command != "HEAD" and head is not False:
-            self.wfile.write(reply.body)
+            self.wfile.write(reply.body if reply.cut is None else reply.body[:reply.cut])
+        if reply.cut is not None:
+            self.close_connection = True
         return None
 
 
@@ -187,6 +198,7 @@ class FakeServer(ThreadingHTTPServer):
         self.state = state
         self._tls = tls   # (cert file, key file) or None
         super().__init__((host, port), Handler)
+        state.server_port = self.server_address[1]
         if tls:
             self._context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
             self._context.load_cert_chain(tls[0], tls[1])

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace platform {
+// The words of a launcher setting (split as a shell would, nothing expanded, no shell run)
+// with file appended; empty when the setting holds no words.
+QStringList LaunchCommand(const QString& launcher, const QString& file);
+// Starts command's first word with the others as arguments and waits until it ends; false
+// when it could not be started.
+bool RunAndWait(const QStringList& command);
+} // namespace platform

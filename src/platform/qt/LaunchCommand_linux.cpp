@@ -1,0 +1,28 @@
+#include "platform/qt/LaunchCommand.h"
+
+#include <QProcess>
+
+namespace platform {
+
+QStringList LaunchCommand(const QString& launcher, const QString& file)
+{
+    QStringList words = QProcess::splitCommand(launcher);
+    if (!words.isEmpty())
+        words.append(file);
+    return words;
+}
+
+bool RunAndWait(const QStringList& command)
+{
+    if (command.isEmpty())
+        return false;
+    QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedChannels);
+    process.start(command.first(), command.mid(1));
+    if (!process.waitForStarted(-1))
+        return false;
+    process.waitForFinished(-1);
+    return true;
+}
+
+} // namespace platform

@@ -1,0 +1,201 @@
+"""The file service under /files: registered files streamed with validators and ranges.
+
+  POST /_control/files        {"name", "size", "seed", "modes"}: register (replaces) a file
+  GET  /_control/files/<name> {"requests", "bytesSent", "hangups"}
+
+A file's bytes follow from its size and seed. GET and HEAD answer with Content-Length, a
+strong ETag and Last-Modified; "Range: bytes=N-" or "bytes=N-M" gives 206 unless If-Range
+names another version; a start past the end gives 416. Modes, each optional:
+  cutAfter N (cutTimes K)      close the connection after N body bytes (the next K requests)
+  stallAfter N (stallTimes K)  send N body bytes, then hold until the server stops
+  ignoreRange                  answer 200 with the whole file
+  status S (statusTimes K)     answer S with an HTML body
+  chunked                      chunked transfer, no length
+  gzip                         the body gzip-compressed, Content-Encoding: gzip
+  replaceAfter K               from request K+1 on, new bytes of the same size and a new ETag
+Redirects: /files/hop/<n>/<name> answers 302 to hop/<n-1> (absolute), and to /files/<name>
+at 0; /files/rhop/<n>/<name> the same with relative targets; /files/tohttp/<name> redirects
+to the plain http address of /files/<name>.
+"""
+import gzip
+import json
+import random
+import re
+import socket
+import threading
+
+from ..messages import Reply
+
+_CACHE = {}
+_CACHE_LOCK = threading.Lock()
+LAST_MODIFIED = "Mon, 02 Nov 2026 10:00:00 GMT"
+
+
+def content(size, seed):
+    with _CACHE_LOCK:
+        key = (size, seed)
+        if key not in _CACHE:
+            if len(_CACHE) > 4:
+                _CACHE.clear()
+            _CACHE[key] = random.Random(seed).randbytes(size)
+        return _CACHE[key]
+
+
+def _files(state):
+    with state.lock:
+        return state.data.setdefault("files", {})
+
+
+def register(state, body):
+    value = json.loads(body or b"null")
+    if not isinstance(value, dict) or not isinstance(value.get("name"), str):
+        return Reply.json({"ok": False, "error": "a file has a name"}, status=400)
+    entry = {"size": int(value.get("size", 0)), "seed": int(value.get("seed", 1)),
+             "modes": dict(value.get("modes") or {}), "requests": 0, "bytesSent": 0, "hangups": 0}
+    with state.lock:
+        state.data.setdefault("files", {})[value["name"]] = entry
+    return Reply.json({"ok": True})
+
+
+def stats(state, name):
+    entry = _files(state).get(name)
+    if entry is None:
+        return Reply.json({"ok": False}, status=404)
+    return Reply.json({k: entry[k] for k in ("requests", "bytesSent", "hangups")})
+
+
+def handle_control(state, method, action, body):
+    if action == "files" and method == "POST":
+        return register(state, body)
+    if action.startswith("files/") and method == "GET":
+        return stats(state, action[len("files/"):])
+    return None
+
+
+def _take(modes, key):
+    """Whether a counted mode applies to this request (and count it)."""
+    times = modes.get(key + "Times")
+    if times is None:
+        return True
+    if times <= 0:
+        return False
+    modes[key + "Times"] = times - 1
+    return True
+
+
+def serve(state, req):
+    m = re.match(r"^/(hop|rhop)/(\d+)/(.+)$", req.path)
+    if m:
+        return _hop(state, req, m.group(1), int(m.group(2)), m.group(3))
+    m = re.match(r"^/tohttp/(.+)$", req.path)
+    if m:
+        port = state.server_port
+        return Reply(302, b"", {"Location": "http://127.0.0.1:%d/files/%s" % (port, m.group(1))}, None)
+    name = req.path.lstrip("/")
+    entry = _files(state).get(name)
+    if entry is None:
+        return Reply(404, b"<html>no such file</html>", content_type="text/html")
+    with state.lock:
+        entry["requests"] += 1
+        modes = entry["modes"]
+        replaced = "replaceAfter" in modes and entry["requests"] > modes["replaceAfter"]
+        status = modes.get("status") if "status" in modes and _take(modes, "status") else None
+        cut = modes.get("cutAfter") if "cutAfter" in modes and _take(modes, "cut") else None
+        stall = modes.get("stallAfter") if "stallAfter" in modes and _take(modes, "stall") else None
+    seed = entry["seed"] + (1000 if replaced else 0)
+    data = content(entry["size"], seed)
+    etag = '"%d-%d"' % (seed, entry["size"])
+    req.checks["etag"] = etag
+    if status:
+        return Reply(status, b"<html><body>error %d</body></html>" % status, content_type="text/html")
+    reply = _ranged(req, modes, data, etag)
+    reply.writer = lambda handler: _write(state, handler, entry, reply, cut, stall, modes)
+    return reply
+
+
+def _hop(state, req, kind, n, name):
+    if n == 0:
+        target = "/files/" + name
+    else:
+        target = "/files/%s/%d/%s" % (kind, n - 1, name)
+    if kind == "rhop":
+        target = ("../%d/%s" % (n - 1, name)) if n else "../../" + name
+    elif kind == "hop":
+        scheme = "https" if getattr(state.options, "tls", False) else "http"
+        target = "%s://127.0.0.1:%d%s" % (scheme, state.server_port, target)
+    return Reply(302, b"", {"Location": target}, None)
+
+
+def _ranged(req, modes, data, etag):
+    headers = {"ETag": etag, "Last-Modified": LAST_MODIFIED, "Accept-Ranges": "bytes"}
+    size = len(data)
+    m = re.match(r"^bytes=(\d+)-(\d*)$", req.headers.get("range", ""))
+    if_range = req.headers.get("if-range")
+    # A compressing or streaming server answers with the whole body.
+    if m and not (modes.get("ignoreRange") or modes.get("gzip") or modes.get("chunked")) and (if_range is None or if_range == etag):
+        first = int(m.group(1))
+        last = int(m.group(2)) if m.group(2) else size - 1
+        if first >= size:
+            headers["Content-Range"] = "bytes */%d" % size
+            return Reply(416, b"", headers, None)
+        last = min(last, size - 1)
+        headers["Content-Range"] = "bytes %d-%d/%d" % (first, last, size)
+        req.checks["range"] = [first, last]
+        return Reply(206, data[first:last + 1], headers, "application/octet-stream")
+    return Reply(200, data, headers, "application/octet-stream")
+
+
+def _write(state, handler, entry, reply, cut, stall, modes):
+    body = reply.body
+    if modes.get("gzip"):
+        body = gzip.compress(body)
+        reply.headers["Content-Encoding"] = "gzip"
+    handler.send_response(reply.status)
+    for name, value in reply.headers.items():
+        handler.send_header(name, value)
+    handler.send_header("Content-Type", reply.content_type or "application/octet-stream")
+    chunked = bool(modes.get("chunked"))
+    if chunked:
+        handler.send_header("Transfer-Encoding", "chunked")
+    else:
+        handler.send_header("Content-Length", str(len(body)))
+    handler.end_headers()
+    if handler.command == "HEAD":
+        return
+    limit = cut if cut is not None else stall
+    sent = _stream(handler, body[:limit] if limit is not None else body, chunked)
+    with state.lock:
+        entry["bytesSent"] += sent
+    if sent < len(body) and limit is None:
+        with state.lock:
+            entry["hangups"] += 1
+    if stall is not None and cut is None:
+        state.stopping.wait()
+    if limit is not None or sent < len(body):
+        handler.close_connection = True
+        try:
+            handler.connection.shutdown(socket.SHUT_RDWR)
+        except OSError:
+            pass
+    elif chunked:
+        handler.wfile.write(b"0\r\n\r\n")
+
+
+def _stream(handler, body, chunked):
+    sent = 0
+    try:
+        for offset in range(0, len(body), 65536):
+            piece = body[offset:offset + 65536]
+            if chunked:
+                handler.wfile.write(b"%x\r\n%s\r\n" % (len(piece), piece))
+            else:
+                handler.wfile.write(piece)
+            sent += len(piece)
+        handler.wfile.flush()
+    except OSError:
+        pass
+    return sent
+
+
+PREFIX_ROUTES = [("files", "/", serve)]
+ROUTES = {}

@@ -1,0 +1,86 @@
+// Hostile and damaged books: each read on a 512 KiB stack gives a result or its line, and a
+// decompression bomb stays within its memory.
+#include "libpdflinks/PdfLinksTestSupport.h"
+
+#include <gtest/gtest.h>
+#include <regex>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+using namespace pdftest;
+
+namespace {
+
+const size_t kSmallStack = 512 * 1024;
+const std::string kPdf = "src\\\\zav_pdf_reader\\(\\d+\\):";
+
+struct THostileRow
+{
+    const char* book;
+    bool opens;
+    bool readsBlock;
+    std::string errors;
+};
+
+std::vector<THostileRow> HostileRows()
+{
+    const std::string data = "(" + kPdf + "PDF ISLI-ZAVPages/ZAVHotAreaData ";
+    return {
+        { "bomb", true, false, data + "exceeds 16777216 bytes\n)+" },
+        { "cutflate", true, false, data + "is damaged\n)+" },
+        { "damagedflate", true, false, data + "is damaged\n)+" },
+        { "unknownfilter", true, false, data + "has an unsupported filter\n)+" },
+        { "hugelength", true, false, data + "is damaged\n)+" },
+        { "nested", true, false, "(" + kPdf + "Failed to get PDF root element\n)+" },
+        { "refloop", true, false, "(" + kPdf + "Failed to get PDF ISLI-ZAVPages/ZAVHotAreaData\n)+" },
+        { "xrefhuge", true, true, "" },
+        { "headers", false, false, kPdf + "Failed to load PDF: .*\n" },
+    };
+}
+
+} // namespace
+
+TEST(TestPdfLinksHostile, EachBookGivesAResultOrItsLine)
+{
+    for (const THostileRow& row : HostileRows()) {
+        for (bool throughGetBlock : { false, true }) {
+            SCOPED_TRACE(std::string(row.book) + (throughGetBlock ? " through getBlock" : " by path"));
+            TMemoryBook book { ReadFile(BookPath(row.book)) };
+            ZavFileAccess access = book.Access();
+            TReadResult r;
+            std::string errors;
+            {
+                TStderrCapture capture;
+                RunOnStack(kSmallStack, [&] { r = ReadBook(BookPath(row.book), throughGetBlock ? &access : nullptr); });
+                errors = capture.Text();
+            }
+            EXPECT_EQ(r.opened, row.opens);
+            EXPECT_TRUE(std::regex_match(errors, std::regex(row.errors))) << errors.substr(0, 400);
+            if (row.readsBlock)
+                EXPECT_EQ(r.block, Expectation(row.book).block);
+            else
+                EXPECT_EQ(r.size, 0);
+            EXPECT_EQ(book.outside, 0);
+        }
+    }
+}
+
+TEST(TestPdfLinksHostile, BombStaysWithinItsMemory)
+{
+    for (bool throughGetBlock : { false, true }) {
+        const pid_t child = fork();
+        if (child == 0) {
+            TMemoryBook book { throughGetBlock ? ReadFile(BookPath("bomb")) : std::string() };
+            ZavFileAccess access = book.Access();
+            TReadResult r;
+            TStderrCapture quiet;
+            RunOnStack(kSmallStack, [&] { r = ReadBook(BookPath("bomb"), throughGetBlock ? &access : nullptr); });
+            _exit(r.opened && r.size == 0 ? 0 : 1);
+        }
+        int status = 0;
+        rusage usage {};
+        ASSERT_EQ(wait4(child, &status, 0, &usage), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        EXPECT_LT(usage.ru_maxrss, 256 * 1024) << "peak RSS in KiB";
+    }
+}
