@@ -10,11 +10,7 @@
 class TBlockingFile : public TLocalFile
 {
 public:
-    TBlockingFile(const QString& path, int freeReads)
-        : TLocalFile(path)
-        , mFreeReads(freeReads)
-    {
-    }
+    TBlockingFile(const QString& path, int freeReads) : TLocalFile(path), mFreeReads(freeReads) {}
     qint64 ReadAt(qint64 pos, char* data, qint64 size) override
     {
         {

@@ -10,8 +10,7 @@ class TMemorySource : public IPdfByteSource
 {
 public:
     explicit TMemorySource(std::vector<char> bytes, int64_t failAfter = -1)
-        : mBytes(std::move(bytes))
-        , mFailAfter(failAfter)
+        : mBytes(std::move(bytes)), mFailAfter(failAfter)
     {
     }
     int64_t SourceSize() override { return int64_t(mBytes.size()); }

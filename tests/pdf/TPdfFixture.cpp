@@ -1,4 +1,4 @@
-#include "TPdfFixture.h"
+#include "pdf/TPdfFixture.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -30,8 +30,8 @@ bool TPdfFixture::Make(const std::string& out, const std::string& description, c
     if (!WriteFile(descriptionFile, std::vector<char>(description.begin(), description.end())))
         return false;
     std::string command = Quote(Env("TAVELO_PYTHON3", "/usr/bin/python3")) + " "
-        + Quote(Env("TAVELO_SOURCE_DIR", ".") + "/tests/fixtures/make_pdf.py") + " " + Quote(out) + " --description "
-        + Quote(descriptionFile);
+                          + Quote(Env("TAVELO_SOURCE_DIR", ".") + "/tests/fixtures/make_pdf.py") + " " + Quote(out)
+                          + " --description " + Quote(descriptionFile);
     for (const std::string& arg : extra)
         command += " " + Quote(arg);
     return std::system(command.c_str()) == 0;
@@ -41,8 +41,8 @@ std::string TPdfFixture::TempDir()
 {
     std::random_device random;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::filesystem::path dir
-            = std::filesystem::path(Env("TMPDIR", "/tmp")) / ("pdf-" + std::to_string(random()));
+        const std::filesystem::path dir = std::filesystem::path(Env("TMPDIR", "/tmp"))
+                                          / ("pdf-" + std::to_string(random()));
         std::error_code error;
         if (std::filesystem::create_directory(dir, error))
             return dir.string();

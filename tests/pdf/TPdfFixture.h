@@ -8,8 +8,8 @@ class TPdfFixture
 {
 public:
     // Writes out from the JSON description; extra holds further generator arguments.
-    static bool Make(
-        const std::string& out, const std::string& description, const std::vector<std::string>& extra = {});
+    static bool Make(const std::string& out, const std::string& description,
+                     const std::vector<std::string>& extra = {});
     // A fresh folder under the test's temporary root.
     static std::string TempDir();
     static std::vector<char> ReadFile(const std::string& path);

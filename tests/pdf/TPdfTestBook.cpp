@@ -1,6 +1,6 @@
-#include "TPdfTestBook.h"
+#include "pdf/TPdfTestBook.h"
 
-#include "TContentFixtures.h"
+#include "content/TContentFixtures.h"
 #include "pdf/TLocalFile.h"
 #include "pdf/TPdfDocument.h"
 
@@ -29,8 +29,8 @@ bool TPdfTestBook::Open(TPdfRenderCacheMgr* cache)
 
 QJsonObject TPdfTestBook::Word(int page, const QString& text, int n) const
 {
-    const QJsonArray words
-        = mWords.value(QStringLiteral("pages")).toArray().at(page).toObject().value(QStringLiteral("words")).toArray();
+    const QJsonArray words =
+        mWords.value(QStringLiteral("pages")).toArray().at(page).toObject().value(QStringLiteral("words")).toArray();
     for (const QJsonValue& w : words) {
         if (w.toObject().value(QStringLiteral("text")).toString() == text && n-- == 0)
             return w.toObject();
@@ -40,7 +40,9 @@ QJsonObject TPdfTestBook::Word(int page, const QString& text, int n) const
 
 QJsonObject TPdfTestBook::TextPage(const QString& text, int rotate)
 {
-    QJsonObject item { { QStringLiteral("x"), 72 }, { QStringLiteral("y"), 700 }, { QStringLiteral("size"), 12 },
-        { QStringLiteral("text"), text } };
-    return QJsonObject { { QStringLiteral("rotate"), rotate }, { QStringLiteral("text"), QJsonArray { item } } };
+    QJsonObject item{{QStringLiteral("x"), 72},
+                     {QStringLiteral("y"), 700},
+                     {QStringLiteral("size"), 12},
+                     {QStringLiteral("text"), text}};
+    return QJsonObject{{QStringLiteral("rotate"), rotate}, {QStringLiteral("text"), QJsonArray{item}}};
 }

@@ -42,8 +42,8 @@ void TestPdfCacheFolders::folderLivesInTheApplicationDataFolder()
     const QString expected = QString::fromStdString(platform::AppDataDir()) + QStringLiteral("/PDFReaderCache");
     QCOMPARE(index.Folder(), expected);
     QVERIFY(QDir(expected).exists());
-    QCOMPARE(
-        index.CachePath(QStringLiteral("abc")), expected + QStringLiteral("/900150983cd24fb0d6963f7d28e17f72.pdf"));
+    QCOMPARE(index.CachePath(QStringLiteral("abc")),
+             expected + QStringLiteral("/900150983cd24fb0d6963f7d28e17f72.pdf"));
 }
 
 void TestPdfCacheFolders::scanMapsPdfFilesByTheirBaseName()

@@ -1,6 +1,5 @@
-#include "TBlockingFile.h"
-#include "TFakeBlockRenderer.h"
-#include "TPdfTestBook.h"
+#include "pdf/TBlockingFile.h"
+#include "pdf/TFakeBlockRenderer.h"
 #include "pdf/TLocalFile.h"
 #include "pdf/TMuPdfBlockRenderer.h"
 #include "pdf/TPdfDocLoader.h"
@@ -9,6 +8,7 @@
 #include "pdf/TPdfPageLayout.h"
 #include "pdf/TPdfRenderCacheMgr.h"
 #include "pdf/TPdfRenderEngine.h"
+#include "pdf/TPdfTestBook.h"
 
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -23,7 +23,7 @@ QJsonObject Pages(int count, const QJsonObject& page = QJsonObject())
     QJsonArray pages;
     for (int i = 0; i < count; ++i)
         pages.append(page);
-    return QJsonObject { { QStringLiteral("pages"), pages } };
+    return QJsonObject{{QStringLiteral("pages"), pages}};
 }
 
 // How often the stop-and-delete runs repeat (TAVELO_TEST_PDF_STOP_RUNS, default 50).
@@ -68,7 +68,7 @@ private slots:
     void stopDuringAHeavyRenderThenDelete();
 
 private:
-    TPdfTestBook mBook; // ten letter pages
+    TPdfTestBook mBook;  // ten letter pages
     TPdfTestBook mHeavy; // one page that takes long to draw
     TPdfRenderCacheMgr* mCache = nullptr;
     TFakeBlockRenderer* mFake = nullptr;
@@ -77,7 +77,7 @@ private:
 void TestPdfDocument::initTestCase()
 {
     QVERIFY(mBook.Make(Pages(10, TPdfTestBook::TextPage(QStringLiteral("page text")))));
-    QVERIFY(mHeavy.Make(Pages(2, QJsonObject { { QStringLiteral("operators"), 2000000 } })));
+    QVERIFY(mHeavy.Make(Pages(2, QJsonObject{{QStringLiteral("operators"), 2000000}})));
 }
 
 void TestPdfDocument::init()
@@ -126,10 +126,10 @@ void TestPdfDocument::loadStatesReachTheDocument_data()
     QTest::addColumn<QStringList>("extra");
     QTest::addColumn<int>("state");
     QTest::newRow("ready") << QStringList() << int(EPdfLoadState::Ready);
-    QTest::newRow("damaged") << QStringList { QStringLiteral("--mutate"), QStringLiteral("junk") }
+    QTest::newRow("damaged") << QStringList{QStringLiteral("--mutate"), QStringLiteral("junk")}
                              << int(EPdfLoadState::Damaged);
-    QTest::newRow("password") << QStringList { QStringLiteral("--encrypt") } << int(EPdfLoadState::PasswordRequired);
-    QTest::newRow("too many pages") << QStringList { QStringLiteral("--mutate"), QStringLiteral("count=100001") }
+    QTest::newRow("password") << QStringList{QStringLiteral("--encrypt")} << int(EPdfLoadState::PasswordRequired);
+    QTest::newRow("too many pages") << QStringList{QStringLiteral("--mutate"), QStringLiteral("count=100001")}
                                     << int(EPdfLoadState::TooManyPages);
 }
 
@@ -146,11 +146,11 @@ void TestPdfDocument::loadStatesReachTheDocument()
 void TestPdfDocument::unloadableFirstPageTakesTheSecondPagesSize()
 {
     TPdfTestBook book;
-    const QJsonArray pages { QJsonObject { { QStringLiteral("size"), QJsonArray { 300, 400 } } },
-        QJsonObject { { QStringLiteral("size"), QJsonArray { 500, 700 } } },
-        QJsonObject { { QStringLiteral("size"), QJsonArray { 200, 100 } } } };
-    QVERIFY(book.Make(QJsonObject { { QStringLiteral("pages"), pages } },
-        { QStringLiteral("--mutate"), QStringLiteral("missing-page=0") }));
+    const QJsonArray pages{QJsonObject{{QStringLiteral("size"), QJsonArray{300, 400}}},
+                           QJsonObject{{QStringLiteral("size"), QJsonArray{500, 700}}},
+                           QJsonObject{{QStringLiteral("size"), QJsonArray{200, 100}}}};
+    QVERIFY(book.Make(QJsonObject{{QStringLiteral("pages"), pages}},
+                      {QStringLiteral("--mutate"), QStringLiteral("missing-page=0")}));
     QVERIFY(book.Open());
     TPdfDocument* doc = book.Document();
     QCOMPARE(doc->DefaultSize(), QSizeF(500, 700));
@@ -272,7 +272,7 @@ void TestPdfDocument::zoomChangeCancelsTheCurrentRenderAndScrollKeepsThePrefetch
     doc->PaintPages(Qt::gray);
     QVERIFY(PagesOf(mCache->Engine()->QueuedTasks()).contains(1));
     QCOMPARE(mFake->Cancelled(), 0);
-    doc->Layout()->SetZoomParam(TPdfZoomParam { 2.0, 0 });
+    doc->Layout()->SetZoomParam(TPdfZoomParam{2.0, 0});
     doc->PaintPages(Qt::gray);
     QTRY_COMPARE(mFake->Cancelled(), 1);
     const int width = int(doc->Layout()->PageWidth(0));

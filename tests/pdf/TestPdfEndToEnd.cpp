@@ -1,4 +1,4 @@
-#include "TContentFixtures.h"
+#include "content/TContentFixtures.h"
 #include "pdf/TLocalFile.h"
 #include "pdf/TPdfDocLoader.h"
 #include "pdf/TPdfDocument.h"
@@ -63,12 +63,14 @@ void TestPdfEndToEnd::initTestCase()
 {
     QJsonArray pages;
     for (int i = 0; i < 10; ++i) {
-        QJsonObject text { { QStringLiteral("x"), 72 }, { QStringLiteral("y"), 650 }, { QStringLiteral("size"), 24 },
-            { QStringLiteral("text"), QStringLiteral("page %1 target\nsecond line").arg(i) } };
-        pages.append(QJsonObject { { QStringLiteral("text"), QJsonArray { text } }, { QStringLiteral("mark"), true } });
+        QJsonObject text{{QStringLiteral("x"), 72},
+                         {QStringLiteral("y"), 650},
+                         {QStringLiteral("size"), 24},
+                         {QStringLiteral("text"), QStringLiteral("page %1 target\nsecond line").arg(i)}};
+        pages.append(QJsonObject{{QStringLiteral("text"), QJsonArray{text}}, {QStringLiteral("mark"), true}});
     }
     const QString path = mDir.filePath(QStringLiteral("book.pdf"));
-    QVERIFY(TContentFixtures::MakePdf(path, QJsonObject { { QStringLiteral("pages"), pages } }, {}, &mWords));
+    QVERIFY(TContentFixtures::MakePdf(path, QJsonObject{{QStringLiteral("pages"), pages}}, {}, &mWords));
     mCache = new TPdfRenderCacheMgr;
     mFile = new TLocalFile(path);
     mDoc = new TPdfDocument(path, mCache, mFile);
@@ -139,8 +141,8 @@ void TestPdfEndToEnd::loadingTextThenMarkAndText()
 {
     TPdfPageLayout* layout = mDoc->Layout();
     const QRect page = QRect(int(layout->PageLeft(0)), int(layout->PageTop(0)), int(layout->PageWidth(0)),
-                           int(layout->PageHeight(0)))
-        & QRect(0, 0, 800, 600);
+                             int(layout->PageHeight(0)))
+                       & QRect(0, 0, 800, 600);
     const QRect mark(page.topLeft() + QPoint(4, 4), QSize(12, 12));
     // Nothing is cached before the event loop delivers the first block.
     const QImage loading = *mDoc->PaintPages(Qt::darkGray);

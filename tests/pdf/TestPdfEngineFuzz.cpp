@@ -1,5 +1,5 @@
-#include "TMemorySource.h"
-#include "TPdfFixture.h"
+#include "pdf/TMemorySource.h"
+#include "pdf/TPdfFixture.h"
 #include "pdf/engine/TPdfEngine.h"
 #include "pdf/engine/TPdfEngineDocument.h"
 #include "pdf/engine/TPdfTextModel.h"
@@ -38,8 +38,8 @@ std::vector<char> Mutate(const std::vector<char>& base, unsigned seed)
             out.resize(at);
             break;
         case 3:
-            out.insert(
-                out.begin() + long(at), out.begin() + long(at), out.begin() + long(std::min(out.size(), at + 64)));
+            out.insert(out.begin() + long(at), out.begin() + long(at),
+                       out.begin() + long(std::min(out.size(), at + 64)));
             break;
         default:
             out[at] = "0123456789 /<>[]()RobjendstreamBT"[random() % 33];

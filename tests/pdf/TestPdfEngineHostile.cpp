@@ -1,7 +1,8 @@
-#include "TMemorySource.h"
-#include "TPdfFixture.h"
+#include "pdf/TMemorySource.h"
+#include "pdf/TPdfFixture.h"
 #include "pdf/engine/TPdfEngine.h"
 #include "pdf/engine/TPdfEngineDocument.h"
+#include "pdf/engine/TPdfTextModel.h"
 
 #include <chrono>
 #include <gtest/gtest.h>
@@ -26,17 +27,16 @@ TPdfEngine& Engine()
     return engine;
 }
 
-struct THostileRow
-{
+struct THostileRow {
     const char* name;
     const char* description;
     std::vector<std::string> extra;
-    int truncate; // bytes kept, or -1
-    int64_t failAfter; // source fails past this, or -1
-    EPdfLoadState open; // state of the open
-    int badPage; // page whose render fails, or -1
+    int truncate;         // bytes kept, or -1
+    int64_t failAfter;    // source fails past this, or -1
+    EPdfLoadState open;   // state of the open
+    int badPage;          // page whose render fails, or -1
     EPdfBlockState block; // its render's state
-    int renderPx = 0; // square size of that render, or 0 for half a letter page
+    int renderPx = 0;     // square size of that render, or 0 for half a letter page
 };
 
 std::vector<char> MakeBook(const THostileRow& row)
@@ -90,23 +90,50 @@ TEST_P(HostileBook, EndsInItsStateAndTheNextPageStillRenders)
     EXPECT_EQ(int(RenderPage(doc, doc.PageCount() - 1)), int(EPdfBlockState::Rendered));
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, HostileBook,
-    ::testing::Values(THostileRow { "junk", kTwoPages, { "--mutate", "junk" }, -1, -1, EPdfLoadState::Damaged, -1, {} },
-        THostileRow { "empty", kTwoPages, {}, -1, -1, EPdfLoadState::Empty, -1, {} },
-        THostileRow { "cut", kTwoPages, {}, 40, -1, EPdfLoadState::Damaged, -1, {} },
-        THostileRow { "encrypted", kTwoPages, { "--encrypt" }, -1, -1, EPdfLoadState::PasswordRequired, -1, {} },
-        THostileRow {
-            "count", kTwoPages, { "--mutate", "count=1000000000" }, -1, -1, EPdfLoadState::TooManyPages, -1, {} },
-        THostileRow { "image",
-            R"({"pages":[{"size":[400,400],"images":[{"x":0,"y":0,"w":400,"h":400,"pixels":[4000,4000]}]},{}]})", {},
-            -1, -1, EPdfLoadState::Ready, 0, EPdfBlockState::OutOfMemory, 4000 },
-        THostileRow { "operators", R"({"pages":[{"operators":400000},{}]})", {}, -1, -1, EPdfLoadState::Ready, 0,
-            EPdfBlockState::TimedOut },
-        THostileRow { "content-bomb", kTwoPages, { "--mutate", "bomb-content=256" }, -1, -1, EPdfLoadState::Ready, 0,
-            EPdfBlockState::TimedOut },
-        THostileRow { "image-bomb", R"({"pages":[{"size":[400,400]},{}]})", { "--mutate", "bomb-image=4000" }, -1, -1,
-            EPdfLoadState::Ready, 0, EPdfBlockState::OutOfMemory, 4000 },
-        THostileRow { "failing-source", kTwoPages, {}, -1, 300, EPdfLoadState::ReadFailed, -1, {} }),
+INSTANTIATE_TEST_SUITE_P(
+    Rows, HostileBook,
+    ::testing::Values(
+        THostileRow{"junk", kTwoPages, {"--mutate", "junk"}, -1, -1, EPdfLoadState::Damaged, -1, {}},
+        THostileRow{"empty", kTwoPages, {}, -1, -1, EPdfLoadState::Empty, -1, {}},
+        THostileRow{"cut", kTwoPages, {}, 40, -1, EPdfLoadState::Damaged, -1, {}},
+        THostileRow{"encrypted", kTwoPages, {"--encrypt"}, -1, -1, EPdfLoadState::PasswordRequired, -1, {}},
+        THostileRow{"count", kTwoPages, {"--mutate", "count=1000000000"}, -1, -1, EPdfLoadState::TooManyPages, -1, {}},
+        THostileRow{
+            "image",
+            R"({"pages":[{"size":[400,400],"images":[{"x":0,"y":0,"w":400,"h":400,"pixels":[4000,4000]}]},{}]})",
+            {},
+            -1,
+            -1,
+            EPdfLoadState::Ready,
+            0,
+            EPdfBlockState::OutOfMemory,
+            4000},
+        THostileRow{"operators",
+                    R"({"pages":[{"operators":400000},{}]})",
+                    {},
+                    -1,
+                    -1,
+                    EPdfLoadState::Ready,
+                    0,
+                    EPdfBlockState::TimedOut},
+        THostileRow{"content-bomb",
+                    kTwoPages,
+                    {"--mutate", "bomb-content=256"},
+                    -1,
+                    -1,
+                    EPdfLoadState::Ready,
+                    0,
+                    EPdfBlockState::TimedOut},
+        THostileRow{"image-bomb",
+                    R"({"pages":[{"size":[400,400]},{}]})",
+                    {"--mutate", "bomb-image=4000"},
+                    -1,
+                    -1,
+                    EPdfLoadState::Ready,
+                    0,
+                    EPdfBlockState::OutOfMemory,
+                    4000},
+        THostileRow{"failing-source", kTwoPages, {}, -1, 300, EPdfLoadState::ReadFailed, -1, {}}),
     [](const ::testing::TestParamInfo<THostileRow>& info) {
         std::string name = info.param.name;
         for (char& c : name)
@@ -116,7 +143,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, HostileBook,
 
 TEST(HostileBook, BrokenXrefIsRepaired)
 {
-    THostileRow row { "xref", kTwoPages, { "--mutate", "broken-xref" }, -1, -1, {}, -1, {} };
+    THostileRow row{"xref", kTwoPages, {"--mutate", "broken-xref"}, -1, -1, {}, -1, {}};
     TMemorySource source(MakeBook(row));
     TPdfEngineDocument doc(Engine());
     ASSERT_EQ(int(doc.Open(&source)), int(EPdfLoadState::Ready));
@@ -127,9 +154,10 @@ TEST(HostileBook, BrokenXrefIsRepaired)
 
 TEST(HostileBook, MissingFirstPageIsNotLoadableAndTheSecondGivesItsSize)
 {
-    for (const char* mutation : { "missing-page=0", "not-dict-page=0" }) {
-        THostileRow row { "missing", R"({"pages":[{"size":[300,400]},{"size":[500,700]}]})", { "--mutate", mutation },
-            -1, -1, {}, -1, {} };
+    for (const char* mutation : {"missing-page=0", "not-dict-page=0"}) {
+        THostileRow row{
+            "missing", R"({"pages":[{"size":[300,400]},{"size":[500,700]}]})", {"--mutate", mutation}, -1, -1, {}, -1,
+            {}};
         TMemorySource source(MakeBook(row));
         TPdfEngineDocument doc(Engine());
         ASSERT_EQ(int(doc.Open(&source)), int(EPdfLoadState::Ready)) << mutation;
@@ -144,8 +172,9 @@ TEST(HostileBook, MissingFirstPageIsNotLoadableAndTheSecondGivesItsSize)
 
 TEST(HostileBook, PageSizesAreClampedOrLeftToTheDefault)
 {
-    THostileRow row { "sizes", R"({"pages":[{"size":[0,0]},{"size":[5,90000]},{"size":[612,792],"rotate":90}]})", {},
-        -1, -1, {}, -1, {} };
+    THostileRow row{
+        "sizes", R"({"pages":[{"size":[0,0]},{"size":[5,90000]},{"size":[612,792],"rotate":90}]})", {}, -1, -1, {}, -1,
+        {}};
     TMemorySource source(MakeBook(row));
     TPdfEngineDocument doc(Engine());
     ASSERT_EQ(int(doc.Open(&source)), int(EPdfLoadState::Ready));
@@ -158,4 +187,17 @@ TEST(HostileBook, PageSizesAreClampedOrLeftToTheDefault)
     ASSERT_TRUE(doc.PageSize(2, w, h));
     EXPECT_DOUBLE_EQ(w, 792);
     EXPECT_DOUBLE_EQ(h, 612);
+}
+
+TEST(HostileBook, TextOfAHeavyPageTimesOutAndTheNextPageIsRead)
+{
+    THostileRow row{"text", R"({"pages":[{"operators":400000},{"text":[{"text":"after"}]}]})", {}, -1, -1, {}, -1, {}};
+    TMemorySource source(MakeBook(row));
+    TPdfEngineDocument doc(Engine());
+    ASSERT_EQ(int(doc.Open(&source)), int(EPdfLoadState::Ready));
+    TPdfTextModel text;
+    EXPECT_EQ(int(doc.ExtractText(0, text)), int(EPdfBlockState::TimedOut));
+    EXPECT_EQ(text.Count(), 0);
+    EXPECT_EQ(int(doc.ExtractText(1, text)), int(EPdfBlockState::Rendered));
+    EXPECT_EQ(text.Find(U"after").size(), 1u);
 }

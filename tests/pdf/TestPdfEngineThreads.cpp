@@ -1,5 +1,5 @@
-#include "TMemorySource.h"
-#include "TPdfFixture.h"
+#include "pdf/TMemorySource.h"
+#include "pdf/TPdfFixture.h"
 #include "pdf/engine/TPdfEngine.h"
 #include "pdf/engine/TPdfEngineDocument.h"
 #include "pdf/engine/TPdfTextModel.h"
@@ -43,8 +43,8 @@ std::vector<TPdfBlockRequest> Blocks(int page, bool reversed)
     return blocks;
 }
 
-std::vector<std::vector<unsigned char>> RenderAll(
-    TPdfEngine& engine, const std::vector<char>& bytes, const std::vector<TPdfBlockRequest>& blocks)
+std::vector<std::vector<unsigned char>> RenderAll(TPdfEngine& engine, const std::vector<char>& bytes,
+                                                  const std::vector<TPdfBlockRequest>& blocks)
 {
     TMemorySource source(bytes);
     TPdfEngineDocument doc(engine);
@@ -95,7 +95,7 @@ TEST(PdfEngineThreads, CancelEndsAHeavyRender)
     TMemorySource source(bytes);
     TPdfEngineDocument doc(engine);
     ASSERT_EQ(doc.Open(&source), EPdfLoadState::Ready);
-    std::atomic<bool> done { false };
+    std::atomic<bool> done{false};
     EPdfBlockState state = EPdfBlockState::Rendered;
     std::vector<unsigned char> pixels(612 * 4 * 792);
     const auto start = std::chrono::steady_clock::now();

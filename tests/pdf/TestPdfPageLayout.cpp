@@ -71,7 +71,7 @@ void TestPdfPageLayout::zoomIsClamped()
     QFETCH(double, request);
     QFETCH(double, zoom);
     TPdfPageLayout layout = Letters(3);
-    layout.SetZoomParam(TPdfZoomParam { request, 0 });
+    layout.SetZoomParam(TPdfZoomParam{request, 0});
     QCOMPARE(layout.ZoomFactor(), zoom);
 }
 
@@ -87,7 +87,7 @@ void TestPdfPageLayout::zoomWithinToleranceChangesNothing()
 void TestPdfPageLayout::zoomAboutTheMiddleKeepsThePointInPlace()
 {
     TPdfPageLayout layout = Letters(5, 800, 600);
-    layout.SetZoomParam(TPdfZoomParam { 2.0, 0 });
+    layout.SetZoomParam(TPdfZoomParam{2.0, 0});
     layout.SetScrollY(2000);
     const int anchor = 1;
     const QPointF before = layout.ViewToPage(anchor, QPointF(400, 300));
@@ -101,9 +101,9 @@ void TestPdfPageLayout::zoomAboutTheMiddleKeepsThePointInPlace()
 void TestPdfPageLayout::fitWidthTakesTheFirstPage()
 {
     TPdfPageLayout layout;
-    layout.SetPageRects(Stack({ QSizeF(400, 600), QSizeF(800, 600) }));
+    layout.SetPageRects(Stack({QSizeF(400, 600), QSizeF(800, 600)}));
     layout.SetViewportSize(404, 500);
-    layout.SetZoomParam(TPdfZoomParam { 1.0, 1 });
+    layout.SetZoomParam(TPdfZoomParam{1.0, 1});
     QCOMPARE(layout.ZoomFactor(), 1.0);
     layout.SetViewportSize(804, 500);
     QCOMPARE(layout.ZoomFactor(), 2.0);
@@ -120,7 +120,7 @@ void TestPdfPageLayout::narrowContentIsCentred()
 void TestPdfPageLayout::singleShortPageCanScrollToTheTop()
 {
     TPdfPageLayout layout;
-    layout.SetPageRects(Stack({ QSizeF(300, 200) }));
+    layout.SetPageRects(Stack({QSizeF(300, 200)}));
     layout.SetViewportSize(800, 600);
     QCOMPARE(layout.ContentHeight(), 200 + 4 + (600 - 200.0));
 }
@@ -159,7 +159,7 @@ void TestPdfPageLayout::scrollToPageClamps()
 void TestPdfPageLayout::pageToViewRoundTrips()
 {
     TPdfPageLayout layout = Letters(3);
-    layout.SetZoomParam(TPdfZoomParam { 1.7, 0 });
+    layout.SetZoomParam(TPdfZoomParam{1.7, 0});
     layout.SetScrollY(333);
     const QPointF p(123.5, 456.25);
     const QPointF back = layout.ViewToPage(1, layout.PageToView(1, p));
@@ -170,18 +170,18 @@ void TestPdfPageLayout::emptyLayoutIgnoresZoomFitAndScroll_data()
 {
     QTest::addColumn<QList<QRectF>>("rects");
     QTest::newRow("no pages") << QList<QRectF>();
-    QTest::newRow("first page 0 wide") << QList<QRectF> { QRectF(0, 0, 0, 500), QRectF(0, 500, 300, 500) };
-    QTest::newRow("first page 0 high") << QList<QRectF> { QRectF(0, 0, 300, 0), QRectF(0, 0, 300, 500) };
+    QTest::newRow("first page 0 wide") << QList<QRectF>{QRectF(0, 0, 0, 500), QRectF(0, 500, 300, 500)};
+    QTest::newRow("first page 0 high") << QList<QRectF>{QRectF(0, 0, 300, 0), QRectF(0, 0, 300, 500)};
 }
 
 void TestPdfPageLayout::emptyLayoutIgnoresZoomFitAndScroll()
 {
     QFETCH(QList<QRectF>, rects);
-    for (int type : { 1, 2 }) {
+    for (int type : {1, 2}) {
         TPdfPageLayout layout;
         layout.SetPageRects(rects);
         layout.SetViewportSize(800, 600);
-        layout.SetZoomParam(TPdfZoomParam { 1.0, type });
+        layout.SetZoomParam(TPdfZoomParam{1.0, type});
         QCOMPARE(layout.ZoomFactor(), 1.0);
         QVERIFY(qIsFinite(layout.ContentWidth()) && qIsFinite(layout.ContentHeight()));
     }
@@ -211,7 +211,7 @@ void TestPdfPageLayout::scrollOffsetsSaturate()
     TPdfPageLayout layout;
     layout.SetPageRects(Stack(Same(100000, QSizeF(14400, 14400))));
     layout.SetViewportSize(800, 600);
-    layout.SetZoomParam(TPdfZoomParam { 64, 0 });
+    layout.SetZoomParam(TPdfZoomParam{64, 0});
     layout.DragBy(0, dy);
     QCOMPARE(layout.ScrollY(), expected);
     layout.DragBy(-1e12, 0);

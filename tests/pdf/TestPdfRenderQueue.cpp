@@ -1,4 +1,4 @@
-#include "TFakeBlockRenderer.h"
+#include "pdf/TFakeBlockRenderer.h"
 #include "pdf/TPdfRenderCacheMgr.h"
 #include "pdf/TPdfRenderEngine.h"
 
@@ -173,14 +173,13 @@ void TestPdfRenderQueue::splitBlocks_data()
     QTest::addColumn<int>("w");
     QTest::addColumn<int>("h");
     QTest::addColumn<QList<QRect>>("blocks");
-    QTest::newRow("2048 square") << 2048 << 2048 << QList<QRect> { QRect(0, 0, 2048, 2048) };
-    QTest::newRow("2049 wide") << 2049 << 2048 << QList<QRect> { QRect(0, 0, 1024, 2048), QRect(1024, 0, 1025, 2048) };
-    QTest::newRow("square above") << 2049 << 2049
-                                  << QList<QRect> { QRect(0, 0, 2049, 1024), QRect(0, 1024, 2049, 1025) };
-    QTest::newRow("3000x2000") << 3000 << 2000 << QList<QRect> { QRect(0, 0, 1500, 2000), QRect(1500, 0, 1500, 2000) };
+    QTest::newRow("2048 square") << 2048 << 2048 << QList<QRect>{QRect(0, 0, 2048, 2048)};
+    QTest::newRow("2049 wide") << 2049 << 2048 << QList<QRect>{QRect(0, 0, 1024, 2048), QRect(1024, 0, 1025, 2048)};
+    QTest::newRow("square above") << 2049 << 2049 << QList<QRect>{QRect(0, 0, 2049, 1024), QRect(0, 1024, 2049, 1025)};
+    QTest::newRow("3000x2000") << 3000 << 2000 << QList<QRect>{QRect(0, 0, 1500, 2000), QRect(1500, 0, 1500, 2000)};
     QTest::newRow("4096 square") << 4096 << 4096
-                                 << QList<QRect> { QRect(0, 0, 2048, 2048), QRect(2048, 0, 2048, 2048),
-                                        QRect(0, 2048, 2048, 2048), QRect(2048, 2048, 2048, 2048) };
+                                 << QList<QRect>{QRect(0, 0, 2048, 2048), QRect(2048, 0, 2048, 2048),
+                                                 QRect(0, 2048, 2048, 2048), QRect(2048, 2048, 2048, 2048)};
 }
 
 void TestPdfRenderQueue::splitBlocks()

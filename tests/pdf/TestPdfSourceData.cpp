@@ -12,9 +12,9 @@ namespace {
 TPdfPageLayout OnePage(double zoom)
 {
     TPdfPageLayout layout;
-    layout.SetPageRects({ QRectF(0, 0, 200, 200) });
+    layout.SetPageRects({QRectF(0, 0, 200, 200)});
     layout.SetViewportSize(1000, 1000);
-    layout.SetZoomParam(TPdfZoomParam { zoom, 0 });
+    layout.SetZoomParam(TPdfZoomParam{zoom, 0});
     layout.SetScrollY(0);
     return layout;
 }
@@ -25,7 +25,7 @@ TPdfSourceData Square(int kind, bool current)
     record.SetPage(0);
     record.SetKind(kind);
     record.SetCurrent(current);
-    record.SetRects({ QRect(50, 50, 40, 40) });
+    record.SetRects({QRect(50, 50, 40, 40)});
     return record;
 }
 
@@ -43,13 +43,13 @@ QColor OverWhite(const QColor& c)
 {
     const double a = c.alphaF();
     return QColor(int(c.red() * a + 255 * (1 - a) + 0.5), int(c.green() * a + 255 * (1 - a) + 0.5),
-        int(c.blue() * a + 255 * (1 - a) + 0.5));
+                  int(c.blue() * a + 255 * (1 - a) + 0.5));
 }
 
 bool Near(QRgb got, const QColor& want)
 {
     return qAbs(qRed(got) - want.red()) <= 2 && qAbs(qGreen(got) - want.green()) <= 2
-        && qAbs(qBlue(got) - want.blue()) <= 2;
+           && qAbs(qBlue(got) - want.blue()) <= 2;
 }
 
 // The view pixel of a page point.
@@ -83,7 +83,7 @@ void TestPdfSourceData::kindsPaintTheirColours_data()
     QTest::addColumn<QColor>("fill");
     QTest::addColumn<QColor>("edge");
     const QColor none = Qt::white;
-    for (double zoom : { 1.0, 4.0 }) {
+    for (double zoom : {1.0, 4.0}) {
         const QByteArray z = QByteArray::number(zoom);
         QTest::newRow(QByteArray(QByteArray("hot area ") + z).constData())
             << 2 << false << zoom << OverWhite(QColor(114, 224, 140, 127)) << QColor();
@@ -150,7 +150,7 @@ void TestPdfSourceData::shortListsAreNotDrawn_data()
 void TestPdfSourceData::shortListsAreNotDrawn()
 {
     QFETCH(int, points);
-    const QList<QPoint> all { QPoint(50, 50), QPoint(150, 50), QPoint(150, 150), QPoint(50, 150) };
+    const QList<QPoint> all{QPoint(50, 50), QPoint(150, 50), QPoint(150, 150), QPoint(50, 150)};
     TPdfSourceData record;
     record.SetPage(0);
     record.SetKind(2);
@@ -174,13 +174,13 @@ void TestPdfSourceData::pathIsRebuiltPerQuarterTurnOnly()
         layout.SetRotation(turn % 4);
         Paint(record, layout);
         QCOMPARE(record.BuildCount(), built + turn);
-        layout.SetZoomParam(TPdfZoomParam { 1.0 + turn, 0 });
+        layout.SetZoomParam(TPdfZoomParam{1.0 + turn, 0});
         Paint(record, layout);
         QCOMPARE(record.BuildCount(), built + turn);
     }
     // A quarter turn clockwise takes (x, y) to (y, H - x) of the shown page.
     layout.SetRotation(1);
-    layout.SetZoomParam(TPdfZoomParam { 1.0, 0 });
+    layout.SetZoomParam(TPdfZoomParam{1.0, 0});
     TPdfSourceData turned = Square(2, false);
     Paint(turned, layout);
     QVERIFY(turned.Contains(QPoint(70, 200 - 70)));
@@ -191,11 +191,11 @@ void TestPdfSourceData::pathIsRebuiltPerQuarterTurnOnly()
 void TestPdfSourceData::addPathPutsTheNewListFirst()
 {
     TPdfSourceData record;
-    const QList<QPoint> a { { 1, 1 }, { 1, 1 }, { 1, 1 }, { 1, 1 }, { 1, 1 }, { 1, 1 } };
-    const QList<QPoint> b { { 2, 2 }, { 2, 2 }, { 2, 2 }, { 2, 2 }, { 2, 2 }, { 2, 2 } };
+    const QList<QPoint> a{{1, 1}, {1, 1}, {1, 1}, {1, 1}, {1, 1}, {1, 1}};
+    const QList<QPoint> b{{2, 2}, {2, 2}, {2, 2}, {2, 2}, {2, 2}, {2, 2}};
     record.AddPath(a);
     record.AddPath(b);
-    QCOMPARE(record.PointLists(), (QList<QList<QPoint>> { b, a }));
+    QCOMPARE(record.PointLists(), (QList<QList<QPoint>>{b, a}));
 }
 
 void TestPdfSourceData::sortOrder()
@@ -203,12 +203,12 @@ void TestPdfSourceData::sortOrder()
     auto area = [](int page, QPoint first, QPoint last) {
         TPdfSourceData r;
         r.SetPage(page);
-        r.AddPath({ last, last, last });
-        r.AddPath({ first, first, first });
+        r.AddPath({last, last, last});
+        r.AddPath({first, first, first});
         return r;
     };
-    QList<TPdfSourceData> list { area(1, { 10, 300 }, { 0, 0 }), area(1, { 10, 700 }, { 0, 0 }),
-        area(0, { 99, 1 }, { 0, 0 }), area(1, { 5, 300 }, { 0, 0 }), area(1, { 10, 300 }, { 0, 5 }), TPdfSourceData() };
+    QList<TPdfSourceData> list{area(1, {10, 300}, {0, 0}), area(1, {10, 700}, {0, 0}), area(0, {99, 1}, {0, 0}),
+                               area(1, {5, 300}, {0, 0}),  area(1, {10, 300}, {0, 5}), TPdfSourceData()};
     list.last().SetPage(1);
     std::sort(list.begin(), list.end());
     QCOMPARE(list[0].Page(), 0);

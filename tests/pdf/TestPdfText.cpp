@@ -1,7 +1,7 @@
-#include "TPdfTestBook.h"
 #include "pdf/TPdfDocument.h"
 #include "pdf/TPdfPage.h"
 #include "pdf/TPdfPageLayout.h"
+#include "pdf/TPdfTestBook.h"
 
 #include <QJsonArray>
 #include <QtTest>
@@ -10,9 +10,11 @@ namespace {
 
 QJsonObject CjkPage(const QString& text)
 {
-    QJsonObject item { { QStringLiteral("x"), 72 }, { QStringLiteral("y"), 600 }, { QStringLiteral("size"), 20 },
-        { QStringLiteral("text"), text } };
-    return QJsonObject { { QStringLiteral("cjk"), QJsonArray { item } } };
+    QJsonObject item{{QStringLiteral("x"), 72},
+                     {QStringLiteral("y"), 600},
+                     {QStringLiteral("size"), 20},
+                     {QStringLiteral("text"), text}};
+    return QJsonObject{{QStringLiteral("cjk"), QJsonArray{item}}};
 }
 
 QPointF Point(const QJsonValue& v)
@@ -45,21 +47,24 @@ private:
 
 void TestPdfText::initTestCase()
 {
-    const QJsonArray rows { TPdfTestBook::TextPage(QStringLiteral("other")),
-        TPdfTestBook::TextPage(QStringLiteral("theme")), TPdfTestBook::TextPage(QStringLiteral("THE")),
-        TPdfTestBook::TextPage(QStringLiteral("the.")), CjkPage(QStringLiteral("打开文件")),
-        TPdfTestBook::TextPage(QStringLiteral("123")), TPdfTestBook::TextPage(QStringLiteral("a 12 b")),
-        TPdfTestBook::TextPage(QStringLiteral("the quick brown\nfox jumps")),
-        TPdfTestBook::TextPage(QStringLiteral("alone")),
-        TPdfTestBook::TextPage(QStringLiteral("rotated words here"), 90) };
-    QVERIFY(mRows.Make(QJsonObject { { QStringLiteral("pages"), rows } }));
+    const QJsonArray rows{TPdfTestBook::TextPage(QStringLiteral("other")),
+                          TPdfTestBook::TextPage(QStringLiteral("theme")),
+                          TPdfTestBook::TextPage(QStringLiteral("THE")),
+                          TPdfTestBook::TextPage(QStringLiteral("the.")),
+                          CjkPage(QStringLiteral("打开文件")),
+                          TPdfTestBook::TextPage(QStringLiteral("123")),
+                          TPdfTestBook::TextPage(QStringLiteral("a 12 b")),
+                          TPdfTestBook::TextPage(QStringLiteral("the quick brown\nfox jumps")),
+                          TPdfTestBook::TextPage(QStringLiteral("alone")),
+                          TPdfTestBook::TextPage(QStringLiteral("rotated words here"), 90)};
+    QVERIFY(mRows.Make(QJsonObject{{QStringLiteral("pages"), rows}}));
     QVERIFY(mRows.Open());
     QJsonArray pages;
     for (int i = 0; i < 10; ++i) {
         pages.append(TPdfTestBook::TextPage(i == 5 ? QStringLiteral("the cat saw the dog and the bird word")
                                                    : QStringLiteral("filler word %1").arg(i)));
     }
-    QVERIFY(mBook.Make(QJsonObject { { QStringLiteral("pages"), pages } }));
+    QVERIFY(mBook.Make(QJsonObject{{QStringLiteral("pages"), pages}}));
     QVERIFY(mBook.Open());
     mBook.Document()->Resize(QSize(800, 600));
 }
@@ -177,7 +182,7 @@ void TestPdfText::newSearchStartsAtTheCurrentPage()
         QVERIFY(doc->FindNext(QStringLiteral("word"), hit));
         pages.append(hit.page);
     }
-    QCOMPARE(pages, (QList<int> { 7, 8, 9, 0, 1, 2, 3, 4, 5, 6 }));
+    QCOMPARE(pages, (QList<int>{7, 8, 9, 0, 1, 2, 3, 4, 5, 6}));
 }
 
 void TestPdfText::repeatedMissSearchesOnce()
@@ -195,8 +200,8 @@ void TestPdfText::repeatedMissSearchesOnce()
 void TestPdfText::selectionFollowsThePointer()
 {
     TPdfTestBook book;
-    QVERIFY(book.Make(QJsonObject {
-        { QStringLiteral("pages"), QJsonArray { TPdfTestBook::TextPage(QStringLiteral("select these words")) } } }));
+    QVERIFY(book.Make(QJsonObject{
+        {QStringLiteral("pages"), QJsonArray{TPdfTestBook::TextPage(QStringLiteral("select these words"))}}}));
     QVERIFY(book.Open());
     TPdfDocument* doc = book.Document();
     doc->Resize(QSize(800, 900));

@@ -114,12 +114,10 @@ public:
 };
 
 namespace {
-fz_alloc_context gAlloc = { nullptr, &TPdfEngineAlloc::Malloc, &TPdfEngineAlloc::Realloc, &TPdfEngineAlloc::Free };
+fz_alloc_context gAlloc = {nullptr, &TPdfEngineAlloc::Malloc, &TPdfEngineAlloc::Realloc, &TPdfEngineAlloc::Free};
 } // namespace
 
-TPdfEngine::TBudgetScope::TBudgetScope(size_t limit)
-    : mLimit(limit)
-    , mOuter(tBudget)
+TPdfEngine::TBudgetScope::TBudgetScope(size_t limit) : mLimit(limit), mOuter(tBudget)
 {
     tBudget = this;
 }
@@ -129,12 +127,10 @@ TPdfEngine::TBudgetScope::~TBudgetScope()
     tBudget = mOuter;
 }
 
-TPdfEngine::TPdfEngine(const TPdfEngineLimits& limits)
-    : mLimits(limits)
-    , mLocks(new std::mutex[FZ_LOCK_MAX])
+TPdfEngine::TPdfEngine(const TPdfEngineLimits& limits) : mLimits(limits), mLocks(new std::mutex[FZ_LOCK_MAX])
 {
     // MuPDF keeps the pointer for the context's life; it goes with the engine.
-    auto* locks = new fz_locks_context { mLocks.get(), &LockMutex, &UnlockMutex };
+    auto* locks = new fz_locks_context{mLocks.get(), &LockMutex, &UnlockMutex};
     mLocksContext = locks;
     mContext = fz_new_context(&gAlloc, locks, mLimits.storeBytes);
     if (!mContext) {

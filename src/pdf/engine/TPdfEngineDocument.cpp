@@ -10,8 +10,7 @@
 #include <string>
 
 // The book's bytes as MuPDF reads them: 64 KiB at a time, exact reads only.
-struct TPdfEngineStream
-{
+struct TPdfEngineStream {
     static constexpr int kChunk = 64 * 1024;
     IPdfByteSource* source = nullptr;
     int64_t size = 0;
@@ -28,8 +27,9 @@ int NextChunk(fz_context* ctx, fz_stream* stm, size_t)
     if (stm->pos >= s->size)
         return EOF;
     const int64_t want = s->size - stm->pos < TPdfEngineStream::kChunk ? s->size - stm->pos : TPdfEngineStream::kChunk;
-    const int64_t got
-        = s->stopped->load() ? -1 : s->source->SourceReadAt(stm->pos, reinterpret_cast<char*>(s->buffer), want);
+    const int64_t got = s->stopped->load()
+                            ? -1
+                            : s->source->SourceReadAt(stm->pos, reinterpret_cast<char*>(s->buffer), want);
     if (got != want) {
         s->failed = true;
         fz_throw(ctx, FZ_ERROR_GENERIC, "read of %d bytes at %lld failed", int(want), (long long)stm->pos);
@@ -49,10 +49,9 @@ void SeekChunk(fz_context*, fz_stream* stm, int64_t offset, int whence)
     stm->rp = stm->wp = s->buffer;
 }
 
-void DropNothing(fz_context*, void*) { }
+void DropNothing(fz_context*, void*) {}
 
-struct TOpenResult
-{
+struct TOpenResult {
     int error = 0;
     int needsPassword = 0;
     int pageCount = 0;
@@ -132,55 +131,69 @@ fz_matrix BlockMatrix(fz_rect bounds, const TPdfBlockRequest* b)
     return fz_concat(m, fz_translate(-float(b->x), -float(b->y)));
 }
 
-struct TListSlot
-{
+struct TListSlot {
     fz_display_list* list;
     int page;
 };
 
+// Records the page once for its later blocks; an aborted recording is not kept.
+void RecordList(fz_context* ctx, fz_page* page, fz_rect bounds, TListSlot* slot, int number, fz_cookie* cookie)
+{
+    fz_device* recorder = nullptr;
+    fz_var(recorder);
+    fz_drop_display_list(ctx, slot->list);
+    slot->list = nullptr;
+    slot->page = -1;
+    fz_try(ctx)
+    {
+        slot->list = fz_new_display_list(ctx, bounds);
+        recorder = fz_new_list_device(ctx, slot->list);
+        fz_run_page_contents(ctx, page, recorder, fz_identity, cookie);
+        fz_close_device(ctx, recorder);
+        if (!__atomic_load_n(&cookie->abort, __ATOMIC_RELAXED))
+            slot->page = number;
+    }
+    fz_always(ctx)
+    {
+        fz_drop_device(ctx, recorder);
+    }
+    fz_catch(ctx)
+    {
+        fz_rethrow(ctx);
+    }
+}
+
 int DrawBlock(fz_context* ctx, fz_document* doc, TListSlot* slot, const TPdfBlockRequest* b, unsigned char* samples,
-    int stride, fz_cookie* cookie)
+              int stride, fz_cookie* cookie)
 {
     fz_page* page = nullptr;
     fz_pixmap* pix = nullptr;
     fz_device* dev = nullptr;
-    fz_device* recorder = nullptr;
     int error = 0;
     fz_var(page);
     fz_var(pix);
     fz_var(dev);
-    fz_var(recorder);
     fz_try(ctx)
     {
-        pix = fz_new_pixmap_with_data(
-            ctx, fz_device_bgr(ctx), b->blockWidth, b->blockHeight, nullptr, 1, stride, samples);
+        pix = fz_new_pixmap_with_data(ctx, fz_device_bgr(ctx), b->blockWidth, b->blockHeight, nullptr, 1, stride,
+                                      samples);
         fz_clear_pixmap_with_value(ctx, pix, 255);
         page = fz_load_page(ctx, doc, b->page);
         const fz_rect bounds = fz_bound_page(ctx, page);
         const fz_matrix ctm = BlockMatrix(bounds, b);
         const bool whole = b->x == 0 && b->y == 0 && b->blockWidth == b->width && b->blockHeight == b->height;
-        if (!whole && slot->page != b->page) {
-            fz_drop_display_list(ctx, slot->list);
-            slot->list = nullptr;
-            slot->page = -1;
-            slot->list = fz_new_display_list(ctx, bounds);
-            recorder = fz_new_list_device(ctx, slot->list);
-            fz_run_page_contents(ctx, page, recorder, fz_identity, cookie);
-            fz_close_device(ctx, recorder);
-            if (!__atomic_load_n(&cookie->abort, __ATOMIC_RELAXED))
-                slot->page = b->page;
-        }
+        if (!whole && slot->page != b->page)
+            RecordList(ctx, page, bounds, slot, b->page, cookie);
         dev = fz_new_draw_device(ctx, fz_identity, pix);
         if (!whole && slot->page == b->page)
-            fz_run_display_list(
-                ctx, slot->list, dev, ctm, fz_make_rect(0, 0, float(b->blockWidth), float(b->blockHeight)), cookie);
+            fz_run_display_list(ctx, slot->list, dev, ctm,
+                                fz_make_rect(0, 0, float(b->blockWidth), float(b->blockHeight)), cookie);
         else
             fz_run_page_contents(ctx, page, dev, ctm, cookie);
         fz_close_device(ctx, dev);
     }
     fz_always(ctx)
     {
-        fz_drop_device(ctx, recorder);
         fz_drop_device(ctx, dev);
         fz_drop_pixmap(ctx, pix);
         fz_drop_page(ctx, page);
@@ -234,7 +247,7 @@ void CopyText(const fz_stext_page* text, fz_rect bounds, TPdfTextModel& out)
             for (const fz_stext_char* ch = line->first_char; ch; ch = ch->next) {
                 const fz_rect r = fz_rect_from_quad(ch->quad);
                 out.Add(char32_t(ch->c), r.x0 - bounds.x0, height - (r.y1 - bounds.y0), r.x1 - bounds.x0,
-                    height - (r.y0 - bounds.y0));
+                        height - (r.y0 - bounds.y0));
             }
             out.AddLineBreak();
         }
@@ -248,9 +261,7 @@ void CopyText(const fz_stext_page* text, fz_rect bounds, TPdfTextModel& out)
 class TPdfEngineDocument::TOperation
 {
 public:
-    TOperation(TPdfEngineDocument& doc, int ms)
-        : mDoc(doc)
-        , mBudget(doc.mEngine.Limits().bytesPerOperation)
+    TOperation(TPdfEngineDocument& doc, int ms) : mDoc(doc), mBudget(doc.mEngine.Limits().bytesPerOperation)
     {
         std::lock_guard<std::mutex> lock(mDoc.mCookieMutex);
         mDoc.mAbortFlag = &mCookie.abort;
@@ -292,9 +303,7 @@ private:
     EPdfBlockState mState = EPdfBlockState::Rendered;
 };
 
-TPdfEngineDocument::TPdfEngineDocument(TPdfEngine& engine)
-    : mEngine(engine)
-    , mContext(engine.CloneContext())
+TPdfEngineDocument::TPdfEngineDocument(TPdfEngine& engine) : mEngine(engine), mContext(engine.CloneContext())
 {
     if (mContext) {
         fz_set_warning_callback(mContext, &TPdfEngineDocument::OnWarning, this);
@@ -359,9 +368,9 @@ EPdfLoadState TPdfEngineDocument::Open(IPdfByteSource* source)
     if (mStopped.load())
         state = EPdfLoadState::Stopped;
     else if (!mDocument)
-        state = mStream->failed                            ? EPdfLoadState::ReadFailed
-            : (refused || result.error == FZ_ERROR_MEMORY) ? EPdfLoadState::OutOfMemory
-                                                           : EPdfLoadState::Damaged;
+        state = mStream->failed                                ? EPdfLoadState::ReadFailed
+                : (refused || result.error == FZ_ERROR_MEMORY) ? EPdfLoadState::OutOfMemory
+                                                               : EPdfLoadState::Damaged;
     else if (result.needsPassword)
         state = EPdfLoadState::PasswordRequired;
     else if (result.pageCount <= 0)
@@ -412,7 +421,7 @@ EPdfBlockState TPdfEngineDocument::RenderBlock(const TPdfBlockRequest& block, un
         op.Finish(0);
         return EPdfBlockState::NotLoadable;
     }
-    TListSlot slot { mList, mListPage };
+    TListSlot slot{mList, mListPage};
     const int error = DrawBlock(mContext, mDocument, &slot, &block, bgrx, stride, op.Cookie());
     mList = slot.list;
     mListPage = slot.page;
@@ -427,9 +436,13 @@ EPdfBlockState TPdfEngineDocument::ExtractText(int index, TPdfTextModel& out)
     out.Clear();
     if (mStopped.load())
         return EPdfBlockState::Cancelled;
-    if (!mDocument || index < 0 || index >= mPageCount || !IsPageLoadable(mContext, mDocument, index))
+    if (!mDocument || index < 0 || index >= mPageCount)
         return EPdfBlockState::NotLoadable;
     TOperation op(*this, mEngine.Limits().textMs);
+    if (!IsPageLoadable(mContext, mDocument, index)) {
+        op.Finish(0);
+        return EPdfBlockState::NotLoadable;
+    }
     fz_rect bounds = fz_empty_rect;
     int error = 0;
     fz_stext_page* text = ReadStext(mContext, mDocument, index, &bounds, op.Cookie(), &error);

@@ -10,12 +10,12 @@ bool TPdfTextModel::TChar::IsEmptyBox() const
 
 void TPdfTextModel::Add(char32_t code, double x0, double y0, double x1, double y1)
 {
-    mChars.push_back(TChar { code, x0, y0, x1, y1 });
+    mChars.push_back(TChar{code, x0, y0, x1, y1});
 }
 
 void TPdfTextModel::AddLineBreak()
 {
-    mChars.push_back(TChar { U'\n', 0, 0, 0, 0 });
+    mChars.push_back(TChar{U'\n', 0, 0, 0, 0});
 }
 
 char32_t TPdfTextModel::Fold(char32_t c)
@@ -39,7 +39,7 @@ bool TPdfTextModel::IsWordChar(char32_t c)
 bool TPdfTextModel::IsSpace(char32_t c)
 {
     return c == U' ' || c == U'\t' || c == U'\n' || c == U'\r' || c == 0xA0 || c == 0x3000
-        || (c >= 0x2000 && c <= 0x200B);
+           || (c >= 0x2000 && c <= 0x200B);
 }
 
 // The number of characters the needle covers from start, or 0 when it does not match there.

@@ -17,7 +17,7 @@ uint64_t TPdfWatchdog::Arm(int* abortFlag, int ms)
     if (!mThread.joinable())
         mThread = std::thread(&TPdfWatchdog::Run, this);
     const uint64_t token = mNext++;
-    mEntries[token] = TEntry { std::chrono::steady_clock::now() + std::chrono::milliseconds(ms), abortFlag, false };
+    mEntries[token] = TEntry{std::chrono::steady_clock::now() + std::chrono::milliseconds(ms), abortFlag, false};
     mWake.notify_all();
     return token;
 }
