@@ -1,10 +1,14 @@
 #include "app/TCommonApp.h"
 #include "content/MediaServerLibrary.h"
 #include "player/TPlayerManager.h"
+#include "library/TUserRecordManager.h"
 #include "tests/content/TContentFixtures.h"
+#include "tests/fakes/TFakeServices.h"
+#include "tests/support/THttpTestConfig.h"
 
 #include <QElapsedTimer>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSignalSpy>
@@ -12,6 +16,7 @@
 
 namespace {
 
+const QString kCollectPath = QStringLiteral("/own/data-collection/v1/handle");
 const QString kGuid = QStringLiteral("d2d3d4d5d6d7d8d9dadbdcdddedfe0e1");
 const quint64 kPrefix = 1234567890;
 
@@ -74,6 +79,9 @@ private slots:
     void silentPageTimesOut();
     void closeAllMidPlayThenTheSameFile();
     void shutdownEndsEveryWait();
+    void playRecords();
+    void replacedFileIsReopened();
+    void cleanupTestCase();
 
 private:
     std::unique_ptr<TPlayerManager> Make(QList<TLocalGoodsInfo> candidates, int pageTimeoutMs = 10000,
@@ -84,7 +92,13 @@ private:
     QTemporaryDir m_dir;
     QString m_zav;
     std::unique_ptr<MediaServerLibrary> m_library;
+    // The play records posted since m_plays was last cleared, as "result" and "suffix_code".
+    QStringList PostedPlays();
+    QStringList m_plays;
+
     bool m_holdAnswer = false;
+    TFakeServices m_fake;
+    int m_seenRecords = 0;
 };
 
 void TestPlayerManager::initTestCase()
@@ -93,6 +107,30 @@ void TestPlayerManager::initTestCase()
     QVERIFY(!m_zav.isEmpty());
     m_library = std::make_unique<MediaServerLibrary>(qEnvironmentVariable("TAVELO_BIN_DIR") + QStringLiteral("/libmediavault.so"));
     QVERIFY(m_library->Loaded());
+    QVERIFY(m_fake.Start({}));
+    QVERIFY(THttpTestConfig::ResetFakeServices(m_fake));
+}
+
+void TestPlayerManager::cleanupTestCase()
+{
+    TUserRecordManager::Shutdown();
+}
+
+QStringList TestPlayerManager::PostedPlays()
+{
+    QStringList& plays = m_plays;
+    const QJsonArray all = m_fake.Requests(kCollectPath);
+    for (int i = m_seenRecords; i < all.size(); ++i) {
+        const QJsonObject body =
+            QJsonDocument::fromJson(all.at(i).toObject().value(QStringLiteral("body")).toString().toUtf8()).object();
+        if (body.value(QStringLiteral("type")).toString() != QLatin1String("qv_tavelo_play_on_line"))
+            continue;
+        const QJsonObject data = body.value(QStringLiteral("data")).toObject();
+        plays << data.value(QStringLiteral("result")).toString() + QLatin1Char(' ')
+                     + data.value(QStringLiteral("suffix_code")).toString();
+    }
+    m_seenRecords = all.size();
+    return plays;
 }
 
 std::unique_ptr<TPlayerManager> TestPlayerManager::Make(QList<TLocalGoodsInfo> candidates, int pageTimeoutMs,
@@ -269,6 +307,47 @@ void TestPlayerManager::shutdownEndsEveryWait()
     timer.start();
     manager.reset();
     QVERIFY(timer.elapsed() < 1500);
+}
+
+// A failed play is recorded at once; an audio play when its media finishes, under its own key.
+void TestPlayerManager::playRecords()
+{
+    PostedPlays();
+    m_plays.clear();
+    auto manager = Make({Goods(m_zav, 3)});
+    QSignalSpy statuses(manager.get(), &TPlayerManager::PlayStatusChanged);
+    QSignalSpy lists(manager.get(), &TPlayerManager::SigPlayListUrl);
+    QMetaObject::invokeMethod(manager.get(), "SigPlayZavCode", Q_ARG(TZavCode, TZavCode(0, kPrefix, 150)));
+    QTRY_COMPARE_WITH_TIMEOUT(PostedPlays(), QStringList{QStringLiteral("failed 00150")}, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!manager->IsPlaying(), 5000);
+    QMetaObject::invokeMethod(manager.get(), "SigPlayZavCode", Q_ARG(TZavCode, TZavCode(0, kPrefix, 101)));
+    QVERIFY(lists.wait(5000));
+    QTRY_VERIFY_WITH_TIMEOUT(!manager->IsPlaying(), 5000);
+    QCOMPARE(PostedPlays().size(), 1);
+    QMetaObject::invokeMethod(manager.get(), "OnPlayMediaFinish");
+    QTRY_COMPARE_WITH_TIMEOUT(PostedPlays(), (QStringList{QStringLiteral("failed 00150"), QStringLiteral("success 00101")}), 5000);
+}
+
+// A container replaced at the same path is never served from the old file's index.
+void TestPlayerManager::replacedFileIsReopened()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("16_book.zav"));
+    QVERIFY(QFile::copy(m_zav, path));
+    auto manager = Make({Goods(path, 3)});
+    QSignalSpy lists(manager.get(), &TPlayerManager::SigPlayListUrl);
+    QMetaObject::invokeMethod(manager.get(), "SigPlayZavCode", Q_ARG(TZavCode, TZavCode(0, kPrefix, 101)));
+    QVERIFY(lists.wait(5000));
+    QTRY_VERIFY_WITH_TIMEOUT(!manager->IsPlaying(), 5000);
+    // The same goods, its clip now other bytes.
+    QJsonObject description = ZavDescription(dir, 3);
+    TContentFixtures::WriteFile(dir.filePath(QStringLiteral("clip101")), TContentFixtures::Pattern(3000, 7));
+    const QString next = dir.filePath(QStringLiteral("next.zav"));
+    QVERIFY(TContentFixtures::MakeZav(next, description));
+    QVERIFY(QFile::remove(path) && QFile::rename(next, path));
+    QMetaObject::invokeMethod(manager.get(), "SigPlayZavCode", Q_ARG(TZavCode, TZavCode(0, kPrefix, 101)));
+    QVERIFY(lists.wait(5000));
+    QCOMPARE(Fetch(lists.last().first().value<QList<TPlayerInfo>>().first().url), TContentFixtures::Pattern(3000, 7));
 }
 
 QTEST_GUILESS_MAIN(TestPlayerManager)
