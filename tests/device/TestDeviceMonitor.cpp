@@ -44,7 +44,7 @@ void TestDeviceMonitor::init()
     m_drives = std::make_unique<QTemporaryDir>();
     m_starts = 0;
     TWgtDeviceMonitor::SetStarterForTest([this] { return ++m_starts > 0; });
-    qputenv("TAVELO_TEST_DRIVES", QStringLiteral("E=%1/penE;F=%1/stick").arg(m_drives->path()).toUtf8());
+    qputenv("TAVELO_TEST_DRIVES", QStringLiteral("E=%1/penE;F=%1/stick;G=%1/penG").arg(m_drives->path()).toUtf8());
 }
 
 void TestDeviceMonitor::cleanup()
@@ -99,21 +99,32 @@ void TestDeviceMonitor::penArrivalStartsTheProgramOnce()
 
     QVERIFY(WriteText(m_drives->filePath(QStringLiteral("penE/Info/ZAVDeviceDesc.ini")),
                       "device uid: PEN-1\ndevice model: ZAV-3705\n"));
-    QTRY_COMPARE(inserted.count(), 1);
+    QTRY_VERIFY(!inserted.isEmpty());
     QCOMPARE(inserted.at(0).at(0).toString(), QStringLiteral(" PEN-1"));
     QCOMPARE(inserted.at(0).at(1).toString(), QStringLiteral(" ZAV-3705"));
-    QCOMPARE(m_starts, 1);
+    // A second pen is seen by a later rescan: a repeated report of the first would have come by then.
+    QVERIFY(WriteText(m_drives->filePath(QStringLiteral("penG/Info/ZAVDeviceDesc.ini")),
+                      "device uid: PEN-2\ndevice model: ZAV-3716\n"));
+    QTRY_VERIFY(inserted.count() >= 2);
+    QCOMPARE(inserted.count(), 2);
+    QCOMPARE(inserted.at(1).at(0).toString(), QStringLiteral(" PEN-2"));
+    QCOMPARE(m_starts, 2);
 
     // Removing a drive that was no new pen only forgets it; the pen's removal starts nothing.
     QVERIFY(QDir(m_drives->filePath(QStringLiteral("stick"))).removeRecursively());
     QVERIFY(QDir(m_drives->filePath(QStringLiteral("penE"))).removeRecursively());
-    QTRY_COMPARE(removed.count(), 1);
+    QTRY_VERIFY(!removed.isEmpty());
     QCOMPARE(removed.at(0).at(0).toString(), QStringLiteral(" PEN-1"));
     QVERIFY(WriteText(m_drives->filePath(QStringLiteral("stick/Info/ZAVDeviceDesc.ini")), "device model: Stick\n"));
     QVERIFY(WriteText(m_drives->filePath(QStringLiteral("penE/Info/ZAVDeviceDesc.ini")), "device model: ZAV-3720\n"));
-    QTRY_COMPARE(inserted.count(), 2);
-    QCOMPARE(m_starts, 2);
-    QCOMPARE(removed.count(), 1);
+    QTRY_VERIFY(inserted.count() >= 3);
+    // The second pen's removal is seen by a later rescan still.
+    QVERIFY(QDir(m_drives->filePath(QStringLiteral("penG"))).removeRecursively());
+    QTRY_VERIFY(removed.count() >= 2);
+    QCOMPARE(removed.count(), 2);
+    QCOMPARE(removed.at(1).at(0).toString(), QStringLiteral(" PEN-2"));
+    QCOMPARE(inserted.count(), 3);
+    QCOMPARE(m_starts, 3);
 }
 
 void TestDeviceMonitor::descriptionMustBeAPlainFile_data()
