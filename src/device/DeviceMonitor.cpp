@@ -108,6 +108,34 @@ QStringList ElevatedCommand(const QString& programPath, const QString& mode, boo
 
 } // namespace devicemonitor
 
+namespace {
+
+// Runs the program file in a mode with administrator rights; done gets, on this thread, whether
+// the run ended with 0 (false also when it could not start). False when there is no command.
+bool StartElevated(const QString& mode, const std::function<void(bool)>& done)
+{
+    QStringList command = devicemonitor::ElevatedCommand(QCoreApplication::applicationFilePath(), mode,
+                                                         platform::RunsElevated(), ConfiguredElevation());
+    if (command.isEmpty())
+        return false;
+    auto* run = new QProcess();
+    QObject::connect(run, qOverload<int, QProcess::ExitStatus>(&QProcess::finished), run,
+                     [run, done](int code, QProcess::ExitStatus status) {
+                         done(status == QProcess::NormalExit && code == 0);
+                         run->deleteLater();
+                     });
+    QObject::connect(run, &QProcess::errorOccurred, run, [run, done](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart)
+            return;
+        done(false);
+        run->deleteLater();
+    });
+    run->start(command.takeFirst(), command);
+    return true;
+}
+
+} // namespace
+
 int RunDeviceMonitor(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
@@ -173,31 +201,25 @@ int UninstallDeviceMonitor(int argc, char** argv)
 int InstallDeviceMonitorElevated()
 {
     const QString program = QCoreApplication::applicationFilePath();
-    QStringList command =
-        devicemonitor::ElevatedCommand(program, kInstallMode, platform::RunsElevated(), ConfiguredElevation());
-    if (command.isEmpty())
-        return 0;
     // The monitor starts only once the install ran: a refused elevation starts neither.
-    auto* install = new QProcess();
-    QObject::connect(install, qOverload<int, QProcess::ExitStatus>(&QProcess::finished), install,
-                     [install, program](int code, QProcess::ExitStatus status) {
-                         if (status == QProcess::NormalExit && code == 0)
-                             QProcess::startDetached(program, ModeArguments(kMonitorMode));
-                         install->deleteLater();
-                     });
-    QObject::connect(install, &QProcess::errorOccurred, install, [install](QProcess::ProcessError error) {
-        if (error == QProcess::FailedToStart)
-            install->deleteLater();
+    StartElevated(kInstallMode, [program](bool installed) {
+        if (installed)
+            QProcess::startDetached(program, ModeArguments(kMonitorMode));
     });
-    install->start(command.takeFirst(), command);
     return 0;
 }
 
-int UninstallDeviceMonitorElevated()
+int UninstallDeviceMonitorElevated(std::function<void(bool)> finished)
 {
-    QStringList command = devicemonitor::ElevatedCommand(QCoreApplication::applicationFilePath(), kUninstallMode,
-                                                         platform::RunsElevated(), ConfiguredElevation());
-    if (!command.isEmpty())
-        QProcess::startDetached(command.takeFirst(), command);
+    // The elevated run has a runtime folder of its own and may not signal this user's processes:
+    // the running monitor is ended from here once its entries are gone.
+    const bool started = StartElevated(kUninstallMode, [finished](bool uninstalled) {
+        if (uninstalled && IsDeviceMonitorRunning())
+            KillDeviceMonitor();
+        if (finished)
+            finished(uninstalled);
+    });
+    if (!started && finished)
+        finished(false);
     return 0;
 }

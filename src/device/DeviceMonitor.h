@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // The device-monitor modes of the program file and its autorun entry. The process entry calls
 // RunDeviceMonitor for "-devicemon", InstallDeviceMonitor for "-installdevicemon" and
 // UninstallDeviceMonitor for "-uninstalldevicemon" (the mode being the third argument), before any
@@ -20,9 +22,12 @@ bool IsDeviceMonitorInstalled();
 int UninstallDeviceMonitor(int argc, char** argv);
 // Run the install or uninstall mode with administrator rights: directly when this process has
 // them, else through app.ini's "ElevationCommand" (pkexec by default). After an install that
-// succeeded the monitor is started for the current user. Both return 0 at once.
+// succeeded the monitor is started for the current user; after an uninstall that succeeded this
+// process ends the user's running monitor, which the elevated run cannot reach. Both return 0 at
+// once; finished, when given, gets whether the uninstall ran, on the caller's thread (at once
+// when no command could be made).
 int InstallDeviceMonitorElevated();
-int UninstallDeviceMonitorElevated();
+int UninstallDeviceMonitorElevated(std::function<void(bool)> finished = {});
 
 // The parts above, for tests and the settings page.
 namespace devicemonitor {

@@ -1,11 +1,12 @@
 #include "device/TDeviceManager.h"
 
-#include "TInstanceHolder.h"
-#include "TSignalBridgeManager.h"
+#include "app/TInstanceHolder.h"
+#include "app/TSignalBridgeManager.h"
 #include "device/TDeviceEventRecord.h"
 #include "device/TZAVDeviceProcessor.h"
 #include "device/ZAVDevice.h"
 
+#include <QDeadlineTimer>
 #include <QDebug>
 #include <QMutexLocker>
 #include <QSemaphore>
@@ -16,6 +17,10 @@
 namespace {
 
 TInstanceHolder<TDeviceManager> g_instance;
+// The whole shut-down of the device link, and the wait for the thread of a manager deleted
+// without one.
+constexpr int kShutdownMs = 1500;
+constexpr int kThreadEndMs = 1500;
 const int kStatusTypeId = qRegisterMetaType<EDeviceStatus>("EDeviceStatus");
 
 } // namespace
@@ -29,13 +34,28 @@ TDeviceManager::TDeviceManager(QObject* parent) : QObject(parent)
 
 TDeviceManager::~TDeviceManager()
 {
-    if (m_thread) {
-        m_thread->quit();
-        m_thread->wait();
-        delete m_thread;
-    }
-    delete m_processor;
+    EndThread(kThreadEndMs);
     qDebug() << "TDeviceManager::~TDeviceManager";
+}
+
+bool TDeviceManager::EndThread(int timeoutMs)
+{
+    if (!m_thread)
+        return true;
+    m_thread->quit();
+    if (!m_thread->wait(static_cast<unsigned long>(qMax(timeoutMs, 0)))) {
+        // Waiting longer would hold the program's exit; the thread and its processor are left to it.
+        qWarning() << "TDeviceManager::EndThread"
+                   << "device thread still busy after" << timeoutMs << "ms, left running";
+        m_thread = nullptr;
+        m_processor = nullptr;
+        return false;
+    }
+    delete m_thread;
+    m_thread = nullptr;
+    delete m_processor;
+    m_processor = nullptr;
+    return true;
 }
 
 TDeviceManager* TDeviceManager::Instance()
@@ -46,8 +66,11 @@ TDeviceManager* TDeviceManager::Instance()
 void TDeviceManager::Shutdown()
 {
     TDeviceManager* manager = g_instance.Get([]() -> TDeviceManager* { return nullptr; });
-    if (manager)
-        manager->Uninit(1500);
+    if (manager) {
+        const QDeadlineTimer deadline(kShutdownMs);
+        manager->Uninit(kShutdownMs);
+        manager->EndThread(static_cast<int>(deadline.remainingTime()));
+    }
     g_instance.Reset();
 }
 
@@ -137,7 +160,8 @@ void TDeviceManager::OnDeviceEvent(QByteArray evData)
     case TDeviceEventRecord::CodeRead: {
         const TZavCode code = TZavCode::FromDeviceCode(record.payload.constData(), record.payload.size());
         if (code.IsValid() && m_status == DeviceReady) {
-            qInfo() << "TDeviceManager::OnDeviceEvent" << "code captured from device" << code.ToString();
+            qInfo() << "TDeviceManager::OnDeviceEvent"
+                    << "code captured from device" << code.ToString();
             emit ZAVCodeCaptured(code);
         }
         break;
@@ -180,19 +204,23 @@ void TDeviceManager::OnCodeReceived(QString zavCode, QString isliCode)
     if (!zavCode.isEmpty()) {
         const TZavCode code = TZavCode::FromZavCode(zavCode);
         if (code.IsValid()) {
-            qInfo() << "TDeviceManager::OnCodeReceived" << "code received as ZAV code" << code.ToString();
+            qInfo() << "TDeviceManager::OnCodeReceived"
+                    << "code received as ZAV code" << code.ToString();
             emit ZAVCodeCaptured(code);
             return;
         }
-        qWarning() << "TDeviceManager::OnCodeReceived" << "invalid ZAV code";
+        qWarning() << "TDeviceManager::OnCodeReceived"
+                   << "invalid ZAV code";
     }
     if (isliCode.isEmpty())
         return;
     const TZavCode code = TZavCode::FromIsliCode(isliCode);
     if (code.IsValid()) {
-        qInfo() << "TDeviceManager::OnCodeReceived" << "code received as ISLI code" << code.ToString();
+        qInfo() << "TDeviceManager::OnCodeReceived"
+                << "code received as ISLI code" << code.ToString();
         emit ZAVCodeCaptured(code);
     } else {
-        qWarning() << "TDeviceManager::OnCodeReceived" << "invalid ISLI code";
+        qWarning() << "TDeviceManager::OnCodeReceived"
+                   << "invalid ISLI code";
     }
 }

@@ -26,7 +26,8 @@ public:
     ~TDeviceManager() override;
 
     static TDeviceManager* Instance();
-    // Ends the device link and deletes the instance; runs before the application object goes.
+    // Ends the device link and deletes the instance within 1500 ms; runs before the application
+    // object goes.
     static void Shutdown();
 
     TZAVDeviceProcessor* GetProcessor();
@@ -54,6 +55,9 @@ public slots:
     void OnCodeReceived(QString zavCode, QString isliCode);
 
 private:
+    // Ends the processor's thread, waiting at most timeoutMs, and deletes it with the processor;
+    // false when the thread was still busy (both are then left to the end of the process).
+    bool EndThread(int timeoutMs);
     bool TakeDevice(int handle);
     void ForgetDevice();
 

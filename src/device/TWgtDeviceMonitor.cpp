@@ -1,23 +1,22 @@
 #include "device/TWgtDeviceMonitor.h"
 
 #include "platform/DriveLetters.h"
+#include "platform/PlainFiles.h"
 #include "platform/qt/TMountWatcher.h"
 
 #include <QCoreApplication>
 #include <QDebug>
-#include <QFile>
 #include <QProcess>
 #include <QStringList>
-#include <QTextStream>
 #include <QTimer>
 
 #include <cstring>
 
-
 namespace {
 
 constexpr int kTestRescanMs = 100;
-constexpr qint64 kMaxDescriptionSize = 65536;
+// The bound devicehub reads the same file with.
+constexpr std::size_t kMaxDescriptionSize = 1024 * 1024;
 
 const char* const kModels[] = {"ZAV-3705", "ZAV-3716", "ZAV-3720", "ZAV-3724", "ZAV-3738",
                                "ZAV-3741", "ZAV-3759", "ZAV-3762", "ZAV-3890"};
@@ -69,7 +68,8 @@ void TWgtDeviceMonitor::WatchDrives()
         m_present.insert(QString(QLatin1Char(drive.letter)));
     m_mountWatcher = new platform::TMountWatcher(this);
     connect(m_mountWatcher, &platform::TMountWatcher::SigMountsChanged, this, [this] {
-        qDebug() << "device change cmd:" << "mounts";
+        qDebug() << "device change cmd:"
+                 << "mounts";
         Rescan();
     });
     if (platform::DrivesOverridden()) {
@@ -135,11 +135,12 @@ bool TWgtDeviceMonitor::ReadDeviceDescription(const QString& letter)
 {
     const QString drivePath = QStringLiteral("%1:/%2").arg(letter, QStringLiteral("/Info/ZAVDeviceDesc.ini"));
     const std::string path = platform::ResolveDrivePath(drivePath.toStdString());
-    QFile file(QString::fromStdString(path));
-    if (path.empty() || !file.open(QIODevice::ReadOnly | QIODevice::Text))
+    // The file comes with the drive: a link, a pipe or a huge file there is no description.
+    std::string content;
+    if (path.empty() || platform::ReadBoundedFile(path, kMaxDescriptionSize, &content) != platform::EBoundedRead::Read)
         return false;
     QString uid, model;
-    if (!ParseDescription(QString::fromUtf8(file.read(kMaxDescriptionSize)), &uid, &model))
+    if (!ParseDescription(QString::fromStdString(content), &uid, &model))
         return false;
     m_drives.insert(letter, qMakePair(uid, model));
     return true;

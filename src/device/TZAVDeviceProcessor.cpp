@@ -1,6 +1,6 @@
 #include "device/TZAVDeviceProcessor.h"
 
-#include "TCustomEvent.h"
+#include "app/TCustomEvent.h"
 #include "device/TDeviceEventRecord.h"
 #include "device/ZAVDevice.h"
 #include "device/ipc/EZAVDeviceEvent.h"

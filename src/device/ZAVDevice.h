@@ -14,7 +14,7 @@
 
 // Starts devicehub when it is not running, brings up the client and registers this process.
 // 0; -1 empty callback; -2 already initialised; -7 too few free loopback ports; -11 devicehub
-// could not be copied, started or reached.
+// could not be copied, started or reached, or ZAVDevice_AbortWaits ended a wait.
 int ZAVDevice_InitLib(ZAVDeviceEventCallback callback);
 void ZAVDevice_UninitLib();
 // Ends every wait of the client at once (any thread); used before a shutdown.

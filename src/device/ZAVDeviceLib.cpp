@@ -25,16 +25,17 @@ void Log(const std::string& text)
     platform::DebugOutput("libdevicehub " + text);
 }
 
-bool EnoughPorts()
+// 0 when enough ports are free, 1 when not, 2 when an abort ended the wait for them.
+int CheckPorts()
 {
     unsigned usedMs = 0, failed = 0, success = 0;
-    const int result = platform::MakesureEnoughTcpPort(&usedMs, &failed, &success);
+    const int result = platform::MakesureEnoughTcpPort(&usedMs, &failed, &success, &TIpcCoreClient::SleepUnlessAborted);
     char line[160];
     std::snprintf(line, sizeof line,
-                  "MakesureEnoughTcpPort returns %d,test_used_ms=%u,failed_count=%u,success_count=%u", result,
-                  usedMs, failed, success);
+                  "MakesureEnoughTcpPort returns %d,test_used_ms=%u,failed_count=%u,success_count=%u", result, usedMs,
+                  failed, success);
     Log(line);
-    return result == 0;
+    return result;
 }
 
 // A running devicehub (its ready event exists) is reused; otherwise a fresh copy is started.
@@ -65,8 +66,9 @@ int InitLib(ZAVDeviceEventCallback callback)
         return -1;
     if (TIpcCoreClient::IsInited())
         return -2;
-    if (!EnoughPorts())
-        return -7;
+    const int ports = CheckPorts();
+    if (ports != 0)
+        return ports == 2 ? -11 : -7;
     if (!TIpcCoreClient::SleepUnlessAborted(kPauseMs) || !EnsureDeviceHub())
         return -11;
     if (TIpcCoreClient::Init(std::move(callback)) != TIpcCoreClient::InitOk) {

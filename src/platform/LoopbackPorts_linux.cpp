@@ -20,7 +20,7 @@ int BindLoopbackSocket()
     if (fd < 0)
         return -1;
     int on = 1;
-    sockaddr_in address {};
+    sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t length = sizeof(address);
@@ -35,7 +35,7 @@ int BindLoopbackSocket()
 
 } // namespace
 
-int MakesureEnoughTcpPort(unsigned* usedMs, unsigned* failedCount, unsigned* successCount)
+int MakesureEnoughTcpPort(unsigned* usedMs, unsigned* failedCount, unsigned* successCount, const TPortCheckWait& wait)
 {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point start = Clock::now();
@@ -57,8 +57,14 @@ int MakesureEnoughTcpPort(unsigned* usedMs, unsigned* failedCount, unsigned* suc
         }
         if (std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count() > kGiveUpMs)
             break;
-        if (fd < 0)
+        if (fd >= 0)
+            continue;
+        if (!wait) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        } else if (!wait(1)) {
+            result = 2;
+            break;
+        }
     }
     for (int fd : held)
         close(fd);

@@ -14,6 +14,9 @@
 namespace {
 const QString kStartPath = QStringLiteral("/mon/openapi/v1/client/startTime");
 const QString kShutdownPath = QStringLiteral("/mon/openapi/v1/client/shutdownTime");
+// A report waits about 500 ms for its reply; this leaves room for a busy machine, not for a
+// second wait.
+constexpr qint64 kReportBoundMs = 1000;
 } // namespace
 
 // Usage reports against the stand-in's usage-statistics server.
@@ -125,10 +128,10 @@ void TestAppMonitor::eachReportReturnsInAboutHalfASecond()
     QElapsedTimer watch;
     watch.start();
     QVERIFY(monitor->UpLoadStartupTime());
-    QVERIFY2(watch.elapsed() < 2000, qPrintable(QString::number(watch.elapsed())));
+    QVERIFY2(watch.elapsed() < kReportBoundMs, qPrintable(QString::number(watch.elapsed())));
     watch.restart();
     QVERIFY(monitor->UpLoadShutdownTime(0));
-    QVERIFY2(watch.elapsed() < 2000, qPrintable(QString::number(watch.elapsed())));
+    QVERIFY2(watch.elapsed() < kReportBoundMs, qPrintable(QString::number(watch.elapsed())));
 }
 
 // The start-up reply comes after its wait has ended, during the shut-down report's wait: the

@@ -5,10 +5,20 @@
 #include "device/TDeviceEventRecord.h"
 #include "device/TDeviceManager.h"
 #include "device/TZAVDeviceProcessor.h"
+#include "platform/LoopbackPorts.h"
 
 #include <QtTest>
 
 #include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <mutex>
+#include <sys/resource.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -16,6 +26,73 @@ const std::string kPenE = "ZAV3705000001";
 const std::string kPenF = "ZAV3716000002";
 const std::string kCode("\x04\x62\xD5\x3C\x88\xD8\x8C", 7);
 const TZavCode kCaptured(0, 1234567890, 1);
+
+// Leaves this process only a few free descriptors, fewer than the port check's fifty sockets: its
+// binds fail as they do on a machine short of loopback ports.
+class TDescriptorShortage
+{
+public:
+    explicit TDescriptorShortage(int spare)
+    {
+        getrlimit(RLIMIT_NOFILE, &m_saved);
+        int highest = 2;
+        const QStringList names =
+            QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+        for (const QString& name : names)
+            highest = qMax(highest, name.toInt());
+        // Gaps below the highest open descriptor would be free too: fill them.
+        for (int fd = open("/dev/null", O_RDONLY | O_CLOEXEC); fd >= 0 && fd <= highest;
+             fd = open("/dev/null", O_RDONLY | O_CLOEXEC))
+            m_fillers.push_back(fd);
+        rlimit lowered = m_saved;
+        lowered.rlim_cur = static_cast<rlim_t>(highest + 1 + spare);
+        m_lowered = setrlimit(RLIMIT_NOFILE, &lowered) == 0;
+    }
+    ~TDescriptorShortage()
+    {
+        setrlimit(RLIMIT_NOFILE, &m_saved);
+        for (int fd : m_fillers)
+            close(fd);
+    }
+    bool Lowered() const { return m_lowered; }
+
+private:
+    rlimit m_saved{};
+    std::vector<int> m_fillers;
+    bool m_lowered = false;
+};
+
+// Ends the test program with a message when it is not dismissed in time: a wait that is not
+// bounded cannot be failed from the thread it holds.
+class TWatchdog
+{
+public:
+    TWatchdog(int ms, const char* what)
+        : m_thread([this, ms, what] {
+              std::unique_lock<std::mutex> lock(m_mutex);
+              if (!m_changed.wait_for(lock, std::chrono::milliseconds(ms), [this] { return m_dismissed; })) {
+                  std::fprintf(stderr, "FAIL! watchdog: %s\n", what);
+                  std::_Exit(1);
+              }
+          })
+    {
+    }
+    ~TWatchdog()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_dismissed = true;
+        }
+        m_changed.notify_all();
+        m_thread.join();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_dismissed = false;
+    std::thread m_thread;
+};
 
 } // namespace
 
@@ -34,6 +111,7 @@ private slots:
     void setStatusAlwaysEmits();
     void badRecordsChangeNothing();
     void uninitEndsQuicklyEvenWhileARequestHangs();
+    void shutdownIsBoundedWhilePortsAreShort();
 
 private:
     void StartHub();
@@ -193,8 +271,8 @@ void TestDeviceManager::webCodes_data()
     const QString zav = QStringLiteral("123456789000001");
     const QString isli = QStringLiteral("000001-123456789012-007-9");
     QTest::newRow("both valid: the ZAV code") << 4 << zav << isli << QStringLiteral("TZavCode(0,1234567890,1)");
-    QTest::newRow("invalid ZAV code: the ISLI code") << 4 << QStringLiteral("12345abcde") << isli
-                                                     << QStringLiteral("TZavCode(1,123456789012,7)");
+    QTest::newRow("invalid ZAV code: the ISLI code")
+        << 4 << QStringLiteral("12345abcde") << isli << QStringLiteral("TZavCode(1,123456789012,7)");
     QTest::newRow("ISLI only") << 4 << QString() << isli << QStringLiteral("TZavCode(1,123456789012,7)");
     QTest::newRow("both invalid") << 4 << QStringLiteral("1") << QStringLiteral("12") << QString();
     QTest::newRow("both empty") << 4 << QString() << QString() << QString();
@@ -253,6 +331,30 @@ void TestDeviceManager::uninitEndsQuicklyEvenWhileARequestHangs()
     QTRY_COMPARE(done.count(), 1);
     QCOMPARE(done.at(0).at(0).toInt(), 0);
     QVERIFY(!m_manager->GetProcessor()->IsInited());
+}
+
+void TestDeviceManager::shutdownIsBoundedWhilePortsAreShort()
+{
+    TDescriptorShortage shortage(10);
+    QVERIFY(shortage.Lowered());
+    // The port check finds too few ports and goes on until its wait ends it.
+    unsigned used = 0, failed = 0, success = 0;
+    int waits = 0;
+    QCOMPARE(platform::MakesureEnoughTcpPort(&used, &failed, &success, [&waits](unsigned) { return ++waits < 20; }), 2);
+    QCOMPARE(waits, 20);
+    QVERIFY2(success < 50, qPrintable(QString::number(success)));
+
+    // The program's start of the device link waits there; its shut-down ends the wait.
+    TDeviceManager* manager = TDeviceManager::Instance();
+    QSignalSpy done(manager->GetProcessor(), &TZAVDeviceProcessor::InitDone);
+    manager->Init();
+    TWatchdog watchdog(10000, "the device link's shut-down waited for the port check");
+    QElapsedTimer timer;
+    timer.start();
+    TDeviceManager::Shutdown();
+    QVERIFY2(timer.elapsed() < 1500, qPrintable(QString::number(timer.elapsed())));
+    QCOMPARE(done.count(), 1);
+    QCOMPARE(done.at(0).at(0).toInt(), -11);
 }
 
 QTEST_GUILESS_MAIN(TestDeviceManager)

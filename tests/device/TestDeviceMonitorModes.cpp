@@ -1,6 +1,21 @@
+#include "app/TCommonApp.h"
 #include "device/DeviceMonitor.h"
 
 #include <QtTest>
+
+namespace {
+
+// True when the process ended in time; one that did not is killed.
+bool EndsWithin(QProcess& process, int ms)
+{
+    if (process.waitForFinished(ms))
+        return true;
+    process.kill();
+    process.waitForFinished();
+    return false;
+}
+
+} // namespace
 
 class TestDeviceMonitorModes : public QObject
 {
@@ -11,9 +26,11 @@ private slots:
     void secondMonitorExits1AndUninstallEndsTheFirst();
     void installWritesTheEntrySystemWideWhenPermitted();
     void installFallsBackToTheUserEntry();
+    void elevatedUninstallEndsTheMonitorFromTheCaller();
 
 private:
-    int RunMode(const QString& mode);
+    int RunMode(const QString& mode, const QStringList& more = {});
+    void StartMonitor(QProcess& monitor);
     QString Entry(const QString& folder) const;
 
     QString m_host;
@@ -28,16 +45,20 @@ void TestDeviceMonitorModes::init()
     qputenv("TAVELO_TEST_SYSTEM_AUTOSTART_DIR", m_dir->filePath(QStringLiteral("xdg/autostart")).toUtf8());
 }
 
-int TestDeviceMonitorModes::RunMode(const QString& mode)
+int TestDeviceMonitorModes::RunMode(const QString& mode, const QStringList& more)
 {
     QProcess process;
-    process.start(m_host, {QString(), mode});
-    if (!process.waitForFinished(20000)) {
-        process.kill();
-        process.waitForFinished();
+    process.start(m_host, QStringList{QString(), mode} + more);
+    if (!EndsWithin(process, 20000))
         return -100;
-    }
     return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -101;
+}
+
+void TestDeviceMonitorModes::StartMonitor(QProcess& monitor)
+{
+    monitor.start(m_host, {QString(), QStringLiteral("-DeviceMon")});
+    QVERIFY(monitor.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(IsDeviceMonitorRunning(), 10000);
 }
 
 QString TestDeviceMonitorModes::Entry(const QString& folder) const
@@ -48,19 +69,12 @@ QString TestDeviceMonitorModes::Entry(const QString& folder) const
 void TestDeviceMonitorModes::secondMonitorExits1AndUninstallEndsTheFirst()
 {
     QProcess first;
-    first.start(m_host, {QString(), QStringLiteral("-DeviceMon")});
-    QVERIFY(first.waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(IsDeviceMonitorRunning(), 10000);
+    StartMonitor(first);
     QCOMPARE(RunMode(QStringLiteral("-devicemon")), 1);
     QCOMPARE(first.state(), QProcess::Running);
 
     QCOMPARE(RunMode(QStringLiteral("-uninstalldevicemon")), 0);
-    const bool ended = first.waitForFinished(10000);
-    if (!ended) {
-        first.kill();
-        first.waitForFinished();
-    }
-    QVERIFY(ended);
+    QVERIFY(EndsWithin(first, 10000));
     QVERIFY(!IsDeviceMonitorRunning());
 }
 
@@ -91,6 +105,28 @@ void TestDeviceMonitorModes::installFallsBackToTheUserEntry()
     QVERIFY(QFile::exists(Entry(devicemonitor::UserAutostartDir())));
     QCOMPARE(RunMode(QStringLiteral("-uninstalldevicemon")), 0);
     QVERIFY(!QFile::exists(Entry(devicemonitor::UserAutostartDir())));
+}
+
+// The elevated run cannot end the monitor (as root it has a runtime folder of its own): the
+// settings page's process ends it once the run succeeded.
+void TestDeviceMonitorModes::elevatedUninstallEndsTheMonitorFromTheCaller()
+{
+    {
+        // Without administrator rights the test's "elevation" runs the mode as it is.
+        QSettings ini(TCommonApp::Instance()->GetAppIniFile(), QSettings::IniFormat);
+        ini.setValue(QStringLiteral("ElevationCommand"), QStringLiteral("env"));
+    }
+    const QString system = m_dir->filePath(QStringLiteral("xdg/autostart"));
+    QCOMPARE(RunMode(QStringLiteral("-installdevicemon")), 0);
+    QVERIFY(QFile::exists(Entry(system)));
+    QProcess first;
+    StartMonitor(first);
+
+    QTemporaryDir elsewhere;
+    QCOMPARE(RunMode(QStringLiteral("-uninstallelevated"), {elsewhere.path()}), 0);
+    QVERIFY(!QFile::exists(Entry(system)));
+    QVERIFY(EndsWithin(first, 10000));
+    QVERIFY(!IsDeviceMonitorRunning());
 }
 
 QTEST_GUILESS_MAIN(TestDeviceMonitorModes)

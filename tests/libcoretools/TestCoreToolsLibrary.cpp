@@ -11,6 +11,7 @@
 #include "TZAVTools.h"
 
 #include <QDir>
+#include <QNetworkInterface>
 #include <QtTest>
 
 // The shared library as the main program uses it: Create at start-up with the main program's
@@ -64,7 +65,20 @@ void TestCoreToolsLibrary::exportedClassesAnswer()
     EPathFormateValidate result{};
     QVERIFY(!TZAVDir::DirFormateValidate(target, result));
     QVERIFY(TZAVDir::GetDiskFreeSpaceW(QDir::tempPath()) > 0);
-    TZAVTools::GetLocalMack();
+    // The hardware address of an interface that is up and running, not the loopback; empty only
+    // when there is none.
+    const QString mac = TZAVTools::GetLocalMack();
+    bool anyUp = false;
+    bool isOne = false;
+    for (const QNetworkInterface& interface : QNetworkInterface::allInterfaces()) {
+        const QNetworkInterface::InterfaceFlags flags = interface.flags();
+        if (!flags.testFlag(QNetworkInterface::IsUp) || !flags.testFlag(QNetworkInterface::IsRunning)
+            || flags.testFlag(QNetworkInterface::IsLoopBack))
+            continue;
+        anyUp = true;
+        isOne = isOne || interface.hardwareAddress() == mac;
+    }
+    QVERIFY2(anyUp ? isOne && !mac.isEmpty() : mac.isEmpty(), qPrintable(mac));
     QCOMPARE(TZAVTools::CreateUUID().size(), 32);
     QVERIFY(TZAVSkin::GetSkins().isEmpty());
     TZAVConfigFile config(QDir::temp().filePath(QStringLiteral("probe.ini")), QSettings::IniFormat);

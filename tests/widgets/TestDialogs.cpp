@@ -2,6 +2,7 @@
 #include "TMessageDialog.h"
 #include "TMarkingTranslator.h"
 #include "TSignalBridgeManager.h"
+#include "app/TAppFont.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -55,6 +56,7 @@ class TestDialogs : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void keysAndButtonsGiveResults_data();
     void keysAndButtonsGiveResults();
     void baseDialogGivesEnterNoMeaning();
@@ -65,11 +67,18 @@ private slots:
     void widgetTree();
     void messageIsCentredPlainText();
     void textViewSizeStaysInBounds();
+    void textIsMeasuredInTheProgramsFace();
     void setButtonTextOnlyRenamesPresentButtons();
     void shortcutsRunOkOnlyBoxes_data();
     void shortcutsRunOkOnlyBoxes();
     void textsUseTheMessageDialogContext();
 };
+
+// Text is measured in the face the program shows it in.
+void TestDialogs::initTestCase()
+{
+    TAppFont::InstallSubstitutions();
+}
 
 void TestDialogs::keysAndButtonsGiveResults_data()
 {
@@ -273,6 +282,19 @@ void TestDialogs::textViewSizeStaysInBounds()
     QVERIFY2(large.height() > 2 * small.height(), qPrintable(QString::number(large.height())));
     QCOMPARE(longOne.minimumSize(), QSize(340, 220));
     QCOMPARE(longOne.maximumSize(), QSize(800, 600));
+}
+
+// The program's family is not installed; the shared substitution puts the program's CJK face in
+// its place, and a message's text box is sized to the text in that face.
+void TestDialogs::textIsMeasuredInTheProgramsFace()
+{
+    const QFont face(QStringLiteral("WenQuanYi Micro Hei"), 14);
+    QCOMPARE(QFontInfo(QFont(TAppFont::Family(), 14)).family(), QFontInfo(face).family());
+    const QString text = QStringLiteral("Reading pen 点读笔 connected: Wide Words Measure Width");
+    TMessageDialog dialog(text, QStringLiteral("t"), nullptr, 2);
+    const QRect measured = QFontMetrics(face).boundingRect(QRect(0, 0, 800, 600), Qt::TextWordWrap, text);
+    QVERIFY(measured.width() > 150);
+    QCOMPARE(dialog.findChild<QTextEdit*>(QStringLiteral("TextEditNoFrame"))->width(), measured.width() + 10);
 }
 
 void TestDialogs::setButtonTextOnlyRenamesPresentButtons()

@@ -2,6 +2,7 @@
 
 #include "TCommonApp.h"
 #include "TLogManager.h"
+#include "app/TAppFont.h"
 #include "platform/Paths.h"
 #include "platform/TNamedEvent.h"
 
@@ -473,12 +474,9 @@ void TApplication::LoadQss()
 
 void TApplication::SetFont()
 {
-    const QString family = QStringLiteral("微软雅黑");
-    // The family is kept by name; these installed CJK fonts stand in for it.
-    QFont::insertSubstitutions(family, {QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("Noto Sans CJK SC"),
-                                        QStringLiteral("Droid Sans Fallback")});
+    TAppFont::InstallSubstitutions();
     QFont appFont = font();
-    appFont.setFamily(family);
+    appFont.setFamily(TAppFont::Family());
     appFont.setPixelSize(TCommonApp::Instance()->GetFontPixelSize());
     qDebug() << "TApplication::SetFont" << appFont;
     setFont(appFont);
