@@ -4,6 +4,7 @@
 #include "TZAVRegeditImpl.h"
 #include "TZAVSkinImpl.h"
 #include "libcoretools/TZAVMD5.h"
+#include "libcoretools/TZAVMonitorImpl.h"
 #include "libcoretools/TZAVVersion.h"
 
 namespace {
@@ -65,6 +66,7 @@ void TZAVSupportImpl::Release()
     // The kept record, the settings and the folder paths outlive Release, so a later Create
     // behaves as a second one.
     TZAVSkinImpl::Instance().Reset();
+    TZAVMonitorImpl::Instance().Release();
     TZAVVersion::Instance().Release();
     TZAVMD5::Instance().Release();
 }
