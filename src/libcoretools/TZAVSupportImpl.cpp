@@ -3,6 +3,8 @@
 #include "TZAVDirImpl.h"
 #include "TZAVRegeditImpl.h"
 #include "TZAVSkinImpl.h"
+#include "libcoretools/TZAVCollectImpl.h"
+#include "libcoretools/TZAVFeedback.h"
 #include "libcoretools/TZAVMD5.h"
 #include "libcoretools/TZAVMonitorImpl.h"
 #include "libcoretools/TZAVVersion.h"
@@ -67,7 +69,9 @@ void TZAVSupportImpl::Release()
     // behaves as a second one.
     TZAVSkinImpl::Instance().Reset();
     TZAVMonitorImpl::Instance().Release();
+    TZAVFeedback::Instance().Release();
     TZAVVersion::Instance().Release();
+    TZAVCollectImpl::Instance().Release();
     TZAVMD5::Instance().Release();
 }
 

@@ -23,6 +23,7 @@ SERVICES = {
     "feedback": "/feedback",  # feedbackserver
     "upgrade": "/upgrade",    # the support library's version service
     "files": "/files",        # downloadable files
+    "collect": "/collect",    # the support library's usage collection
 }
 CONTROL = "/_control"
 MAX_BODY = 16 * 1024 * 1024

@@ -8,9 +8,9 @@ request), and handle_control(state, method, action, body), which answers the con
 actions it knows and None for the others. A path without a handler gets the default
 success reply. To serve a new path, add a module here and list it in MODULES.
 """
-from . import files, monitor, preview, ticket, versions
+from . import collect, feedback, files, monitor, preview, ticket, versions
 
-MODULES = (ticket, monitor, preview, versions, files)
+MODULES = (ticket, monitor, preview, versions, files, feedback, collect)
 
 ROUTES = {}
 PREFIX_ROUTES = []
