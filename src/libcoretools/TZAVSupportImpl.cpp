@@ -5,6 +5,7 @@
 #include "TZAVSkinImpl.h"
 #include "libcoretools/TZAVCollectImpl.h"
 #include "libcoretools/TZAVFeedback.h"
+#include "libcoretools/TZAVLoggerImpl.h"
 #include "libcoretools/TZAVMD5.h"
 #include "libcoretools/TZAVMonitorImpl.h"
 #include "libcoretools/TZAVVersion.h"
@@ -67,6 +68,7 @@ void TZAVSupportImpl::Release()
 {
     // The kept record, the settings and the folder paths outlive Release, so a later Create
     // behaves as a second one.
+    TZAVLoggerImpl::Instance().Stop();
     TZAVSkinImpl::Instance().Reset();
     TZAVMonitorImpl::Instance().Release();
     TZAVFeedback::Instance().Release();
