@@ -2,9 +2,6 @@
 
 #include "libcoretools/TZAVUploadTask.h"
 
-#include <QNetworkAccessManager>
-#include <QNetworkCookieJar>
-
 TZAVUploadImpl::TZAVUploadImpl(QObject* parent)
     : QObject(parent)
     , m_worker(this)
@@ -16,18 +13,7 @@ TZAVUploadImpl::~TZAVUploadImpl()
 {
     m_tasks.ForEach([](QObject* task, const TUploadTaskInfo&) { Task(task)->End(); });
     m_tasks.ForEach([this](QObject* task, const TUploadTaskInfo&) { m_worker.DeleteNow(task); });
-    m_worker.DeleteNow(m_manager);
     m_worker.End();
-}
-
-// Made on first use: an access manager starts Qt's network threads.
-QNetworkAccessManager* TZAVUploadImpl::Manager()
-{
-    if (!m_manager) {
-        m_manager = new QNetworkAccessManager;
-        m_manager->moveToThread(m_worker.Thread());
-    }
-    return m_manager;
 }
 
 TZAVUploadTask* TZAVUploadImpl::Task(QObject* object)
@@ -46,7 +32,7 @@ int TZAVUploadImpl::AddTask(TZAVUploadTask* task)
     const int id = m_tasks.Add(task, TUploadTaskInfo());
     connect(task, &TZAVUploadTask::SigStateChanged, this, &TZAVUploadImpl::OnStateChanged);
     connect(task, &TZAVUploadTask::SigProgressChanged, this, &TZAVUploadImpl::OnProgressChanged);
-    task->SetAccessManager(Manager());
+    task->SetAccessManager(m_worker.AccessManager());
     m_worker.Adopt(task);
     return id;
 }
@@ -100,26 +86,12 @@ bool TZAVUploadImpl::RemoveAllTask()
 
 void TZAVUploadImpl::SetCookieJar(QNetworkCookieJar* jar)
 {
-    if (!jar)
-        return;
-    jar->setParent(nullptr);
-    jar->moveToThread(m_worker.Thread());
-    QNetworkAccessManager* manager = Manager();
-    m_worker.Adopt(manager);
-    QMetaObject::invokeMethod(
-        manager, [manager, jar] { manager->setCookieJar(jar); }, Qt::QueuedConnection);
+    m_worker.SetCookieJar(jar);
 }
 
 QNetworkCookieJar* TZAVUploadImpl::GetCookiesJar()
 {
-    QNetworkAccessManager* manager = Manager();
-    QNetworkCookieJar* jar = nullptr;
-    if (manager->thread()->isRunning())
-        QMetaObject::invokeMethod(
-            manager, [manager, &jar] { jar = manager->cookieJar(); }, Qt::BlockingQueuedConnection);
-    else
-        jar = manager->cookieJar();
-    return jar;
+    return m_worker.CookieJar();
 }
 
 void TZAVUploadImpl::OnStateChanged(EZAVUploadStatus eState)

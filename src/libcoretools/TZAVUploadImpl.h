@@ -7,7 +7,6 @@
 
 #include <QObject>
 
-class QNetworkAccessManager;
 class QNetworkCookieJar;
 class TZAVUploadTask;
 
@@ -46,12 +45,10 @@ private:
     using TTable = TZAVTaskTable<TUploadTaskInfo, &TUploadTaskInfo::llSendBytes, &TUploadTaskInfo::llTotalBytes,
         &TUploadTaskInfo::llLastSendBytes>;
 
-    QNetworkAccessManager* Manager();
     static TZAVUploadTask* Task(QObject* object);
     bool Remove(QObject* task);
     bool DropTask(QObject* task);
 
-    QNetworkAccessManager* m_manager = nullptr;
     TZAVWorkerThread m_worker;
     TTable m_tasks;
 };

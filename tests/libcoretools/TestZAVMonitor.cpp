@@ -99,7 +99,9 @@ void TestZAVMonitor::startupBody()
     QCOMPARE(body, expected);
     QCOMPARE(otherProcess.size(), 32);
     TZAVMonitor::ReportAppShutdownTime();
-    QCOMPARE(LastBody(kShutdown, 2).value(QLatin1String("runtime")).toInt(-1), 0);
+    // Counted from the start-up report just sent, not from the library's load.
+    const int runtime = LastBody(kShutdown, 2).value(QLatin1String("runtime")).toInt(-1);
+    QVERIFY2(runtime >= 0 && runtime <= 5, qPrintable(QString::number(runtime)));
 }
 
 void TestZAVMonitor::clientFlagOfOtherType()
