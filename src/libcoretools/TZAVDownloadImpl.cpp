@@ -2,12 +2,8 @@
 
 #include "libcoretools/TZAVDownloadTask.h"
 
-#include <QNetworkAccessManager>
-#include <QNetworkCookieJar>
-
 TZAVDownloadImpl::TZAVDownloadImpl(QObject* parent)
     : QObject(parent)
-    , m_manager(nullptr)
     , m_worker(this)
 {
     qRegisterMetaType<EZAVDownloadStatus>("EZAVDownloadStatus");
@@ -18,18 +14,7 @@ TZAVDownloadImpl::~TZAVDownloadImpl()
     // Every task ends before the worker stops, so no request outlives the manager.
     m_tasks.ForEach([](QObject* task, const TDownloadTaskInfo&) { Task(task)->End(); });
     m_tasks.ForEach([this](QObject* task, const TDownloadTaskInfo&) { m_worker.DeleteNow(task); });
-    m_worker.DeleteNow(m_manager);
     m_worker.End();
-}
-
-// Made on first use: an access manager starts Qt's network threads.
-QNetworkAccessManager* TZAVDownloadImpl::Manager()
-{
-    if (!m_manager) {
-        m_manager = new QNetworkAccessManager;
-        m_manager->moveToThread(m_worker.Thread());
-    }
-    return m_manager;
 }
 
 TZAVDownloadTask* TZAVDownloadImpl::Task(QObject* object)
@@ -46,7 +31,7 @@ int TZAVDownloadImpl::CreateTask(const QString& url, const QString& savePath, co
         [&](const TDownloadTaskInfo& info) { return info.strUrl == url && info.strSavePath == savePath; });
     if (known)
         return m_tasks.Find(known)->nID;
-    auto* task = new TZAVDownloadTask(Manager(), url, savePath, md5, offset);
+    auto* task = new TZAVDownloadTask(m_worker.AccessManager(), url, savePath, md5, offset);
     connect(task, &TZAVDownloadTask::SigStateChanged, this, &TZAVDownloadImpl::OnStateChanged);
     connect(task, &TZAVDownloadTask::SigProgress, this, &TZAVDownloadImpl::OnProgressChanged);
     TDownloadTaskInfo info;
@@ -115,14 +100,7 @@ bool TZAVDownloadImpl::RemoveTask()
 
 void TZAVDownloadImpl::SetCookieJar(QNetworkCookieJar* jar)
 {
-    if (!jar)
-        return;
-    jar->setParent(nullptr);
-    jar->moveToThread(m_worker.Thread());
-    QNetworkAccessManager* manager = Manager();
-    m_worker.Adopt(manager);
-    QMetaObject::invokeMethod(
-        manager, [manager, jar] { manager->setCookieJar(jar); }, Qt::QueuedConnection);
+    m_worker.SetCookieJar(jar);
 }
 
 QObject* TZAVDownloadImpl::FindUrl(const QString& url) const

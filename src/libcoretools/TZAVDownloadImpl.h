@@ -7,7 +7,6 @@
 
 #include <QObject>
 
-class QNetworkAccessManager;
 class QNetworkCookieJar;
 class TZAVDownloadTask;
 
@@ -50,14 +49,12 @@ private:
     using TTable = TZAVTaskTable<TDownloadTaskInfo, &TDownloadTaskInfo::llReceivedBytes,
         &TDownloadTaskInfo::llTotalBytes, &TDownloadTaskInfo::llLastReceivedBytes>;
 
-    QNetworkAccessManager* Manager();
     static TZAVDownloadTask* Task(QObject* object);
     bool Start(QObject* task);
     bool Remove(QObject* task);
     bool DropTask(QObject* task);
     QObject* FindUrl(const QString& url) const;
 
-    QNetworkAccessManager* m_manager;
     TZAVWorkerThread m_worker;
     TTable m_tasks;
 };

@@ -3,7 +3,11 @@
 #include "TZAVDirImpl.h"
 #include "TZAVRegeditImpl.h"
 #include "TZAVSkinImpl.h"
+#include "libcoretools/TZAVCollectImpl.h"
+#include "libcoretools/TZAVFeedback.h"
+#include "libcoretools/TZAVLoggerImpl.h"
 #include "libcoretools/TZAVMD5.h"
+#include "libcoretools/TZAVMonitorImpl.h"
 #include "libcoretools/TZAVVersion.h"
 
 namespace {
@@ -64,8 +68,12 @@ void TZAVSupportImpl::Release()
 {
     // The kept record, the settings and the folder paths outlive Release, so a later Create
     // behaves as a second one.
+    TZAVLoggerImpl::Instance().Stop();
     TZAVSkinImpl::Instance().Reset();
+    TZAVMonitorImpl::Instance().Release();
+    TZAVFeedback::Instance().Release();
     TZAVVersion::Instance().Release();
+    TZAVCollectImpl::Instance().Release();
     TZAVMD5::Instance().Release();
 }
 

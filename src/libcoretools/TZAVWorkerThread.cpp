@@ -1,5 +1,8 @@
 #include "libcoretools/TZAVWorkerThread.h"
 
+#include <QNetworkAccessManager>
+#include <QNetworkCookieJar>
+
 TZAVWorkerThread::TZAVWorkerThread(QObject* owner)
     : m_thread(new QThread(owner))
     , m_context(new QObject)
@@ -32,8 +35,43 @@ void TZAVWorkerThread::DeleteNow(QObject* object)
     delete object;
 }
 
+QNetworkAccessManager* TZAVWorkerThread::AccessManager()
+{
+    if (!m_manager) {
+        m_manager = new QNetworkAccessManager;
+        m_manager->moveToThread(m_thread);
+    }
+    return m_manager;
+}
+
+void TZAVWorkerThread::SetCookieJar(QNetworkCookieJar* jar)
+{
+    if (!jar)
+        return;
+    jar->setParent(nullptr);
+    jar->moveToThread(m_thread);
+    QNetworkAccessManager* manager = AccessManager();
+    Adopt(manager);
+    QMetaObject::invokeMethod(
+        manager, [manager, jar] { manager->setCookieJar(jar); }, Qt::QueuedConnection);
+}
+
+QNetworkCookieJar* TZAVWorkerThread::CookieJar()
+{
+    QNetworkAccessManager* manager = AccessManager();
+    QNetworkCookieJar* jar = nullptr;
+    if (m_thread->isRunning())
+        QMetaObject::invokeMethod(
+            m_context, [manager, &jar] { jar = manager->cookieJar(); }, Qt::BlockingQueuedConnection);
+    else
+        jar = manager->cookieJar();
+    return jar;
+}
+
 void TZAVWorkerThread::End()
 {
+    DeleteNow(m_manager);
+    m_manager = nullptr;
     if (!m_thread->isRunning())
         return;
     m_thread->quit();

@@ -253,6 +253,23 @@ class FakeServicesTest(unittest.TestCase):
         self.assertEqual(records[0]["checks"]["systemName"], "a b+c")
         self.assertEqual((records[1]["checks"]["product"], records[1]["checks"]["segments"]), ("x/y", 1))
 
+    def test_feedback_and_collect(self):
+        self.start()
+        boundary = "b0undary"
+        body = ("--%s\r\nContent-Disposition: form-data; name=\"content\"\r\n\r\n{\"string\": \"t\"}\r\n"
+                "--%s\r\nContent-Disposition: form-data; name=\"file\";filename=\"a_0.png\"\r\n\r\nPNGDATA\r\n"
+                "--%s--\r\n" % (boundary, boundary, boundary)).encode()
+        reply, data = self.call("POST", "/feedback/feedback/clientdata", body,
+                                {"Content-Type": "multipart/form-data; boundary=" + boundary})
+        self.assertEqual(json.loads(data), {"status": 0})
+        checks = self.server.state.log.select("/feedback/feedback/clientdata")[0]["checks"]
+        self.assertEqual(checks["content"], {"string": "t"})
+        self.assertEqual([(p["filename"], p["size"]) for p in checks["parts"]], [(None, 15), ("a_0.png", 7)])
+        for payload, strings in (('[{"a": "x", "b": {"c": "y"}}]', True), ('[{"a": 1}]', False), ('{}', False)):
+            reply, _ = self.call("POST", "/collect/isli_fullflow", payload, {"Content-Type": "application/json"})
+            self.assertEqual(reply.status, 200)
+            self.assertEqual(self.server.state.log.select("/collect/isli_fullflow")[-1]["checks"]["stringRecords"], strings)
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -1,5 +1,11 @@
 #include "CoreToolsTestRecord.h"
+#include "libcoretools/TZAVCollect.h"
 #include "libcoretools/TZAVDownload.h"
+#include "libcoretools/TZAVFeedback.h"
+#include "libcoretools/TZAVLogger.h"
+#include "libcoretools/TZAVMonitor.h"
+#include "libcoretools/TZAVToken.h"
+#include "libcoretools/TZAVUpload.h"
 #include "libcoretools/TZAVMD5.h"
 #include "libcoretools/TZAVVersion.h"
 #include "libcoretools/TZAVVersionDevice.h"
@@ -96,6 +102,19 @@ void TestCoreToolsLibrary::exportedClassesAnswer()
     TZAVVersionDevice device;
     QCOMPARE(device.Download(), EZAVVersionStatus::NoNewVersion);
     QCOMPARE(TZAVVersion::Instance().GetDownloadPath(), QString());
+
+    QVERIFY(!TZAVToken::ParseProtocol(QStringLiteral("t")));
+    QCOMPARE(TZAVToken::GetUserID(), 0);
+    QVERIFY(!TZAVLogger::SetLogSavePath(QStringLiteral("/nonexistent/folder/")));
+    TZAVLogger::StopLogger();
+    // The library was released by the test before: a report sends nothing.
+    TZAVFeedbackParam blank;
+    QCOMPARE(TZAVFeedback::Instance().ReportFeedback(blank), EZAVFeedbackStatus::Unavailable);
+    TZAVUpload upload;
+    QCOMPARE(upload.CreateTask(QString(), TZAVUpload::Collect, nullptr, 0), -2);
+    TZAVCollect collect;
+    Q_UNUSED(collect)
+    TZAVMonitor::SetServerAddrDebug(QString());
 }
 
 QTEST_GUILESS_MAIN(TestCoreToolsLibrary)

@@ -1,7 +1,11 @@
 #include "CoreToolsFakeServices.h"
 #include "CoreToolsTestRecord.h"
+#include "libcoretools/TZAVCollect.h"
 #include "libcoretools/TZAVDir.h"
+#include "libcoretools/TZAVFeedback.h"
+#include "libcoretools/TZAVLogger.h"
 #include "libcoretools/TZAVMD5.h"
+#include "libcoretools/TZAVMonitor.h"
 #include "libcoretools/TZAVSupport.h"
 #include "libcoretools/TZAVVersion.h"
 
@@ -12,6 +16,10 @@
 #include <QNetworkReply>
 #include <QSignalSpy>
 #include <QtTest>
+
+namespace {
+void ProgramHandler(QtMsgType, const QMessageLogContext&, const QString&) { }
+} // namespace
 
 // The library's release while its services work: it returns at once and leaves no thread.
 // Built with AddressSanitizer, so a use after free or a leak of the release shows here.
@@ -56,8 +64,15 @@ void TestZAVRelease::releaseDuringDownload()
         delete reply;
     }
     const int threadsBefore = ThreadCount();
+    QtMessageHandler programHandler = qInstallMessageHandler(ProgramHandler);
     TZAVSupport::Create(MainProgramRecord());
     PointCommonAddressesAt(fakes);
+    TZAVLogger::StartLogger(ELoggerLevel::Info);
+    TZAVMonitor::ReportAppStartupTime();
+    TZAVFeedbackParam feedback;
+    feedback.content = QStringLiteral("text");
+    QCOMPARE(TZAVFeedback::Instance().ReportFeedback(feedback), EZAVFeedbackStatus::Accepted);
+    QCOMPARE(TZAVCollect::ReportCollect(TZAVCollectParam()), EZAVCollectStatus::Started);
     QVERIFY(fakes.AddFile(QJsonDocument::fromJson(R"({"name": "big.exe", "size": 8000000, "seed": 2,
         "modes": {"stallAfter": 1000000}})")
                               .object()));
@@ -82,6 +97,9 @@ void TestZAVRelease::releaseDuringDownload()
     TZAVSupport::Release();
     QCOMPARE(version.Download(), EZAVVersionStatus::DownloadUnavailable);
     QCOMPARE(TZAVMD5::Instance().CreateTask(QStringLiteral("x"), true), -1);
+    QCOMPARE(TZAVFeedback::Instance().ReportFeedback(feedback), EZAVFeedbackStatus::Unavailable);
+    QtMessageHandler current = qInstallMessageHandler(programHandler);
+    QVERIFY(current == &ProgramHandler);
     // The access manager's own helper threads end with their idle time; ours are gone at once.
     QTRY_VERIFY2_WITH_TIMEOUT(ThreadCount() <= threadsBefore, qPrintable(ThreadNames()), 5000);
 }

@@ -24,6 +24,7 @@ SERVICES = {
     "media": "/media",        # media files with byte ranges (libplayer's downloads)
     "upgrade": "/upgrade",    # the support library's version service
     "files": "/files",        # downloadable files
+    "collect": "/collect",    # the support library's usage collection
 }
 CONTROL = "/_control"
 MAX_BODY = 16 * 1024 * 1024
