@@ -143,14 +143,14 @@ TEST(ZAVFile, ZipWalkStopRules)
         {"deflated.zozu", false, "compressed size does not equal to uncompressed size, stop parsing"},
         {"data_descriptor.zozu", false, "Unexpected flags 08 from file_head ("},
         {"cut.zozu", true, "runs past the end of the file, stop parsing"},
-        {"book.zozu", true, ""},
+        {"book.zozu", true, nullptr}, // a whole walk logs nothing
     };
     for (const Case& c : cases) {
         LogCapture log;
         ZAVFile file(FixturePath(c.fixture));
         std::vector<ZipMember> entries;
         EXPECT_EQ(file.getZipEntryInfo(entries), c.ok) << c.fixture;
-        EXPECT_TRUE(log.Contains(c.logLine)) << c.fixture << "\n" << log.Text();
+        EXPECT_TRUE(log.Holds(c.logLine)) << c.fixture << "\n" << log.Text();
         if (std::string(c.fixture) == "deflated.zozu") {
             EXPECT_FALSE(entries.empty()); // members before the stop stay listed
         }

@@ -282,13 +282,13 @@ TEST(ZavFile, FindGameItems)
         {514, "couldn't find suffix 00514 in record\n"},    // no targets
         {515, "couldn't find suffix 00515 in record\n"},    // 65 targets
         {516, "couldn't find suffix 00516 in record\n"},    // an item without media is not read
-        {101, ""},                                          // a normal item
-        {600, ""},                                          // beyond the table
+        {101, nullptr},                                     // a normal item: refused quietly
+        {600, nullptr},                                     // beyond the table: refused quietly
     };
     for (const Refused& r : refused) {
         LogCapture log;
         EXPECT_FALSE(book->getFindGameItem(Code(kBook, r.suffix), item)) << r.suffix;
-        EXPECT_TRUE(log.Contains(r.logLine)) << r.suffix << "\n" << log.Text();
+        EXPECT_TRUE(log.Holds(r.logLine)) << r.suffix << "\n" << log.Text();
     }
     auto range = Parsed<ZavFile>("range_s0.zav"); // 8-byte items carry no games
     EXPECT_FALSE(range->getFindGameItem(Code(kRange, 150), item));
