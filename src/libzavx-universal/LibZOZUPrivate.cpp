@@ -20,8 +20,7 @@ bool isBuiltInSuffix(int serviceCode, int64_t suffix)
 } // namespace
 
 LibZOZUPrivate::LibZOZUPrivate()
-    : m_fileManager(std::make_shared<ZAVFileManager>()),
-      m_webServer(std::make_shared<ZAVWebServer>(kConsumerCount))
+    : m_fileManager(std::make_shared<ZAVFileManager>()), m_webServer(std::make_shared<ZAVWebServer>(kConsumerCount))
 {
 }
 
@@ -59,8 +58,8 @@ bool LibZOZUPrivate::handleZAVCode(int serviceCode, const std::string& code, con
     ZAV_DEBUG("suffix number: %lld\n", static_cast<long long>(suffix));
     resetLastCode();
     ZAV_DEBUG("handleZAVCode with Media UUID: %s\n", mediaUUID.c_str());
-    const ZAVFileManager::ItemPtr item =
-        mediaUUID.empty() ? m_fileManager->getItem(serviceCode, code) : m_fileManager->getItemByUUID(mediaUUID);
+    const ZAVFileManager::ItemPtr item = mediaUUID.empty() ? m_fileManager->getItem(serviceCode, code)
+                                                           : m_fileManager->getItemByUUID(mediaUUID);
     if (item) {
         m_lastMediaUUID = item->file->getMediaUUID();
         ZAV_DEBUG("MediaFile: %s\n", item->file->file().path().c_str());
@@ -112,6 +111,11 @@ bool LibZOZUPrivate::mediaInfo2PieceInfo(const ZAVFileManager::ItemPtr& item, co
     std::vector<EntryInfo> entries;
     if (!item->file->getEntryInfos(code, entries))
         return false;
+    const std::shared_ptr<const ZAVItemFile> container = m_fileManager->containerFile(*item);
+    if (!container) {
+        zavSetLastError(ZAV_ERR_OPEN_FILE);
+        return false;
+    }
     // The bytes are served from the container as it was registered (and parsed).
     for (const EntryInfo& entry : entries) {
         ZAV_DEBUG("entry:\n");
@@ -125,7 +129,7 @@ bool LibZOZUPrivate::mediaInfo2PieceInfo(const ZAVFileManager::ItemPtr& item, co
         piece.offset = entry.offset;
         piece.mediaType = entry.type;
         if (entry.containerPath == item->file->file().path())
-            piece.file = item->openFile;
+            piece.file = container;
         pieces.push_back(std::move(piece));
     }
     return true;

@@ -94,8 +94,13 @@ int ZAVFileManager::cacheMediaFile(const std::string& path, BaseInfoPtr& info)
         return 0;
     }
     int errorNumber = 0;
-    std::shared_ptr<const ZAVItemFile> opened = ZAVItemFile::open(path, errorNumber);
-    return doCacheMediaFile(makeMediaFile(type, ZAVFile(path)), info, path, std::move(opened));
+    ZAVItemFile::Identity identity;
+    if (!m_open.add(path, identity, errorNumber)) {
+        ZAV_ERROR("CreateFile(%s) with returned error(%d)\n", path.c_str(), errorNumber);
+        zavSetLastError(ZAV_ERR_OPEN_FILE);
+        return 0;
+    }
+    return doCacheMediaFile(makeMediaFile(type, ZAVFile(path)), info, path, identity, nullptr);
 }
 
 int ZAVFileManager::cacheMediaFile(FILE* stream, int type, BaseInfoPtr& info)
@@ -116,15 +121,19 @@ int ZAVFileManager::cacheMediaFile(FILE* stream, int type, BaseInfoPtr& info)
         std::fclose(own);
         return 0;
     }
-    return doCacheMediaFile(makeMediaFile(type, ZAVFile(own)), info, std::string(), std::move(served));
+    const ZAVItemFile::Identity identity = served->identity();
+    return doCacheMediaFile(makeMediaFile(type, ZAVFile(own)), info, std::string(), identity, std::move(served));
 }
 
 // The duplicate test and the append run under one hold of the lock, so two registrations of
 // one media UUID can never both get in.
 int ZAVFileManager::doCacheMediaFile(const MediaPtr& file, BaseInfoPtr& info, const std::string& path,
-                                     std::shared_ptr<const ZAVItemFile> openFile)
+                                     const ZAVItemFile::Identity& identity,
+                                     std::shared_ptr<const ZAVItemFile> streamFile)
 {
     if (!file->parse()) {
+        if (!path.empty())
+            m_open.remove(path);
         ZAV_INFO("parse media file error[%s].\n", path.c_str());
         return 0;
     }
@@ -136,7 +145,8 @@ int ZAVFileManager::doCacheMediaFile(const MediaPtr& file, BaseInfoPtr& info, co
     file->setFindGameState(&m_game);
     item->file = file;
     item->baseInfo = info;
-    item->openFile = std::move(openFile);
+    item->identity = identity;
+    item->streamFile = std::move(streamFile);
     const std::string uuid = file->getMediaUUID();
     std::lock_guard<std::mutex> lock(m_mutex);
     for (const ItemPtr& known : m_items) {
@@ -243,8 +253,7 @@ ZAVFileManager::ItemPtr ZAVFileManager::getItem(int serviceCode, const std::stri
     return nullptr;
 }
 
-ZAVFileManager::MediaPtr ZAVFileManager::getMedia(int serviceCode, const std::string& code,
-                                                  int contentVersion) const
+ZAVFileManager::MediaPtr ZAVFileManager::getMedia(int serviceCode, const std::string& code, int contentVersion) const
 {
     const std::optional<int64_t> value = toInt64(code);
     if (!value)
@@ -278,6 +287,13 @@ ZAVFileManager::ItemPtr ZAVFileManager::getItemByUUID(const std::string& mediaUU
         return nullptr;
     }
     return nullptr;
+}
+
+std::shared_ptr<const ZAVItemFile> ZAVFileManager::containerFile(const MediaFileItem& item)
+{
+    if (item.streamFile)
+        return item.streamFile;
+    return m_open.get(item.file->file().path(), item.identity);
 }
 
 // Unlike rangesHold, an item comes once for each of its ranges that holds the code.
@@ -332,8 +348,7 @@ void ZAVFileManager::listCodes(const std::string& prefix, const std::string& med
     out.clear();
     std::lock_guard<std::mutex> lock(m_mutex);
     for (const ItemPtr& item : m_items) {
-        if (item->file->getPrefixCode() == prefix
-            && (mediaUUID.empty() || item->file->getMediaUUID() == mediaUUID)) {
+        if (item->file->getPrefixCode() == prefix && (mediaUUID.empty() || item->file->getMediaUUID() == mediaUUID)) {
             item->file->getSuffixes(out);
             return;
         }
@@ -378,6 +393,7 @@ int ZAVFileManager::removeFile(const std::string& path)
                                  [&](const ItemPtr& item) { return item->file->file().path() == path; });
     if (it != m_items.end())
         m_items.erase(it);
+    m_open.remove(path);
     return 1;
 }
 
@@ -389,6 +405,7 @@ int ZAVFileManager::removeMedia(const std::string& goodsUUID)
     if (it == m_items.end())
         return 0;
     (*it)->file->selfRemoving();
+    m_open.remove((*it)->file->file().path());
     m_items.erase(it);
     return 1;
 }
@@ -399,6 +416,7 @@ void ZAVFileManager::removeAll()
     for (const ItemPtr& item : m_items)
         item->file->selfRemoving();
     m_items.clear();
+    m_open.clear();
 }
 
 // Every flag is changed under the lock, so lookups never see a half-done switch.

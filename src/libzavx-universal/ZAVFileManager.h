@@ -2,6 +2,7 @@
 
 #include "libzavx-universal/ProductBaseInfo.h"
 #include "libzavx-universal/ZAVMisc.h"
+#include "libzavx-universal/ZAVOpenContainers.h"
 #include "libzavx-universal/containers/FindGameState.h"
 #include "libzavx-universal/containers/ZAVAbstractMediaFile.h"
 #include "libzavx-universal/server/ZAVItemFile.h"
@@ -26,13 +27,14 @@ public:
 
     struct MediaFileItem {
         MediaPtr file;
-        BaseInfoPtr baseInfo;   // an empty one when the file carries none
-        std::string imagePath;  // goods cover image beside the container; empty without goods
-        // The container as opened at registration, which the server reads: a file swapped
-        // afterwards is not served with offsets parsed from the old one. A stream container
-        // has a descriptor of its own. Null when it could not be opened (the server then opens
-        // the path once per code).
-        std::shared_ptr<const ZAVItemFile> openFile;
+        BaseInfoPtr baseInfo;  // an empty one when the file carries none
+        std::string imagePath; // goods cover image beside the container; empty without goods
+        // The identity of the container as registered: a file swapped afterwards is not
+        // served with offsets parsed from the old one.
+        ZAVItemFile::Identity identity;
+        // A container attached as a stream keeps a descriptor of its own (it has no path to
+        // reopen); containers by path are in the registry's bounded set of open files.
+        std::shared_ptr<const ZAVItemFile> streamFile;
     };
     using ItemPtr = std::shared_ptr<MediaFileItem>;
 
@@ -42,7 +44,8 @@ public:
         std::string fileName;
     };
 
-    ZAVFileManager() = default;
+    // openLimit: how many containers are held open at once (0: a share of the process's limit).
+    explicit ZAVFileManager(size_t openLimit = 0) : m_open(openLimit) {}
     ZAVFileManager(const ZAVFileManager&) = delete;
     ZAVFileManager& operator=(const ZAVFileManager&) = delete;
 
@@ -65,6 +68,9 @@ public:
     MediaPtr getMedia(int serviceCode, const std::string& code, int contentVersion) const;
     // A container whose path has vanished from disk is dropped and gives none.
     ItemPtr getItemByUUID(const std::string& mediaUUID);
+    // The open container of an item, for the server: null when it cannot be opened or its
+    // path now names another file.
+    std::shared_ptr<const ZAVItemFile> containerFile(const MediaFileItem& item);
     std::vector<MediaPtr> getMediasInRange(int serviceCode, const std::string& code) const;
     int getBaseInfo(const std::string& mediaUUID, ProductBaseInfo& info) const;
     std::string getBaseInfoUUID(const std::string& mediaUUID) const;
@@ -87,16 +93,18 @@ public:
 
     FindGameState& gameState() { return m_game; }
     size_t count() const;
+    size_t openContainerCount() const { return m_open.openCount(); }
 
 private:
     int doCacheMediaFile(const MediaPtr& file, BaseInfoPtr& info, const std::string& path,
-                         std::shared_ptr<const ZAVItemFile> openFile);
+                         const ZAVItemFile::Identity& identity, std::shared_ptr<const ZAVItemFile> streamFile);
     static MediaPtr makeMediaFile(int type, ZAVFile file);
     static std::string imagePathOf(const std::string& path, const ProductBaseInfo& info);
     static bool rangesHold(const ZAVAbstractMediaFile& file, int64_t value);
     ItemPtr findByPrefix(const std::string& key) const;
 
     FindGameState m_game;
+    ZAVOpenContainers m_open;
     std::vector<ItemPtr> m_items;
     mutable std::mutex m_mutex;
 };

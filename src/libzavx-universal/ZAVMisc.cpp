@@ -69,8 +69,8 @@ void appendUtf8(std::string& out, uint32_t cp)
 
 } // namespace
 
-void zavLog(int level, const char* levelName, const char* sourceFile, const char* function,
-            int line, const char* format, ...)
+void zavLog(int level, const char* levelName, const char* sourceFile, const char* function, int line,
+            const char* format, ...)
 {
     if (level <= 0)
         return;
@@ -112,15 +112,24 @@ int32_t zavLastError()
 const char* zavErrorText(int32_t code)
 {
     switch (code) {
-    case ZAV_SUCCESS: return "Success";
-    case ZAV_ERR_OPEN_FILE: return "Unable to open file";
-    case ZAV_ERR_INVALID_CODE: return "Invalid zav-code";
-    case ZAV_ERR_INVALID_SUFFIX: return "Invalid suffix of code";
-    case ZAV_ERR_INVALID_MEDIA: return "Invalid media file";
-    case ZAV_ERR_MEDIA_NOT_FOUND: return "Corresponding media file is not found";
-    case ZAV_ERR_SOCKET_ALLOC: return "Failed for web server to allocate socket";
-    case ZAV_ERR_SOCKET_BIND: return "Failed for web server to binds socket";
-    default: return "Unknown error";
+    case ZAV_SUCCESS:
+        return "Success";
+    case ZAV_ERR_OPEN_FILE:
+        return "Unable to open file";
+    case ZAV_ERR_INVALID_CODE:
+        return "Invalid zav-code";
+    case ZAV_ERR_INVALID_SUFFIX:
+        return "Invalid suffix of code";
+    case ZAV_ERR_INVALID_MEDIA:
+        return "Invalid media file";
+    case ZAV_ERR_MEDIA_NOT_FOUND:
+        return "Corresponding media file is not found";
+    case ZAV_ERR_SOCKET_ALLOC:
+        return "Failed for web server to allocate socket";
+    case ZAV_ERR_SOCKET_BIND:
+        return "Failed for web server to binds socket";
+    default:
+        return "Unknown error";
     }
 }
 
@@ -235,6 +244,13 @@ std::string randomText(size_t length)
             text += kAlphabet[value % 62];
     }
     return text;
+}
+
+int64_t monotonicMilliseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
 void sleepMilliseconds(int64_t milliseconds)

@@ -24,8 +24,8 @@ enum EZavMediaError : int32_t {
 
 // Writes "[level name] file: function(): line: " and the formatted message as one line under one
 // lock, so threads never interleave. Level 0 (Debug) and below write nothing.
-void zavLog(int level, const char* levelName, const char* sourceFile, const char* function,
-            int line, const char* format, ...) __attribute__((format(printf, 6, 7)));
+void zavLog(int level, const char* levelName, const char* sourceFile, const char* function, int line,
+            const char* format, ...) __attribute__((format(printf, 6, 7)));
 
 #define ZAV_LOG_AT(level, name, ...) zavLog(level, name, __FILE__, __func__, __LINE__, __VA_ARGS__)
 #define ZAV_DEBUG(...) ZAV_LOG_AT(0, "Debug", __VA_ARGS__)
@@ -64,3 +64,5 @@ void setRandomSource(std::function<uint32_t()> source);
 std::string randomText(size_t length);
 
 void sleepMilliseconds(int64_t milliseconds);
+// Milliseconds of the monotonic clock, for deadlines.
+int64_t monotonicMilliseconds();

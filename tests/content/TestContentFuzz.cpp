@@ -15,10 +15,14 @@
 #include <zip.h>
 
 #include <random>
+#include <vector>
 
 namespace {
 
-const ZavWChar* wide(const QString& s) { return reinterpret_cast<const ZavWChar*>(s.utf16()); }
+const ZavWChar* wide(const QString& s)
+{
+    return reinterpret_cast<const ZavWChar*>(s.utf16());
+}
 
 int runs()
 {
@@ -28,10 +32,10 @@ int runs()
 }
 
 // Offsets where the header keeps lengths, counts and places.
-const int kHotSpots[] = {4, 5, 1055, 1068, 1072, 1076, 1080, 1088, 1091, 2118, 2120, 2140, 2144,
-                         2148, 2156, 2164, 2168, 2172};
-const quint32 kValues[] = {0, 1, 2, 13, 14, 999, 1000, 1051, 1052, 1100, 1312, 1313, 0x7FFF, 0xFFFF,
-                           0x10000, 0x7FFFFFFF, 0x80000000, 0xFFFFFFF0, 0xFFFFFFFF};
+const int kHotSpots[] = {4,    5,    1055, 1068, 1072, 1076, 1080, 1088, 1091,
+                         2118, 2120, 2140, 2144, 2148, 2156, 2164, 2168, 2172};
+const quint32 kValues[] = {0,    1,    2,      13,     14,      999,        1000,       1051,       1052,      1100,
+                           1312, 1313, 0x7FFF, 0xFFFF, 0x10000, 0x7FFFFFFF, 0x80000000, 0xFFFFFFF0, 0xFFFFFFFF};
 
 class TMutator
 {
@@ -169,16 +173,18 @@ private:
 void TestContentFuzz::initTestCase()
 {
     QVERIFY(m_dir.isValid());
-    const QJsonObject png{{QStringLiteral("png"), QJsonObject{{QStringLiteral("width"), 3}, {QStringLiteral("height"), 2}}}};
+    const QJsonObject png{
+        {QStringLiteral("png"), QJsonObject{{QStringLiteral("width"), 3}, {QStringLiteral("height"), 2}}}};
     const QJsonArray path{QJsonArray{QJsonArray{0, 1, 2, 3, 4, 5, 6}, QJsonArray{0, -7, 8, -9, 10, 11, 12}}};
     const QJsonObject zav{
         {QStringLiteral("service_code"), QStringLiteral("000002")},
         {QStringLiteral("ranges"), QJsonArray{QJsonArray{1, 2}, QJsonArray{3, 4}}},
-        {QStringLiteral("cover"), png}, {QStringLiteral("pages"), QJsonArray{png, png}},
-        {QStringLiteral("hotlinks"), QJsonArray{QJsonObject{{QStringLiteral("id"), 1}, {QStringLiteral("page"), 1},
-                                                            {QStringLiteral("paths"), path}},
-                                                QJsonObject{{QStringLiteral("id"), 2}, {QStringLiteral("page"), 2},
-                                                            {QStringLiteral("paths"), path}}}}};
+        {QStringLiteral("cover"), png},
+        {QStringLiteral("pages"), QJsonArray{png, png}},
+        {QStringLiteral("hotlinks"),
+         QJsonArray{
+             QJsonObject{{QStringLiteral("id"), 1}, {QStringLiteral("page"), 1}, {QStringLiteral("paths"), path}},
+             QJsonObject{{QStringLiteral("id"), 2}, {QStringLiteral("page"), 2}, {QStringLiteral("paths"), path}}}}};
     const QString zavPath = m_dir.filePath(QStringLiteral("seed.zav"));
     QJsonObject layout;
     QVERIFY(TContentFixtures::MakeZav(zavPath, zav, {}, &layout));
@@ -196,11 +202,16 @@ void TestContentFuzz::initTestCase()
                                                          {QStringLiteral("refs"), QJsonArray{QStringLiteral("r")}}}}},
         {QStringLiteral("resources"), QJsonArray{QJsonObject{{QStringLiteral("UUID"), QStringLiteral("r")},
                                                              {QStringLiteral("Path"), QStringLiteral("a.mp3")}}}},
-        {QStringLiteral("extend"), QJsonObject{{QStringLiteral("pages"), QJsonArray{QJsonObject{
-            {QStringLiteral("pageno"), 1}, {QStringLiteral("img"), QJsonObject{{QStringLiteral("path"), QStringLiteral("p.png")},
-                                                                               {QStringLiteral("data"), png}}},
-            {QStringLiteral("hotlinks"), QJsonArray{QJsonObject{{QStringLiteral("code"), QStringLiteral("123456789000001")},
-                                                                {QStringLiteral("paths"), QJsonArray{QJsonArray{point, point}}}}}}}}}}}};
+        {QStringLiteral("extend"),
+         QJsonObject{
+             {QStringLiteral("pages"),
+              QJsonArray{QJsonObject{
+                  {QStringLiteral("pageno"), 1},
+                  {QStringLiteral("img"),
+                   QJsonObject{{QStringLiteral("path"), QStringLiteral("p.png")}, {QStringLiteral("data"), png}}},
+                  {QStringLiteral("hotlinks"),
+                   QJsonArray{QJsonObject{{QStringLiteral("code"), QStringLiteral("123456789000001")},
+                                          {QStringLiteral("paths"), QJsonArray{QJsonArray{point, point}}}}}}}}}}}};
     const QString zozuPath = m_dir.filePath(QStringLiteral("seed.zozu"));
     QVERIFY(TContentFixtures::MakeZozu(zozuPath, zozu));
     QVERIFY(TZozuReader::ReadMember(zozuPath, QStringLiteral("ZOZU/ZAVCode_Resources.xml"), 1 << 20, &m_resources));
@@ -233,10 +244,12 @@ void TestContentFuzz::hotlinkBytes()
     const QByteArray records = m_zav.mid(block + 8 + 16);
     for (int i = 0; i < runs() * 4; ++i) {
         TMutator mutator{unsigned(i)};
-        const QByteArray bytes = mutator.Mutate(records, {});
+        const QByteArray mutant = mutator.Mutate(records, {});
+        // An allocation of exactly the record bytes: a QByteArray's closing zero would hide a
+        // read one byte past them from the address sanitizer.
+        const std::vector<unsigned char> bytes(mutant.begin(), mutant.end());
         ZavHotlink* list = nullptr;
-        parseZAVHotlinks(reinterpret_cast<const unsigned char*>(bytes.constData()), size_t(bytes.size()),
-                         unsigned(1 + mutator.Below(70000)), &list);
+        parseZAVHotlinks(bytes.data(), bytes.size(), unsigned(1 + mutator.Below(70000)), &list);
         freeZAVHotlinks(list);
     }
 }
@@ -266,8 +279,10 @@ void TestContentFuzz::zozuDescriptionMutants()
 void TestContentFuzz::zozuArchiveMutants()
 {
     const QString seed = m_dir.filePath(QStringLiteral("seed2.zozu"));
-    QVERIFY(writeZip(seed, {{"ZOZU/ZAVCode_Resources.xml", m_resources}, {"ZOZU/ExtendInfo.xml", m_extendInfo},
-                            {"ZOZU/p.png", m_image}, {"ZOZU/pad", QByteArray(2048, 'p')}}));
+    QVERIFY(writeZip(seed, {{"ZOZU/ZAVCode_Resources.xml", m_resources},
+                            {"ZOZU/ExtendInfo.xml", m_extendInfo},
+                            {"ZOZU/p.png", m_image},
+                            {"ZOZU/pad", QByteArray(2048, 'p')}}));
     const QByteArray archive = TContentFixtures::ReadFile(seed);
     QList<int> spots;
     for (int at = archive.indexOf("PK"); at >= 0; at = archive.indexOf("PK", at + 1))

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "libzavx-universal/ZAVMisc.h"
 #include "libzavx-universal/containers/ZAVAbstractMediaFile.h"
 #include "libzavx-universal/containers/ZAVFile.h"
-#include "libzavx-universal/ZAVMisc.h"
 #include "libzavx-universal/server/ZAVServeRecords.h"
 
 #include <gtest/gtest.h>
@@ -13,8 +13,8 @@
 #include <memory>
 #include <sstream>
 #include <string>
-#include <vector>
 #include <unistd.h>
+#include <vector>
 
 namespace mvtest {
 
@@ -57,7 +57,24 @@ public:
         std::remove(m_path.c_str());
     }
     std::string Text() const { return ReadText(m_path); }
-    bool Contains(const std::string& text) const { return Text().find(text) != std::string::npos; }
+    // An empty text is in every log, so asking for one is a fault of the test.
+    bool Contains(const std::string& text) const
+    {
+        if (text.empty()) {
+            ADD_FAILURE() << "Contains(\"\") holds for every log; expect a line or an empty log";
+            return false;
+        }
+        return Text().find(text) != std::string::npos;
+    }
+    // A line when given, else a log with nothing after the line the log file opens with.
+    bool Holds(const char* line) const
+    {
+        if (line)
+            return Contains(line);
+        const std::string text = Text();
+        const size_t opening = text.find('\n');
+        return opening == std::string::npos || opening + 1 == text.size();
+    }
 
 private:
     std::string m_path;
@@ -116,8 +133,7 @@ inline PieceInfo ContainerPiece(const std::string& path, const std::string& type
 }
 
 // A media file of type T over a fixture, parsed.
-template <class T>
-std::unique_ptr<T> Parsed(const std::string& fixture)
+template <class T> std::unique_ptr<T> Parsed(const std::string& fixture)
 {
     auto file = std::make_unique<T>(ZAVFile(FixturePath(fixture)));
     EXPECT_TRUE(file->parse()) << fixture;

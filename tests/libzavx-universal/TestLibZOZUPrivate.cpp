@@ -1,10 +1,13 @@
 // Code resolution: special suffixes, served items and stream records, the page image, games.
 #include "libzavx-universal/LibZOZUPrivate.h"
 #include "libzavx-universal/MediaVaultTestSupport.h"
-#include "libzavx-universal/server/ZAVBuiltInClip.h"
+#include "libzavx-universal/WebServerTestClient.h"
 #include "libzavx-universal/ZAVRawCode.h"
+#include "libzavx-universal/server/ZAVBuiltInClip.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/resource.h>
 
 using namespace mvtest;
 
@@ -101,10 +104,10 @@ TEST_F(LibZOZUPrivateTest, OnePieceWithHotAreaServesItsPageImage)
         size_t records;
         bool pageImage;
     } cases[] = {
-        {Code(kBook, 101), 1, true},   // one clip on page 1 with a hot link
+        {Code(kBook, 101), 1, true}, // one clip on page 1 with a hot link
         {Code(kZozu, 101), 1, true},
-        {Code(kBook, 100), 2, false},  // page 1: two clips, never a page image
-        {Code(kBook, 250), 1, false},  // page 2's image was dropped
+        {Code(kBook, 100), 2, false}, // page 1: two clips, never a page image
+        {Code(kBook, 250), 1, false}, // page 2's image was dropped
     };
     for (const auto& c : cases) {
         ASSERT_TRUE(m_parser.handleZAVCode(0, c.code, "")) << c.code;
@@ -190,4 +193,45 @@ TEST(LibZOZUPrivate, RawCodeBytes)
     EXPECT_TRUE(parser.handleRawCode(cases[0].raw));
     EXPECT_EQ(streams(parser).size(), 1u);
     EXPECT_FALSE(parser.handleRawCode(cases[2].raw));
+}
+
+// A library larger than the descriptor limit: every container is registered, the server still
+// opens its socket, and every container's codes are served, also after it was closed.
+TEST(LibZOZUPrivate, LargeLibraryUnderALowDescriptorLimit)
+{
+    const int kContainers = 100;
+    const std::string bytes = ReadText(FixturePath("book_s0.zav"));
+    std::vector<std::string> paths;
+    for (int i = 0; i < kContainers; ++i) {
+        std::string copy = bytes;
+        copy[1039] = char(i);
+        paths.push_back(TempDir() + "/library-" + std::to_string(i) + ".zav");
+        WriteBytes(paths.back(), copy);
+    }
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+    rlimit low = saved;
+    low.rlim_cur = 64;
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+    {
+        LibZOZUPrivate parser;
+        int registered = 0;
+        for (const std::string& path : paths)
+            registered += parser.fileManager().addFile(path);
+        EXPECT_EQ(registered, kContainers);
+        EXPECT_LE(parser.fileManager().openContainerCount(), 16u);
+        std::vector<ZAVFileManager::MediaFileListing> listed;
+        parser.fileManager().listMediaFiles("", listed);
+        ASSERT_EQ(listed.size(), size_t(kContainers));
+        for (size_t i : {size_t(0), listed.size() / 2, listed.size() - 1, size_t(0)}) {
+            ASSERT_TRUE(parser.handleZAVCode(0, Code(kBook, 101), listed[i].mediaUUID)) << i;
+            const std::vector<std::string> served = urls(parser);
+            ASSERT_FALSE(served.empty()) << i;
+            const int port = parser.webServer().port();
+            const HttpAnswer answer = Exchange(port, GetRequest(TargetOf(served[0]), port));
+            EXPECT_EQ(answer.status, 200) << i;
+            EXPECT_EQ(answer.body.compare(0, 5, "CLIP:"), 0) << i;
+        }
+    }
+    setrlimit(RLIMIT_NOFILE, &saved);
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 using namespace mvtest;
@@ -31,7 +32,9 @@ TEST(ZAVFile, PathTexts)
 
 TEST(ZAVFile, OpensUtf8PathsAndReadsAt64BitPositions)
 {
-    const std::string path = TempDir() + "/b\xC3\xBC" "cher-\xE4\xB8\xAD.zav";
+    const std::string path = TempDir()
+                             + "/b\xC3\xBC"
+                               "cher-\xE4\xB8\xAD.zav";
     WriteBytes(path, "0123456789");
     ZAVFile file(path);
     EXPECT_EQ(file.size(), 10);
@@ -143,14 +146,14 @@ TEST(ZAVFile, ZipWalkStopRules)
         {"deflated.zozu", false, "compressed size does not equal to uncompressed size, stop parsing"},
         {"data_descriptor.zozu", false, "Unexpected flags 08 from file_head ("},
         {"cut.zozu", true, "runs past the end of the file, stop parsing"},
-        {"book.zozu", true, ""},
+        {"book.zozu", true, nullptr}, // a whole walk logs nothing
     };
     for (const Case& c : cases) {
         LogCapture log;
         ZAVFile file(FixturePath(c.fixture));
         std::vector<ZipMember> entries;
         EXPECT_EQ(file.getZipEntryInfo(entries), c.ok) << c.fixture;
-        EXPECT_TRUE(log.Contains(c.logLine)) << c.fixture << "\n" << log.Text();
+        EXPECT_TRUE(log.Holds(c.logLine)) << c.fixture << "\n" << log.Text();
         if (std::string(c.fixture) == "deflated.zozu") {
             EXPECT_FALSE(entries.empty()); // members before the stop stay listed
         }
@@ -200,7 +203,39 @@ TEST(ZAVFile, ZipWalkFromAnOffsetAndOnOtherBytes)
     EXPECT_TRUE(file.getZipEntryInfo(entries));
     EXPECT_TRUE(entries.empty());
     EXPECT_TRUE(log.Contains("sig(0x50505050) is not 0x04034b50, maybe it's the end."));
-    EXPECT_TRUE(file.getZipEntryInfo(100, entries));
+    EXPECT_TRUE(file.getZipEntryInfo(100, -1, entries));
     ASSERT_EQ(entries.size(), 3u);
     EXPECT_EQ(entries[0].offset, 100u + 35u);
+}
+
+// Encrypted members would be served as ciphertext: they are stepped over, the others stay.
+TEST(ZAVFile, ZipWalkLeavesOutEncryptedMembers)
+{
+    struct Case {
+        const char* fixture;
+        const char* secret;
+        const char* logLine;
+    };
+    const Case cases[] = {
+        {"encrypted_flag.zip", "b.txt", "member b.txt is encrypted, not listed\n"},
+        {"encrypted.zozu", "ZOZU/audio/z00102.mp3", "member ZOZU/audio/z00102.mp3 is encrypted, not listed\n"},
+    };
+    for (const Case& c : cases) {
+        LogCapture log;
+        ZAVFile file(FixturePath(c.fixture));
+        std::vector<ZipMember> entries;
+        EXPECT_TRUE(file.getZipEntryInfo(entries)) << c.fixture;
+        EXPECT_TRUE(log.Contains(c.logLine)) << c.fixture << "\n" << log.Text();
+        std::vector<std::string> names;
+        for (const ZipMember& entry : entries)
+            names.push_back(entry.name);
+        EXPECT_EQ(std::count(names.begin(), names.end(), c.secret), 0) << c.fixture;
+        EXPECT_GE(names.size(), 2u) << c.fixture;
+        for (const ZipMember& entry : entries) {
+            const EntryInfo bytes{file.path(), entry.length, entry.offset, entry.type};
+            if (entry.name.rfind("ZOZU/audio/", 0) == 0) {
+                EXPECT_EQ("ZOZU/audio/" + ClipName(bytes), withoutSuffix(entry.name)) << c.fixture;
+            }
+        }
+    }
 }

@@ -9,8 +9,8 @@ using namespace mvtest;
 
 namespace {
 
-const char kBookCode[] = "111112222200101";    // book_s0.zav, service 0
-const char kZozuCode[] = "222223333300101";    // book.zozu, service 0
+const char kBookCode[] = "111112222200101"; // book_s0.zav, service 0
+const char kZozuCode[] = "222223333300101"; // book.zozu, service 0
 const size_t kZavUuidOffset = 1039;
 
 struct Goods {
@@ -24,9 +24,20 @@ struct Goods {
 // The goods block as the download side appends it: mark, flag, 14 texts, little-endian length.
 std::string goodsBlock(const Goods& goods)
 {
-    const std::string texts[14] = {"author", "zav", "Goods", goods.goodsID, "en", "producer",
-                                   goods.productImgUrl, "Publication", goods.zavPrefixCode, "publisher",
-                                   "publishing", "1", "2020", goods.uuid};
+    const std::string texts[14] = {"author",
+                                   "zav",
+                                   "Goods",
+                                   goods.goodsID,
+                                   "en",
+                                   "producer",
+                                   goods.productImgUrl,
+                                   "Publication",
+                                   goods.zavPrefixCode,
+                                   "publisher",
+                                   "publishing",
+                                   "1",
+                                   "2020",
+                                   goods.uuid};
     std::string body(1, goods.isDefault ? '\1' : '\0');
     for (const std::string& text : texts)
         body += text + '\0';
@@ -36,8 +47,7 @@ std::string goodsBlock(const Goods& goods)
 }
 
 // A copy of a fixture in the test's folder; uuidByte, when set, changes the .zav media UUID.
-std::string copyOf(const std::string& fixture, const std::string& name, const std::string& tail = "",
-                   int uuidByte = -1)
+std::string copyOf(const std::string& fixture, const std::string& name, const std::string& tail = "", int uuidByte = -1)
 {
     std::string bytes = ReadText(FixturePath(fixture));
     if (uuidByte >= 0)
@@ -138,9 +148,8 @@ TEST(ZAVFileManager, ServiceTwoRangesHoldTheirEnds)
         const char* code;
         bool found;
     } cases[] = {
-        {"100000000000000", true}, {"100000000000099", true}, {"100000000000100", false},
-        {"100000000000199", false}, {"100000000000200", true}, {"100000000000299", true},
-        {"099999999999999", false}, {"100000000000300", false},
+        {"100000000000000", true}, {"100000000000099", true}, {"100000000000100", false}, {"100000000000199", false},
+        {"100000000000200", true}, {"100000000000299", true}, {"099999999999999", false}, {"100000000000300", false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(registry.getItem(2, c.code) != nullptr, c.found) << c.code;
@@ -280,13 +289,64 @@ TEST(ZAVFileManager, StreamContainerLeavesTheCallerStreamAlone)
 
     const ZAVFileManager::ItemPtr item = registry.getItem(0, kZozuCode);
     ASSERT_NE(item, nullptr);
-    EXPECT_NE(item->openFile, nullptr);
+    EXPECT_NE(registry.containerFile(*item), nullptr);
     // A stream container has no path to vanish from.
     EXPECT_EQ(registry.getItemByUUID("zozu-media-uuid-1"), item);
     std::vector<EntryInfo> entries;
     ASSERT_TRUE(item->file->getEntryInfos(kZozuCode, entries));
     ASSERT_EQ(entries.size(), 1u);
     char head[16] = {0};
-    ASSERT_EQ(item->openFile->readAt(entries[0].offset, head, 11), 11);
+    ASSERT_EQ(registry.containerFile(*item)->readAt(entries[0].offset, head, 11), 11);
     EXPECT_STREQ(head, "CLIP:z00101");
+}
+
+namespace {
+
+std::string uuidOf(ZAVFileManager& registry, const std::string& path)
+{
+    std::vector<ZAVFileManager::MediaFileListing> listed;
+    registry.listMediaFiles("", listed);
+    for (const auto& entry : listed) {
+        if (entry.fileName == fileNameOf(path))
+            return entry.mediaUUID;
+    }
+    return std::string();
+}
+
+} // namespace
+
+// Only a bounded number of containers stay open; a closed one is reopened by path, and only
+// while the path still names the file that was registered.
+TEST(ZAVFileManager, BoundedOpenContainersReopenOnlyTheRegisteredFile)
+{
+    ZAVFileManager registry(2);
+    std::vector<std::string> paths;
+    for (int i = 0; i < 4; ++i) {
+        paths.push_back(copyOf("book_s0.zav", "open-" + std::to_string(i) + ".zav", "", 0x40 + i));
+        ASSERT_EQ(registry.addFile(paths.back()), 1);
+    }
+    EXPECT_EQ(registry.count(), 4u);
+    EXPECT_EQ(registry.openContainerCount(), 2u);
+
+    const auto first = registry.getItemByUUID(uuidOf(registry, paths[0]));
+    ASSERT_TRUE(first);
+    const auto reopened = registry.containerFile(*first);
+    ASSERT_TRUE(reopened);
+    char head[3] = {};
+    EXPECT_EQ(reopened->readAt(0, head, 3), 3);
+    EXPECT_EQ(std::string(head, 3), "ZAV");
+    EXPECT_EQ(registry.openContainerCount(), 2u);
+    EXPECT_EQ(registry.containerFile(*first), reopened) << "an open container is not opened again";
+
+    // paths[1] was closed first; a copy now takes its place on disk.
+    const auto second = registry.getItemByUUID(uuidOf(registry, paths[1]));
+    ASSERT_TRUE(second);
+    ASSERT_EQ(std::rename(paths[1].c_str(), (paths[1] + ".old").c_str()), 0);
+    WriteBytes(paths[1], ReadText(paths[1] + ".old"));
+    LogCapture log;
+    EXPECT_EQ(registry.containerFile(*second), nullptr);
+    EXPECT_TRUE(log.Contains("container " + paths[1] + " was replaced since it was registered, not served\n"));
+
+    registry.removeAll();
+    EXPECT_EQ(registry.openContainerCount(), 0u);
 }

@@ -67,7 +67,7 @@ TEST(ZavFile, DamagedPageBlocksAndFindRecordsLeaveTheFileUsable)
         {"image_bad_count.zav", "illegal image_count: 4000\n", false},
         {"image_bad_area_count.zav", "area_count is not right: ", false},
         {"image_offset_eof.zav", "read image_and_area_head_len failed: ", false},
-        {"hotlink_overrun.zav", "hot link 4 of 4 runs past the block\n", false},
+        {"hotlink_overrun.zav", "hot link 4 of 4 runs past the block\n", true}, // the first three stay
         {"find_cut.zav", "read media ref error: ", true},
         {"book_s0.zav", "image of page 2 dropped: ", true},
     };
@@ -89,6 +89,26 @@ TEST(ZavFile, DamagedPageBlocksAndFindRecordsLeaveTheFileUsable)
     EXPECT_TRUE(log.Contains("couldn't find suffix 00517 in record\n"));
 }
 
+// The last record claims more points than the block holds: it alone is dropped.
+TEST(ZavFile, OverrunningHotLinkKeepsImagesAndEarlierRecords)
+{
+    auto book = Parsed<ZavFile>("book_s0.zav");
+    auto overrun = Parsed<ZavFile>("hotlink_overrun.zav");
+    for (int suffix : {101, 301, 305}) {
+        HotAreaInfo whole, kept;
+        ASSERT_TRUE(book->getHotAreaInfo(Code(kBook, suffix), whole)) << suffix;
+        ASSERT_TRUE(overrun->getHotAreaInfo(Code(kBook, suffix), kept)) << suffix;
+        EXPECT_EQ(ClipName(kept.image), ClipName(whole.image)) << suffix;
+        ASSERT_EQ(kept.paths.size(), whole.paths.size()) << suffix;
+        for (size_t i = 0; i < kept.paths.size(); ++i)
+            EXPECT_EQ(kept.paths[i].size(), whole.paths[i].size()) << suffix;
+    }
+    HotAreaInfo info;
+    ASSERT_TRUE(overrun->getHotAreaInfo(Code(kBook, 302), info));
+    EXPECT_EQ(ClipName(info.image), "page3");
+    EXPECT_TRUE(info.paths.empty());
+}
+
 TEST(ZavFile, CodesToItemsAcrossServiceCodes)
 {
     struct Case {
@@ -102,11 +122,11 @@ TEST(ZavFile, CodesToItemsAcrossServiceCodes)
         {"range_s0.zav", Code(kRange, 199), "r199"},
         {"range_s0.zav", Code(kRange, 99), nullptr},
         {"range_s0.zav", Code(kRange, 200), nullptr},
-        {"range_s0.zav", Code(kRange, 101), nullptr},         // no media
-        {"range_s0.zav", Code(kRange, 120), nullptr},         // as long as the file
-        {"range_s0.zav", Code(kRange, 130), nullptr},         // runs past the end
-        {"range_s0.zav", Code(kRange, 140), nullptr},         // offset 0
-        {"range_s0.zav", Code("1234567891", 150), nullptr},   // another prefix
+        {"range_s0.zav", Code(kRange, 101), nullptr},       // no media
+        {"range_s0.zav", Code(kRange, 120), nullptr},       // as long as the file
+        {"range_s0.zav", Code(kRange, 130), nullptr},       // runs past the end
+        {"range_s0.zav", Code(kRange, 140), nullptr},       // offset 0
+        {"range_s0.zav", Code("1234567891", 150), nullptr}, // another prefix
         {"range_s0.zav", "12345678900015x", nullptr},
         {"s1.zav", Code("123456789012", 12, 3), "t012"},
         {"s1.zav", Code("123456789012", 5, 3), "t005"},
@@ -116,10 +136,10 @@ TEST(ZavFile, CodesToItemsAcrossServiceCodes)
         {"s2.zav", "100000000000000", "u000"},
         {"s2.zav", "100000000000050", "u050"},
         {"s2.zav", "100000000000099", "u099"},
-        {"s2.zav", "100000000000200", "u099"},                // the stored gap rule
+        {"s2.zav", "100000000000200", "u099"}, // the stored gap rule
         {"s2.zav", "100000000000250", "u149"},
         {"s2.zav", "100000000000299", "u198"},
-        {"s2.zav", "100000000000150", nullptr},               // between the ranges
+        {"s2.zav", "100000000000150", nullptr}, // between the ranges
         {"s2.zav", "099999999999999", nullptr},
         {"s2.zav", "100000000000300", nullptr},
         {"s2_norange.zav", "100000000000000", nullptr},
@@ -173,9 +193,8 @@ TEST(ZavFile, HeaderQueries)
     EXPECT_EQ(book->getMediaUUID(), uuid);
     std::vector<std::string> suffixes{"kept"};
     book->getSuffixes(suffixes);
-    EXPECT_EQ(suffixes, (std::vector<std::string>{"kept", "00101", "00102", "00250", "00301", "00305", "00399",
-                                                  "00510", "00511", "00512", "00513", "00514", "00515",
-                                                  "00518"}));
+    EXPECT_EQ(suffixes, (std::vector<std::string>{"kept", "00101", "00102", "00250", "00301", "00305", "00399", "00510",
+                                                  "00511", "00512", "00513", "00514", "00515", "00518"}));
     ProductBaseInfo info;
     info.goodsID = "kept";
     book->getBaseInfo(info);
@@ -201,8 +220,9 @@ TEST(ZavFile, PageEntries)
         {3, {"b00301", "b00305", "b00399"}},
         {2, {"b00250"}},
         {4, {}},
-        {0, {"b00101", "b00102", "b00250", "b00301", "b00305", "b00399", "game510", "game511", "game512", "game513",
-             "game514", "game515"}},
+        {0,
+         {"b00101", "b00102", "b00250", "b00301", "b00305", "b00399", "game510", "game511", "game512", "game513",
+          "game514", "game515"}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(PageClips(*book, c.page), c.clips) << c.page;
@@ -279,16 +299,16 @@ TEST(ZavFile, FindGameItems)
     };
     const Refused refused[] = {
         {513, "Unexpected find mode: 3\n"},
-        {514, "couldn't find suffix 00514 in record\n"},    // no targets
-        {515, "couldn't find suffix 00515 in record\n"},    // 65 targets
-        {516, "couldn't find suffix 00516 in record\n"},    // an item without media is not read
-        {101, ""},                                          // a normal item
-        {600, ""},                                          // beyond the table
+        {514, "couldn't find suffix 00514 in record\n"}, // no targets
+        {515, "couldn't find suffix 00515 in record\n"}, // 65 targets
+        {516, "couldn't find suffix 00516 in record\n"}, // an item without media is not read
+        {101, nullptr},                                  // a normal item: refused quietly
+        {600, nullptr},                                  // beyond the table: refused quietly
     };
     for (const Refused& r : refused) {
         LogCapture log;
         EXPECT_FALSE(book->getFindGameItem(Code(kBook, r.suffix), item)) << r.suffix;
-        EXPECT_TRUE(log.Contains(r.logLine)) << r.suffix << "\n" << log.Text();
+        EXPECT_TRUE(log.Holds(r.logLine)) << r.suffix << "\n" << log.Text();
     }
     auto range = Parsed<ZavFile>("range_s0.zav"); // 8-byte items carry no games
     EXPECT_FALSE(range->getFindGameItem(Code(kRange, 150), item));

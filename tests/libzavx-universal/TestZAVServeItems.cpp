@@ -101,13 +101,13 @@ TEST(ZAVBuiltInClip, IsSilentLayerThreeFramesFillingTheClip)
     while (at < kBuiltInClipLength) {
         ASSERT_LE(at + 4, kBuiltInClipLength);
         const uint32_t header = headerAt(clip, at);
-        ASSERT_EQ(header & 0xFFFE0000u, 0xFFFA0000u) << "frame " << frames;   // sync, MPEG-1, Layer III
-        EXPECT_EQ((header >> 12) & 0xF, 9u);    // 128 kbit/s
-        EXPECT_EQ((header >> 10) & 0x3, 0u);    // 44.1 kHz
-        EXPECT_EQ((header >> 6) & 0x3, 0u);     // stereo
+        ASSERT_EQ(header & 0xFFFE0000u, 0xFFFA0000u) << "frame " << frames; // sync, MPEG-1, Layer III
+        EXPECT_EQ((header >> 12) & 0xF, 9u);                                // 128 kbit/s
+        EXPECT_EQ((header >> 10) & 0x3, 0u);                                // 44.1 kHz
+        EXPECT_EQ((header >> 6) & 0x3, 0u);                                 // stereo
         const size_t size = 417 + ((header >> 9) & 1);
         for (size_t i = at + 4; i < at + size && i < kBuiltInClipLength; ++i)
-            ASSERT_EQ(clip[i], 0) << "frame " << frames;   // zero side information and data
+            ASSERT_EQ(clip[i], 0) << "frame " << frames; // zero side information and data
         at += size;
         ++frames;
     }
@@ -218,9 +218,8 @@ std::string storedMember(const std::string& name, const std::string& data)
 {
     auto le16 = [](uint16_t v) { return std::string{char(v & 0xFF), char(v >> 8)}; };
     auto le32 = [&](uint32_t v) { return le16(uint16_t(v & 0xFFFF)) + le16(uint16_t(v >> 16)); };
-    return le32(0x04034B50) + le16(10) + le16(0) + le16(0) + le16(0) + le16(0) + le32(0)
-           + le32(uint32_t(data.size())) + le32(uint32_t(data.size())) + le16(uint16_t(name.size()))
-           + le16(0) + name + data;
+    return le32(0x04034B50) + le16(10) + le16(0) + le16(0) + le16(0) + le16(0) + le32(0) + le32(uint32_t(data.size()))
+           + le32(uint32_t(data.size())) + le16(uint16_t(name.size())) + le16(0) + name + data;
 }
 
 TEST_F(ZAVServeItemListTest, WebPagePackageServesEachMemberByItsPath)
@@ -253,6 +252,25 @@ TEST_F(ZAVServeItemListTest, WebPagePackageServesEachMemberByItsPath)
     list.setServeItems({piece("html5", 5, 100), piece("mp3", 0, 10)});
     ASSERT_EQ(list.items().size(), 1u);
     EXPECT_EQ(list.items()[0]->extension, "mp3");
+}
+
+// Members after the package's piece, or reaching past its end, belong to other parts of the
+// container and are not served.
+TEST_F(ZAVServeItemListTest, WebPagePackageWalkEndsWithItsPiece)
+{
+    const std::string package = storedMember("index.html", "<html></html>") + storedMember("cut.css", "0123456789");
+    const size_t pieceLength = package.size() - 4; // the last member reaches past the piece
+    mvtest::WriteBytes(m_container, package + storedMember("other.txt", "not of this package"));
+
+    ZAVServeItemList list;
+    list.setServeItems({piece("html5", 0, pieceLength)});
+    const auto items = list.items();
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0]->servedName, "index.html");
+
+    list.setServeItems({piece("html5", 0, package.size())});
+    ASSERT_EQ(list.items().size(), 2u);
+    EXPECT_EQ(list.items()[1]->servedName, "cut.css");
 }
 
 } // namespace

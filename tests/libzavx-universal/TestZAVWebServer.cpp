@@ -6,9 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <thread>
+#include <time.h>
 
 extern char** environ;
 
@@ -151,13 +156,15 @@ TEST_F(ZAVWebServerTest, RefusesOtherMethodsUrlsAndHosts)
 
 TEST_F(ZAVWebServerTest, ServesOnIpv6LoopbackAndPercentEncodedNames)
 {
-    const mvtest::HttpAnswer v6 = mvtest::Exchange(port(), mvtest::GetRequest(m_target, port(), "Range: bytes=0-9\r\n"), true);
+    const mvtest::HttpAnswer v6 = mvtest::Exchange(port(), mvtest::GetRequest(m_target, port(), "Range: bytes=0-9\r\n"),
+                                                   true);
     EXPECT_EQ(v6.status, 206);
     EXPECT_EQ(v6.body, media(0, 10));
     char encoded[4];
     std::snprintf(encoded, sizeof(encoded), "%%%02X", static_cast<unsigned char>(m_target[1]));
     const std::string target = "/" + std::string(encoded) + m_target.substr(2);
-    const mvtest::HttpAnswer answer = mvtest::Exchange(port(), mvtest::GetRequest(target, port(), "Range: bytes=-3\r\n"));
+    const mvtest::HttpAnswer answer = mvtest::Exchange(port(),
+                                                       mvtest::GetRequest(target, port(), "Range: bytes=-3\r\n"));
     EXPECT_EQ(answer.status, 206);
     EXPECT_EQ(answer.body, media(kItemLength - 3, 3));
 }
@@ -342,3 +349,155 @@ TEST_F(ZAVWebServerTest, ServesAContainerGivenAsAnOpenFile)
 }
 
 } // namespace
+
+namespace {
+
+int64_t elapsedMs(std::chrono::steady_clock::time_point since)
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - since).count();
+}
+
+// Raises the soft descriptor limit as far as wanted (within the hard one); the new soft limit.
+rlim_t raiseDescriptorLimit(rlim_t wanted)
+{
+    rlimit limit{};
+    getrlimit(RLIMIT_NOFILE, &limit);
+    if (limit.rlim_cur < wanted) {
+        limit.rlim_cur = std::min(wanted, limit.rlim_max);
+        setrlimit(RLIMIT_NOFILE, &limit);
+    }
+    return limit.rlim_cur;
+}
+
+} // namespace
+
+// Connections that send nothing, and connections that send their head a byte at a time, are
+// read by the master only: a normal client beside them is answered at once.
+TEST_F(ZAVWebServerTest, IdleAndTricklingConnectionsLeaveNormalClientsServed)
+{
+    const rlim_t limit = raiseDescriptorLimit(4096);
+    const size_t idleCount = std::min<size_t>(1100, (limit - 300) / 2 - 300);
+    std::vector<int> idle;
+    for (size_t i = 0; i < idleCount; ++i) {
+        idle.push_back(mvtest::ConnectLoopback(port()));
+        ASSERT_GE(idle.back(), 0) << i;
+    }
+    std::vector<int> trickling;
+    for (int i = 0; i < 300; ++i) {
+        trickling.push_back(mvtest::ConnectLoopback(port()));
+        ASSERT_GE(trickling.back(), 0) << i;
+    }
+    std::atomic<bool> done{false};
+    std::thread trickle([&] {
+        const std::string head = mvtest::GetRequest(m_target, port());
+        for (size_t at = 0; at < head.size() && !done.load(); ++at) {
+            for (int fd : trickling)
+                ::send(fd, &head[at], 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+            for (int wait = 0; wait < 10 && !done.load(); ++wait)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+    for (int i = 0; i < 7; ++i) {
+        const auto begin = std::chrono::steady_clock::now();
+        const mvtest::HttpAnswer answer = get("Range: bytes=0-99\r\n");
+        EXPECT_EQ(answer.status, 206) << i;
+        EXPECT_EQ(answer.body, media(0, 100)) << i;
+        EXPECT_LT(elapsedMs(begin), 1500) << i;
+    }
+    done.store(true);
+    trickle.join();
+    for (int fd : trickling)
+        ::close(fd);
+    for (int fd : idle)
+        ::close(fd);
+}
+
+// Clients that take a few bytes now and then lose their answers by its deadline, so ten of
+// them hold the ten consumers only for a bounded time.
+TEST_F(ZAVWebServerTest, SlowReadersAreCutAtTheirAnswersDeadline)
+{
+    // Larger than the socket buffers can take, so every send to a slow reader waits.
+    const uint64_t length = 24u << 20;
+    const std::string path = m_container + ".large";
+    mvtest::WriteBytes(path, patternBytes(length));
+    ZAVServerTiming timing;
+    timing.sendGraceMs = 300;
+    timing.floorBytesPerSecond = 16u << 20; // the item's deadline: about 1.8 s
+    ZAVWebServer server(10, timing);
+    server.setServeItems({mvtest::ContainerPiece(path, "mp3", 0, length)});
+    std::vector<StreamEntry> streams;
+    server.getStreamInfos(streams);
+    ASSERT_EQ(streams.size(), 1u);
+    const std::string target = mvtest::TargetOf(streams[0].url);
+    std::vector<int> slow;
+    for (int i = 0; i < 10; ++i) {
+        slow.push_back(slowReader(server.port()));
+        ASSERT_TRUE(mvtest::SendText(slow.back(), mvtest::GetRequest(target, server.port())));
+    }
+    std::atomic<bool> done{false};
+    std::vector<size_t> taken(slow.size(), 0);
+    std::thread reader([&] {
+        char buffer[64];
+        while (!done.load()) {
+            for (size_t i = 0; i < slow.size(); ++i) {
+                const ssize_t n = ::recv(slow[i], buffer, sizeof(buffer), MSG_DONTWAIT);
+                taken[i] += n > 0 ? size_t(n) : 0;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    });
+    const auto begin = std::chrono::steady_clock::now();
+    const mvtest::HttpAnswer answer = mvtest::Exchange(
+        server.port(), mvtest::GetRequest(target, server.port(), "Range: bytes=0-9\r\n"));
+    EXPECT_EQ(answer.status, 206);
+    EXPECT_EQ(answer.body, patternBytes(10));
+    EXPECT_LT(elapsedMs(begin), 6000);
+    done.store(true);
+    reader.join();
+    for (size_t i = 0; i < slow.size(); ++i) {
+        EXPECT_LT(taken[i], length) << i;
+        ::close(slow[i]);
+    }
+    EXPECT_TRUE(m_log.Contains("sendToClient returned: -110")) << "ETIMEDOUT";
+    server.stop();
+    std::remove(path.c_str());
+}
+
+// Without descriptors left, accepting pauses rather than spinning; it resumes once there are.
+TEST_F(ZAVWebServerTest, OutOfDescriptorsPausesAcceptingWithoutSpinning)
+{
+    std::vector<int> clients;
+    for (int i = 0; i < 3; ++i)
+        clients.push_back(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+    rlimit low = saved;
+    low.rlim_cur = 256;
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+    std::vector<int> filler;
+    for (int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC); fd >= 0; fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC))
+        filler.push_back(fd);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<uint16_t>(port()));
+    for (int fd : clients)
+        ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+
+    timespec before{}, after{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &before);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000)); // the window the CPU time is taken over
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &after);
+    const int64_t cpuMs = (after.tv_sec - before.tv_sec) * 1000 + (after.tv_nsec - before.tv_nsec) / 1000000;
+    for (int fd : filler)
+        ::close(fd);
+    setrlimit(RLIMIT_NOFILE, &saved);
+    EXPECT_LT(cpuMs, 250) << "CPU milliseconds in one second without descriptors";
+    EXPECT_TRUE(m_log.Contains("accept socket error: Too many open files, accepting pauses for 100 ms\n"));
+
+    for (int fd : clients) {
+        ASSERT_TRUE(mvtest::SendText(fd, mvtest::GetRequest(m_target, port(), "Range: bytes=0-4\r\n")));
+        EXPECT_EQ(mvtest::ParseAnswer(mvtest::ReceiveAll(fd)).body, media(0, 5));
+        ::close(fd);
+    }
+}

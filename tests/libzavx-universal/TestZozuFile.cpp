@@ -25,8 +25,8 @@ TEST(ZozuFile, RefusedArchives)
         std::vector<const char*> logLines;
     };
     const Case cases[] = {
-        {"version21.zozu", {"Unsupported resource version: 2.1\n", "Unable to parse ZAVCodeResource.\n",
-                            "Unable to prepareResource.\n"}},
+        {"version21.zozu",
+         {"Unsupported resource version: 2.1\n", "Unable to parse ZAVCodeResource.\n", "Unable to prepareResource.\n"}},
         {"version_blank.zozu", {"Unsupported resource version:  2.0\n"}},
         {"not_xml.zozu", {"Unable to parse ZAVCodeResource.\n"}},
         {"no_resources.zozu", {"Unable to extract ZAVCode_Resources.xml from file "}},
@@ -62,9 +62,9 @@ TEST(ZozuFile, HeaderQueriesAndSortedLinks)
     EXPECT_EQ(book->getCodeRanges(), (std::vector<int64_t>{222223333300000, 222223333399999}));
     std::vector<std::string> suffixes;
     book->getSuffixes(suffixes);
-    EXPECT_EQ(suffixes, (std::vector<std::string>{"00101", "00102", "00201", "00300", "00301", "00305", "00306",
-                                                  "00307", "00312", "00420", "00510", "00511", "00512", "00514",
-                                                  "00515"}));
+    EXPECT_EQ(suffixes,
+              (std::vector<std::string>{"00101", "00102", "00201", "00300", "00301", "00305", "00306", "00307", "00312",
+                                        "00420", "00510", "00511", "00512", "00514", "00515"}));
     ProductBaseInfo info;
     book->getBaseInfo(info);
     EXPECT_EQ(info.author, "A. Writer");
@@ -92,14 +92,13 @@ TEST(ZozuFile, NormalEntries)
         const char* type;
     };
     const Case cases[] = {
-        {101, "z00101", "mp3"},   // a link with only CodeMode
-        {102, "z00102", "mp3"},   // its first reference names no resource
-        {201, "z00201", "mp3"},   // Type wins over CodeMode
-        {420, "z00420", "ogg"},
-        {510, "game510", "mp3"},  // a game link's own clip
-        {300, nullptr, ""},       // a Lead link serves nothing itself
-        {401, nullptr, ""},       // a link without a type
-        {402, nullptr, ""},       // a link of an unknown type
+        {101, "z00101", "mp3"},                          // a link with only CodeMode
+        {102, "z00102", "mp3"},                          // its first reference names no resource
+        {201, "z00201", "mp3"},                          // Type wins over CodeMode
+        {420, "z00420", "ogg"}, {510, "game510", "mp3"}, // a game link's own clip
+        {300, nullptr, ""},                              // a Lead link serves nothing itself
+        {401, nullptr, ""},                              // a link without a type
+        {402, nullptr, ""},                              // a link of an unknown type
         {999, nullptr, ""},
     };
     for (const Case& c : cases) {
@@ -128,8 +127,9 @@ TEST(ZozuFile, PageEntries)
         {2, {"z00201"}},                     // no Lead link: 01 to 99
         {1, {"z00101", "z00102"}},
         {7, {}},
-        {0, {"z00101", "z00102", "z00201", "z00301", "z00305", "z00306", "z00307", "z00312", "z00420", "game510",
-             "game511", "game512", "game514"}},
+        {0,
+         {"z00101", "z00102", "z00201", "z00301", "z00305", "z00306", "z00307", "z00312", "z00420", "game510",
+          "game511", "game512", "game514"}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(PageClips(*book, c.page), c.clips) << c.page;
@@ -210,4 +210,13 @@ TEST(ZozuFile, StreamAttachedArchiveStaysReadable)
     EXPECT_EQ(entry.length, 1013u);
     HotAreaInfo info;
     EXPECT_TRUE(file.getHotAreaInfo(code(101), info));
+}
+
+TEST(ZozuFile, EncryptedMemberIsNotServed)
+{
+    auto file = Parsed<ZozuFile>("encrypted.zozu");
+    EntryInfo entry;
+    EXPECT_FALSE(file->getNormalEntryInfo(code(102), entry));
+    ASSERT_TRUE(file->getNormalEntryInfo(code(101), entry));
+    EXPECT_EQ(ClipName(entry), "z00101");
 }

@@ -157,39 +157,51 @@ def resolve(lib, parser, service, code, uuid=None):
     return lib.handleZAVCode_UUID(parser, service, code.encode(), uuid.encode())
 
 
+def null_handle_calls(lib):
+    """Every function that takes a handle, called with a null one."""
+    out, count, info = C.POINTER(StreamInfo)(), C.c_int32(0), HotAreaInfo()
+    pointer = C.c_void_p()
+    return [
+        ("destroyeZAVParser", lambda: lib.destroyeZAVParser(None) or 0),
+        ("attachFile", lambda: lib.attachFile(None, b"/x.zav")),
+        ("attachFile_F", lambda: lib.attachFile_F(None, None, 160)),
+        ("addPath", lambda: lib.addPath(None, b"/")), ("detachFile", lambda: lib.detachFile(None, b"/x.zav")),
+        ("handleZAVCode", lambda: lib.handleZAVCode(None, 0, b"short")),
+        ("handleZAVCode_UUID", lambda: lib.handleZAVCode_UUID(None, 0, b"111112222200101", None)),
+        ("containHotArea", lambda: lib.containHotArea(None)),
+        ("getHotArea", lambda: lib.getHotArea(None, C.byref(info))),
+        ("getMediaStreamInfos", lambda: lib.getMediaStreamInfos(None, C.byref(out), C.byref(count))),
+        ("quitGameMode", lambda: lib.quitGameMode(None)),
+        ("releaseMemery", lambda: lib.releaseMemery(None, C.byref(pointer))),
+    ]
+
+
 def check_null_handle(lib, log_path):
     """Every function answers a null handle without touching the last error."""
     parser = lib.createZAVParser()
     check(lib.getErrorString(parser) == b"Success", "getErrorString before any failure is Success")
-    resolve(lib, parser, 0, "99999888887")
-    lib.destroyeZAVParser(parser)
     lib.setLog(None, log_path.encode())
     check(not os.path.exists(log_path), "setLog with a null handle opens nothing")
-    lib.destroyeZAVParser(None)
-    out, count, info = C.POINTER(StreamInfo)(), C.c_int32(0), HotAreaInfo()
-    pointer = C.c_void_p()
+    # From no error (a call that sets one shows) and from 256 (a call that clears it shows).
+    for before in (0, 256):
+        if before:
+            resolve(lib, parser, 0, "99999888887")
+        check(lib.getErrorCode(parser) == before, "the last error is %d before the null-handle calls" % before)
+        for name, call in null_handle_calls(lib):
+            answer = call()
+            check(answer in (0, False), "%s with a null handle gives 0/false (got %r)" % (name, answer))
+            check(lib.getErrorCode(parser) == before,
+                  "%s with a null handle leaves the last error %d (got %d)" % (name, before, lib.getErrorCode(parser)))
+        check(lib.getZAVCodeType(None) == 256, "getZAVCodeType with a null handle gives 256")
+        check(lib.getErrorCode(None) == -1, "getErrorCode with a null handle gives -1")
+        check(lib.getErrorString(None) == b"", "getErrorString with a null handle gives an empty text")
+        check(lib.getErrorCode(parser) == before, "the other null-handle calls leave the last error %d" % before)
+    lib.destroyeZAVParser(parser)
     raw_code, dst, kind = bytes(7), C.create_string_buffer(16), C.c_int32()
-    answers = {
-        "attachFile": lib.attachFile(None, b"/x.zav"), "attachFile_F": lib.attachFile_F(None, None, 160),
-        "addPath": lib.addPath(None, b"/"), "detachFile": lib.detachFile(None, b"/x.zav"),
-        "handleZAVCode": lib.handleZAVCode(None, 0, b"short"),
-        "handleZAVCode_UUID": lib.handleZAVCode_UUID(None, 0, b"111112222200101", b"u"),
-        "containHotArea": lib.containHotArea(None), "getHotArea": lib.getHotArea(None, C.byref(info)),
-        "getMediaStreamInfos": lib.getMediaStreamInfos(None, C.byref(out), C.byref(count)),
-        "quitGameMode": lib.quitGameMode(None), "releaseMemery": lib.releaseMemery(None, C.byref(pointer)),
-    }
-    for name, answer in answers.items():
-        check(answer in (0, False), "%s with a null handle gives 0/false (got %r)" % (name, answer))
-    check(lib.getZAVCodeType(None) == 256, "getZAVCodeType with a null handle gives 256")
-    check(lib.getErrorCode(None) == -1, "getErrorCode with a null handle gives -1")
-    check(lib.getErrorString(None) == b"", "getErrorString with a null handle gives an empty text")
-    parser = lib.createZAVParser()
-    check(lib.getErrorCode(parser) == 256, "null-handle calls leave the last error (256 from the short code)")
     check(lib.convertZAVCode(raw_code, dst, C.byref(kind)) == 0, "convertZAVCode of seven zero bytes gives 0")
     raw_code = bytes.fromhex("03f28f4d582b77")
     check(lib.convertZAVCode(raw_code, dst, C.byref(kind)) == 1 and dst.value == b"111112222200101"
           and kind.value == 0, "convertZAVCode of a valid pen code")
-    lib.destroyeZAVParser(parser)
 
 
 def check_ranges(url, data):

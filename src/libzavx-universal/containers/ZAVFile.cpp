@@ -1,7 +1,7 @@
 #include "libzavx-universal/containers/ZAVFile.h"
 
-#include "libzavx-universal/containers/ZAVByteOrder.h"
 #include "libzavx-universal/ZAVMisc.h"
+#include "libzavx-universal/containers/ZAVByteOrder.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -15,6 +15,7 @@ namespace {
 
 const uint32_t kLocalHeaderSig = 0x04034B50u;
 const uint32_t kCentralHeaderSig = 0x02014B50u;
+const uint32_t kDescriptorSig = 0x08074B50u;
 const int kLocalHeaderSize = 30;
 
 // The 64-bit size of a ZIP64 member: the first value of the extra record with id 1.
@@ -208,7 +209,7 @@ ZAVBuffer ZAVFile::readBuffer(int64_t length)
     return buffer;
 }
 
-bool ZAVFile::getZipEntryInfo(int64_t start, std::vector<ZipMember>& entries)
+bool ZAVFile::getZipEntryInfo(int64_t start, int64_t end, std::vector<ZipMember>& entries)
 {
     entries.clear();
     const bool opened = !isOpen();
@@ -216,23 +217,27 @@ bool ZAVFile::getZipEntryInfo(int64_t start, std::vector<ZipMember>& entries)
         ZAV_WARN("file(%s) open failed.\n", m_path.c_str());
         return false;
     }
+    if (end < 0 || (m_size >= 0 && end > m_size))
+        end = m_size;
     int64_t position = start;
     bool more = true;
     bool ok = true;
     while (ok && more)
-        ok = readZipEntry(position, entries, more);
+        ok = readZipEntry(position, end, entries, more);
     if (opened)
         close();
     return ok;
 }
 
 // One local header at position. Only stored members are listed: their bytes are served straight
-// from the archive. A member cut off by the end of the file ends the walk as the end would.
-bool ZAVFile::readZipEntry(int64_t& position, std::vector<ZipMember>& entries, bool& more)
+// from the archive. An encrypted member is stepped over. A member cut off by the end (of the
+// file, or of the archive inside it) ends the walk as the end would.
+bool ZAVFile::readZipEntry(int64_t& position, int64_t end, std::vector<ZipMember>& entries, bool& more)
 {
     more = false;
     uint8_t head[kLocalHeaderSize];
-    if (seek(position) != position || readContent(head, kLocalHeaderSize) < kLocalHeaderSize)
+    if (end < 0 || position > end - kLocalHeaderSize || seek(position) != position
+        || readContent(head, kLocalHeaderSize) < kLocalHeaderSize)
         return true;
     const uint32_t sig = le32(head);
     if (sig == kCentralHeaderSig)
@@ -246,7 +251,8 @@ bool ZAVFile::readZipEntry(int64_t& position, std::vector<ZipMember>& entries, b
     const uint32_t packedSize = le32(head + 18);
     const uint16_t nameLength = le16(head + 26);
     const uint16_t extraLength = le16(head + 28);
-    if (packedSize != le32(head + 22)) {
+    const bool encrypted = flags & 0x01;
+    if (packedSize != le32(head + 22) && !encrypted) {
         ZAV_INFO("compressed size does not equal to uncompressed size, stop parsing\n");
         return false;
     }
@@ -254,15 +260,21 @@ bool ZAVFile::readZipEntry(int64_t& position, std::vector<ZipMember>& entries, b
     if (readContent(name.data(), nameLength) < nameLength)
         return true;
     name.resize(name.find('\0') == std::string::npos ? name.size() : name.find('\0'));
-    if (flags & 0x08) {
+    // Info-ZIP gives an encrypted member both its sizes and a data descriptor after it.
+    const bool descriptor = flags & 0x08;
+    if (descriptor && !(encrypted && packedSize != 0 && packedSize != 0xFFFFFFFFu)) {
         ZAV_WARN("Unexpected flags %02x from file_head (%s), stop parsing...\n", flags, m_path.c_str());
         return false;
     }
-    if (method != 0) {
+    if (method != 0 && !encrypted) {
         ZAV_INFO("compression method(%u) of %s is not stored, stop parsing\n", method, name.c_str());
         return false;
     }
-    uint64_t length = packedSize;
+    if (encrypted && packedSize == 0xFFFFFFFFu) {
+        ZAV_INFO("member %s is encrypted with ZIP64 sizes, stop parsing\n", name.c_str());
+        return false;
+    }
+    uint64_t length = packedSize; // of an encrypted member: the bytes to step over
     if (packedSize == 0xFFFFFFFFu) {
         std::vector<uint8_t> extra(extraLength);
         if (readContent(extra.data(), extraLength) < extraLength)
@@ -270,15 +282,29 @@ bool ZAVFile::readZipEntry(int64_t& position, std::vector<ZipMember>& entries, b
         length = zip64Length(extra);
     }
     const uint64_t offset = uint64_t(position) + kLocalHeaderSize + nameLength + extraLength;
-    if (m_size < 0 || offset > uint64_t(m_size) || length > uint64_t(m_size) - offset) {
+    if (offset > uint64_t(end) || length > uint64_t(end) - offset) {
         ZAV_INFO("member %s runs past the end of the file, stop parsing\n", name.c_str());
+        return true;
+    }
+    position = int64_t(offset + length);
+    if (descriptor)
+        position += descriptorLength(position);
+    more = true;
+    if (encrypted) {
+        ZAV_INFO("member %s is encrypted, not listed\n", name.c_str());
         return true;
     }
     ZAV_DEBUG("entryName: %s, offset: %lld, len: %lld\n", name.c_str(), (long long)offset, (long long)length);
     entries.push_back(ZipMember{name, length, offset, suffixOf(name)});
-    position = int64_t(offset + length);
-    more = true;
     return true;
+}
+
+// The data descriptor at position: its signature is optional.
+int64_t ZAVFile::descriptorLength(int64_t position)
+{
+    uint8_t sig[4] = {0};
+    const bool signedOne = seek(position) == position && readContent(sig, 4) == 4 && le32(sig) == kDescriptorSig;
+    return signedOne ? 16 : 12;
 }
 
 bool canOpenForRead(const std::string& path)

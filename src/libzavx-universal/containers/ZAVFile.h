@@ -61,9 +61,10 @@ public:
     int64_t readContent(void* buffer, int64_t length);
     // length bytes (the whole size when 0) from the current position, never past the end.
     ZAVBuffer readBuffer(int64_t length);
-    // Lists the stored members of a ZIP archive from start; see the .cpp for the stop rules.
-    bool getZipEntryInfo(int64_t start, std::vector<ZipMember>& entries);
-    bool getZipEntryInfo(std::vector<ZipMember>& entries) { return getZipEntryInfo(0, entries); }
+    // Lists the stored members of a ZIP archive that lies from start to end (-1: the end of
+    // the file); see the .cpp for the stop rules.
+    bool getZipEntryInfo(int64_t start, int64_t end, std::vector<ZipMember>& entries);
+    bool getZipEntryInfo(std::vector<ZipMember>& entries) { return getZipEntryInfo(0, -1, entries); }
 
     const std::string& path() const { return m_path; }
     bool hasData() const { return m_hasData; }
@@ -74,7 +75,8 @@ public:
     int lastErrno() const { return m_errno; }
 
 private:
-    bool readZipEntry(int64_t& position, std::vector<ZipMember>& entries, bool& more);
+    bool readZipEntry(int64_t& position, int64_t end, std::vector<ZipMember>& entries, bool& more);
+    int64_t descriptorLength(int64_t position);
 
     std::string m_path;
     bool m_hasData = false;

@@ -13,7 +13,10 @@ const uint64_t kExtHeadSize = 1312;
 const uint32_t kMaxSubfuncCount = 64;
 
 // Offsets in the container count 16-byte blocks.
-uint64_t blockPosition(uint32_t blocks) { return uint64_t(blocks) * 16; }
+uint64_t blockPosition(uint32_t blocks)
+{
+    return uint64_t(blocks) * 16;
+}
 
 void readUtf16(const uint8_t* p, std::array<uint16_t, 256>& out)
 {
@@ -47,8 +50,8 @@ ZavFile::ZavFile(ZAVFile file) : ZAVAbstractMediaFile(std::move(file)) {}
 
 bool ZavFile::readAt(uint64_t position, void* buffer, size_t length)
 {
-    return m_file.seek(int64_t(position)) == int64_t(position) &&
-           m_file.read(buffer, int64_t(length)) == int64_t(length);
+    return m_file.seek(int64_t(position)) == int64_t(position)
+           && m_file.read(buffer, int64_t(length)) == int64_t(length);
 }
 
 bool ZavFile::seekBlock(uint32_t blocks)
@@ -159,7 +162,8 @@ bool ZavFile::checkIndexTable()
     m_items.assign(count, IndexItem());
     for (uint64_t i = 0; i < count; ++i) {
         const uint8_t* p = table.data() + 6 + i * itemSize;
-        m_items[i] = IndexItem{be32(p), be32(p + 4), itemSize == 16 ? be32(p + 8) : 0, itemSize == 16 ? be32(p + 12) : 0};
+        m_items[i] = IndexItem{be32(p), be32(p + 4), itemSize == 16 ? be32(p + 8) : 0,
+                               itemSize == 16 ? be32(p + 12) : 0};
     }
     if (m_indexItemType == 1)
         readSubfuncs();
@@ -211,8 +215,8 @@ void ZavFile::readSubfuncRecord(uint32_t suffix)
         record.targets.push_back(be24(&targets[3 * i]));
         ZAV_INFO("targetCodeSuffix: %05d\n", int(record.targets.back()));
     }
-    if (!readMediaRefs(h[2], record.correct) || !readMediaRefs(h[3], record.incorrect) ||
-        !readMediaRefs(h[4], record.reFound) || (h[5] == 2 && !readMediaRefs(h[1], record.subject))) {
+    if (!readMediaRefs(h[2], record.correct) || !readMediaRefs(h[3], record.incorrect)
+        || !readMediaRefs(h[4], record.reFound) || (h[5] == 2 && !readMediaRefs(h[1], record.subject))) {
         ZAV_INFO("read media ref error: %s\n", formatLastError().c_str());
         return;
     }
@@ -294,11 +298,9 @@ bool ZavFile::parseImageAndHotArea()
     const int64_t wanted = std::max<int64_t>(0, int64_t(m_imageAndAreaHeadLen) - 4 - 8 * int64_t(m_imageCount));
     std::vector<uint8_t> data(static_cast<size_t>(wanted));
     const int64_t got = m_file.read(data.data(), wanted);
-    if (got < wanted - 4) {
+    if (got < wanted - 4)
         ZAV_INFO("read hot_link failed: %s\n", formatLastError().c_str());
-        return false;
-    }
-    return decodeHotLinks(data, static_cast<size_t>(got));
+    return decodeHotLinks(data, static_cast<size_t>(std::max<int64_t>(got, 0)));
 }
 
 bool ZavFile::readImageRefs()
@@ -337,31 +339,37 @@ bool ZavFile::readImageRefs()
     return true;
 }
 
-// Records are decoded by count, but never past the bytes that were read.
+// Records are decoded by count, but never past the bytes that were read. A record that runs
+// past them ends the list: the records before it and the page images stay.
 bool ZavFile::decodeHotLinks(const std::vector<uint8_t>& data, size_t length)
 {
-    std::vector<HotLink> links;
+    m_hotLinks.clear();
     size_t at = 0;
     for (uint32_t k = 0; k < m_areaCount; ++k) {
         if (length - at < 7) {
             ZAV_INFO("hot link %u of %u runs past the block\n", k + 1, uint32_t(m_areaCount));
-            return false;
+            break;
         }
         HotLink link{le32(&data[at]), le16(&data[at + 4]), data[at + 6], {}};
-        at += 7;
-        for (uint32_t p = 0; p < link.pathCount; ++p) {
-            const size_t points = length - at >= 2 ? le16(&data[at]) : 0;
+        size_t end = at + 7;
+        bool whole = true;
+        for (uint32_t p = 0; p < link.pathCount && whole; ++p) {
+            const size_t points = length - end >= 2 ? le16(&data[end]) : 0;
             const size_t bytes = 2 + 13 * points;
-            if (length - at < bytes) {
-                ZAV_INFO("hot link %u of %u runs past the block\n", k + 1, uint32_t(m_areaCount));
-                return false;
+            whole = length - end >= bytes;
+            if (whole) {
+                link.paths.push_back(
+                    std::make_shared<std::vector<uint8_t>>(data.begin() + end, data.begin() + end + bytes));
+                end += bytes;
             }
-            link.paths.push_back(std::make_shared<std::vector<uint8_t>>(data.begin() + at, data.begin() + at + bytes));
-            at += bytes;
         }
-        links.push_back(std::move(link));
+        if (!whole) {
+            ZAV_INFO("hot link %u of %u runs past the block\n", k + 1, uint32_t(m_areaCount));
+            break;
+        }
+        at = end;
+        m_hotLinks.push_back(std::move(link));
     }
-    m_hotLinks = std::move(links);
     ZAV_DEBUG("hotlinks count: %d\n", int(m_hotLinks.size()));
     return true;
 }
@@ -406,10 +414,14 @@ std::vector<int64_t> ZavFile::getCodeRanges() const
 int ZavFile::getSuffixLength() const
 {
     switch (m_serviceCode) {
-    case 0: return 5;
-    case 1: return 3;
-    case 2: return 0;
-    default: return m_serviceCode;
+    case 0:
+        return 5;
+    case 1:
+        return 3;
+    case 2:
+        return 0;
+    default:
+        return m_serviceCode;
     }
 }
 
@@ -468,7 +480,8 @@ std::optional<size_t> ZavFile::indexOfCode(const std::string& code) const
         const int64_t s = toInt64(code.substr(code.size() - size_t(length))).value_or(-1);
         ZAV_DEBUG("suffix(%d), accept suffix range: %05d ~ %04d\n", int(s), int(m_suffixMin), int(m_suffixMax));
         if (s < int64_t(m_suffixMin) || s > int64_t(m_suffixMax)) {
-            ZAV_DEBUG("suffix(%05d) error, accept suffix range: %05d ~ %04d\n", int(s), int(m_suffixMin), int(m_suffixMax));
+            ZAV_DEBUG("suffix(%05d) error, accept suffix range: %05d ~ %04d\n", int(s), int(m_suffixMin),
+                      int(m_suffixMax));
             return std::nullopt;
         }
         if (c / pow10(length) != m_prefixNumber || c % pow10(length) != uint64_t(s))
@@ -585,10 +598,12 @@ bool ZavFile::getHotAreaInfo(const std::string& code, HotAreaInfo& info)
         }
     }
     if (link && link->page != page)
-        ZAV_INFO("Found hotlink based on suffix code(%s), but their page numbers not identical(%d!=%d), proceed anyway ...\n",
-                 suffix.c_str(), int(link->page), int(page));
+        ZAV_INFO(
+            "Found hotlink based on suffix code(%s), but their page numbers not identical(%d!=%d), proceed anyway ...\n",
+            suffix.c_str(), int(link->page), int(page));
     info.image = EntryInfo{m_file.path(), image.ref.length, blockPosition(image.ref.offset), "jpeg"};
-    ZAV_DEBUG("Image for %s found, offset: %d, len: %d\n", suffix.c_str(), int(image.ref.offset), int(image.ref.length));
+    ZAV_DEBUG("Image for %s found, offset: %d, len: %d\n", suffix.c_str(), int(image.ref.offset),
+              int(image.ref.length));
     if (!link) {
         ZAV_INFO("Image found, but hotlink for suffix %s is missing.\n", suffix.c_str());
         return true;
@@ -603,7 +618,8 @@ bool ZavFile::getHotAreaInfo(const std::string& code, HotAreaInfo& info)
         pointCount += path.size();
         info.paths.push_back(std::move(path));
     }
-    ZAV_INFO("suffix: %s hotArea path.size: %d, point count: %d\n", suffix.c_str(), int(info.paths.size()), int(pointCount));
+    ZAV_INFO("suffix: %s hotArea path.size: %d, point count: %d\n", suffix.c_str(), int(info.paths.size()),
+             int(pointCount));
     return true;
 }
 
@@ -611,8 +627,8 @@ bool ZavFile::getFindGameItem(const std::string& code, FindGameItem& item)
 {
     const std::optional<size_t> index = indexOfCode(code);
     if (!index || m_indexItemType != 1) {
-        ZAV_DEBUG("aItem: %p or head.index_item_type: %d\n", index ? static_cast<const void*>(&m_items[*index]) : nullptr,
-                  int(m_indexItemType));
+        ZAV_DEBUG("aItem: %p or head.index_item_type: %d\n",
+                  index ? static_cast<const void*>(&m_items[*index]) : nullptr, int(m_indexItemType));
         return false;
     }
     const IndexItem& entry = m_items[*index];

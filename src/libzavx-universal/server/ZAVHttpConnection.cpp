@@ -1,12 +1,11 @@
 #include "libzavx-universal/server/ZAVHttpConnection.h"
 
-#include "libzavx-universal/server/ZAVHttpRequest.h"
+#include "libzavx-universal/ZAVMisc.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdint>
-#include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <poll.h>
 #include <pthread.h>
 #include <sys/sendfile.h>
@@ -33,12 +32,6 @@ void discardBrokenPipeSignal()
     }
 }
 
-int64_t nowMs()
-{
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
 } // namespace
 
 void ZAVHttpConnection::blockBrokenPipeSignal()
@@ -55,67 +48,32 @@ ZAVHttpConnection::~ZAVHttpConnection()
         ::close(m_fd);
 }
 
-int ZAVHttpConnection::waitFor(short events, int timeoutMs)
+bool ZAVHttpConnection::awaitWritable()
 {
-    pollfd fds[2] = {{m_fd, events, 0}, {m_stopFd, POLLIN, 0}};
+    pollfd fds[2] = {{m_fd, POLLOUT, 0}, {m_stopFd, POLLIN, 0}};
     for (;;) {
-        const int ready = ::poll(fds, 2, timeoutMs);
+        const int64_t left = m_deadline - monotonicMilliseconds();
+        if (left <= 0) {
+            m_errno = ETIMEDOUT;
+            return false;
+        }
+        const int ready = ::poll(fds, 2, static_cast<int>(std::min<int64_t>(left, INT32_MAX)));
         if (ready < 0 && errno == EINTR)
             continue;
         if (ready < 0) {
             m_errno = errno;
-            return -1;
+            return false;
         }
-        if (ready == 0)
-            return 0;
-        return fds[1].revents ? -1 : 1;
+        if (fds[1].revents) {
+            m_errno = ECANCELED; // the server stops
+            return false;
+        }
+        if (ready > 0)
+            return true;
     }
 }
 
-ZAVHttpConnection::EReadResult ZAVHttpConnection::readHead(std::string& head, size_t limit, int timeoutMs)
-{
-    const int64_t deadline = nowMs() + timeoutMs;
-    std::string received;
-    char buffer[2048];
-    for (;;) {
-        const size_t end = ZAVHttpRequest::headEnd(received);
-        if (end != std::string::npos) {
-            head = received.substr(0, end);
-            return READ_COMPLETE;
-        }
-        if (received.size() >= limit)
-            return READ_TOO_LARGE;
-        const size_t room = std::min(sizeof(buffer), limit - received.size());
-        const ssize_t n = ::recv(m_fd, buffer, room, MSG_DONTWAIT);
-        if (n > 0) {
-            received.append(buffer, static_cast<size_t>(n));
-            continue;
-        }
-        if (n == 0)
-            return READ_CLOSED;
-        if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
-            m_errno = errno;
-            return READ_FAILED;
-        }
-        const int64_t left = deadline - nowMs();
-        const int ready = left > 0 ? waitFor(POLLIN, static_cast<int>(left)) : 0;
-        if (ready == 0)
-            return READ_TIMED_OUT;
-        if (ready < 0)
-            return m_errno ? READ_FAILED : READ_STOPPED;
-    }
-}
-
-bool ZAVHttpConnection::awaitWritable(int stallMs)
-{
-    if (waitFor(POLLOUT, stallMs) > 0)
-        return true;
-    if (!m_errno)
-        m_errno = ETIMEDOUT;
-    return false;
-}
-
-bool ZAVHttpConnection::sendAll(const void* data, size_t size, int stallMs, bool more)
+bool ZAVHttpConnection::sendAll(const void* data, size_t size, bool more)
 {
     const char* bytes = static_cast<const char*>(data);
     const int flags = MSG_NOSIGNAL | MSG_DONTWAIT | (more ? MSG_MORE : 0);
@@ -132,13 +90,13 @@ bool ZAVHttpConnection::sendAll(const void* data, size_t size, int stallMs, bool
             m_errno = errno;
             return false;
         }
-        if (!awaitWritable(stallMs))
+        if (!awaitWritable())
             return false;
     }
     return true;
 }
 
-bool ZAVHttpConnection::sendFile(int fileFd, uint64_t offset, uint64_t count, int stallMs, bool& unsupported)
+bool ZAVHttpConnection::sendFile(int fileFd, uint64_t offset, uint64_t count, bool& unsupported)
 {
     unsupported = false;
     off_t position = static_cast<off_t>(offset);
@@ -150,7 +108,7 @@ bool ZAVHttpConnection::sendFile(int fileFd, uint64_t offset, uint64_t count, in
             continue;
         }
         if (n == 0) {
-            m_errno = ENODATA;   // the file ends before the item does
+            m_errno = ENODATA; // the file ends before the item does
             return false;
         }
         if (errno == EINTR)
@@ -165,7 +123,7 @@ bool ZAVHttpConnection::sendFile(int fileFd, uint64_t offset, uint64_t count, in
                 discardBrokenPipeSignal();
             return false;
         }
-        if (!awaitWritable(stallMs))
+        if (!awaitWritable())
             return false;
     }
     return true;

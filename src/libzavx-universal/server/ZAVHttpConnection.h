@@ -4,14 +4,13 @@
 #include <cstdint>
 #include <string>
 
-// One accepted connection of the local media server. Every wait has a time-out and also ends
-// when the server's stop descriptor becomes readable, so a silent or stalled client can hold a
-// consumer only for a bounded time and never delays a stop. Sends never raise SIGPIPE.
+// One connection of the local media server whose request head the master has read. Every
+// send ends by the connection's deadline and also when the server's stop descriptor becomes
+// readable, so a slow or stalled client holds a consumer only for a bounded time and never
+// delays a stop. Sends never raise SIGPIPE.
 class ZAVHttpConnection
 {
 public:
-    enum EReadResult { READ_COMPLETE, READ_TOO_LARGE, READ_CLOSED, READ_TIMED_OUT, READ_STOPPED, READ_FAILED };
-
     // Blocks SIGPIPE for the calling thread (a server thread): sendfile, unlike send, has no
     // flag against it, and a client that hangs up must not end the host process.
     static void blockBrokenPipeSignal();
@@ -22,26 +21,23 @@ public:
     ZAVHttpConnection(const ZAVHttpConnection&) = delete;
     ZAVHttpConnection& operator=(const ZAVHttpConnection&) = delete;
 
-    // Receives until the head of a request is complete (head gets it, without what follows),
-    // at most limit bytes, within timeoutMs in all.
-    EReadResult readHead(std::string& head, size_t limit, int timeoutMs);
-    // Sends everything; false when the peer is gone, stalls longer than stallMs or the server
-    // stops.
+    // Every later send must be done by this time (monotonicMilliseconds).
+    void setDeadline(int64_t deadlineMs) { m_deadline = deadlineMs; }
+    // Sends everything; false when the peer is gone, the deadline passes or the server stops.
     // more: further bytes follow at once, so the kernel may hold these for one segment.
-    bool sendAll(const void* data, size_t size, int stallMs, bool more = false);
+    bool sendAll(const void* data, size_t size, bool more = false);
     // Sends count bytes of the file from offset without moving its position. unsupported
     // is set (nothing sent) when the file cannot be sent this way.
-    bool sendFile(int fileFd, uint64_t offset, uint64_t count, int stallMs, bool& unsupported);
+    bool sendFile(int fileFd, uint64_t offset, uint64_t count, bool& unsupported);
     int socket() const { return m_fd; }
     int lastErrno() const { return m_errno; }
 
 private:
-    // 1 ready, 0 timed out, -1 stopped or failed.
-    int waitFor(short events, int timeoutMs);
-    // False, with the reason in lastErrno, when the socket takes no data within stallMs.
-    bool awaitWritable(int stallMs);
+    // False, with the reason in lastErrno, when the socket takes no data by the deadline.
+    bool awaitWritable();
 
     int m_fd;
     int m_stopFd;
+    int64_t m_deadline = 0;
     int m_errno = 0;
 };

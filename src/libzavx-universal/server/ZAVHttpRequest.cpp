@@ -106,6 +106,11 @@ size_t ZAVHttpRequest::headEnd(const std::string& received)
     return lf + 2;
 }
 
+std::string ZAVHttpRequest::statusAnswer(const std::string& status)
+{
+    return "HTTP/1.1 " + status + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+}
+
 std::optional<ZAVHttpRequest> ZAVHttpRequest::parse(const std::string& head)
 {
     std::vector<std::string> lines;
@@ -132,8 +137,7 @@ std::optional<ZAVHttpRequest> ZAVHttpRequest::parse(const std::string& head)
     const size_t space1 = requestLine.find(' ');
     const size_t space2 = space1 == std::string::npos ? space1 : requestLine.find(' ', space1 + 1);
     if (space2 == std::string::npos || space1 == 0 || space2 == space1 + 1
-        || requestLine.find(' ', space2 + 1) != std::string::npos
-        || requestLine.compare(space2 + 1, 7, "HTTP/1.") != 0)
+        || requestLine.find(' ', space2 + 1) != std::string::npos || requestLine.compare(space2 + 1, 7, "HTTP/1.") != 0)
         return std::nullopt;
     request.m_method = requestLine.substr(0, space1);
     if (!percentDecode(requestLine.substr(space1 + 1, space2 - space1 - 1), request.m_path))

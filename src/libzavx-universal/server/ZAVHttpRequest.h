@@ -9,8 +9,8 @@
 struct ZAVByteRange {
     int status = 200;
     uint64_t first = 0;
-    uint64_t last = 0;   // inclusive; meaningless when count is 0
-    uint64_t count = 0;  // bytes of the body
+    uint64_t last = 0;  // inclusive; meaningless when count is 0
+    uint64_t count = 0; // bytes of the body
 };
 
 // The head of one HTTP request, as the local media server reads it.
@@ -23,6 +23,8 @@ public:
     static std::optional<ZAVHttpRequest> parse(const std::string& head);
     // Where the head ends in received bytes (just past its empty line); npos while incomplete.
     static size_t headEnd(const std::string& received);
+    // The whole answer for a status without a body ("404 Not Found").
+    static std::string statusAnswer(const std::string& status);
 
     const std::string& method() const { return m_method; }
     // The request target, percent-decoded (query text included).

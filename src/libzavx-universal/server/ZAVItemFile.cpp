@@ -2,7 +2,16 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+ZAVItemFile::ZAVItemFile(int descriptor) : m_fd(descriptor)
+{
+    struct stat status {
+    };
+    if (::fstat(m_fd, &status) == 0)
+        m_identity = Identity{static_cast<uint64_t>(status.st_dev), static_cast<uint64_t>(status.st_ino)};
+}
 
 std::shared_ptr<const ZAVItemFile> ZAVItemFile::open(const std::string& path, int& errorNumber)
 {

@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -81,7 +80,7 @@ ZAVLoopbackListener::EOpenResult ZAVLoopbackListener::openOnce(int& errorNumber)
 
     m_ipv6 = listeningSocket(AF_INET6);
     if (m_ipv6 < 0)
-        return OPENED;   // no IPv6 on this machine
+        return OPENED; // no IPv6 on this machine
     const int only = 1;
     ::setsockopt(m_ipv6, IPPROTO_IPV6, IPV6_V6ONLY, &only, sizeof(only));
     sockaddr_in6 address6{};
@@ -101,33 +100,12 @@ ZAVLoopbackListener::EOpenResult ZAVLoopbackListener::openOnce(int& errorNumber)
     return OPENED;
 }
 
-bool ZAVLoopbackListener::waitAndAccept(int stopFd, int timeoutMs, std::vector<int>& accepted)
+std::vector<int> ZAVLoopbackListener::sockets() const
 {
-    pollfd fds[3] = {{stopFd, POLLIN, 0}, {m_ipv4, POLLIN, 0}, {m_ipv6, POLLIN, 0}};
-    const nfds_t count = m_ipv6 >= 0 ? 3 : 2;
-    const int ready = ::poll(fds, count, timeoutMs);
-    if (ready < 0) {
-        if (errno != EINTR) {
-            ZAV_WARN("select socket error: %d\n", errno);
-            sleepMilliseconds(200);
-        }
-        return true;
+    std::vector<int> out;
+    for (int fd : {m_ipv4, m_ipv6}) {
+        if (fd >= 0)
+            out.push_back(fd);
     }
-    if (fds[0].revents)
-        return false;
-    for (nfds_t i = 1; i < count; ++i) {
-        if (!fds[i].revents)
-            continue;
-        for (;;) {
-            // Non-blocking: every send waits in poll, where a stall or a stop ends it.
-            const int fd = ::accept4(fds[i].fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-            if (fd < 0) {
-                if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
-                    ZAV_DEBUG("accept socket error: %d\n", errno);
-                break;
-            }
-            accepted.push_back(fd);
-        }
-    }
-    return true;
+    return out;
 }

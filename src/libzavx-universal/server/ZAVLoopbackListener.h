@@ -19,9 +19,8 @@ public:
     EOpenResult open(int& errorNumber);
     void close();
     int port() const { return m_port; }
-    // Waits up to timeoutMs for connections or for stopFd to become readable, then accepts
-    // every waiting connection into accepted. False when stopFd is readable.
-    bool waitAndAccept(int stopFd, int timeoutMs, std::vector<int>& accepted);
+    // The listening sockets (non-blocking; accepted sockets inherit TCP_NODELAY).
+    std::vector<int> sockets() const;
 
 private:
     EOpenResult openOnce(int& errorNumber);

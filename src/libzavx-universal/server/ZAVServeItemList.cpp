@@ -1,10 +1,12 @@
 #include "libzavx-universal/server/ZAVServeItemList.h"
 
-#include "libzavx-universal/server/ZAVBuiltInClip.h"
-#include "libzavx-universal/containers/ZAVFile.h"
-#include "libzavx-universal/server/ZAVMimeTypes.h"
 #include "libzavx-universal/ZAVMisc.h"
+#include "libzavx-universal/containers/ZAVFile.h"
+#include "libzavx-universal/server/ZAVBuiltInClip.h"
+#include "libzavx-universal/server/ZAVMimeTypes.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -77,8 +79,7 @@ bool ZAVServeItemList::keepsSingleItem(const PieceInfo& piece, std::vector<ItemP
     return true;
 }
 
-void ZAVServeItemList::appendPieceItems(const PieceInfo& piece, FileCache& files,
-                                        std::vector<ItemPtr>& out)
+void ZAVServeItemList::appendPieceItems(const PieceInfo& piece, FileCache& files, std::vector<ItemPtr>& out)
 {
     if (piece.builtIn) {
         auto item = std::make_shared<MediaServeItem>(itemOf(piece, 0));
@@ -101,14 +102,14 @@ void ZAVServeItemList::appendPieceItems(const PieceInfo& piece, FileCache& files
 
 // A package of web pages is a ZIP archive of stored members inside the container; each member
 // is served under its path in the package so the pages' relative links resolve.
-void ZAVServeItemList::appendPackageItems(const PieceInfo& piece, FileCache& files,
-                                          std::vector<ItemPtr>& out)
+void ZAVServeItemList::appendPackageItems(const PieceInfo& piece, FileCache& files, std::vector<ItemPtr>& out)
 {
     ZAVFile archive(piece.containerPath);
     std::vector<ZipMember> members;
-    if (!archive.mOpen(0) || !archive.getZipEntryInfo(static_cast<int64_t>(piece.offset), members)) {
-        ZAV_WARN("web-page package at %llu of %s cannot be listed\n",
-                 static_cast<unsigned long long>(piece.offset), piece.containerPath.c_str());
+    const int64_t end = static_cast<int64_t>(std::min<uint64_t>(piece.offset + piece.length, INT64_MAX));
+    if (!archive.mOpen(0) || !archive.getZipEntryInfo(static_cast<int64_t>(piece.offset), end, members)) {
+        ZAV_WARN("web-page package at %llu of %s cannot be listed\n", static_cast<unsigned long long>(piece.offset),
+                 piece.containerPath.c_str());
         return;
     }
     const auto file = containerFile(piece, files);

@@ -1,28 +1,31 @@
 #include "libzavx-universal/server/ZAVWebServer.h"
 
+#include "libzavx-universal/ZAVMisc.h"
 #include "libzavx-universal/server/ZAVBuiltInClip.h"
+#include "libzavx-universal/server/ZAVConnectionIntake.h"
+#include "libzavx-universal/server/ZAVConsumerWait.h"
 #include "libzavx-universal/server/ZAVHttpConnection.h"
 #include "libzavx-universal/server/ZAVHttpRequest.h"
-#include "libzavx-universal/ZAVMisc.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/eventfd.h>
 #include <system_error>
 #include <unistd.h>
 
 namespace {
 
 const size_t kHeadLimit = 8192;
-// A request must arrive within this time, so silent clients cannot hold every consumer.
-const int kReceiveTimeoutMs = 3000;
-// A client that takes no data for this long is dropped.
-const int kSendStallMs = 10000;
 const size_t kBodyChunk = 256 * 1024;
+// Complete requests waiting for a consumer; beyond it a request is answered 503.
 const size_t kQueueLimit = 1024;
-const int kMasterPollMs = 500;
-const size_t kWakeBatch = 64;
+const size_t kPendingLimit = 1024;
+const int kAcceptPauseMs = 100;
+// How long a consumer waits for the head of a connection it accepted before the master takes
+// it over: clients send their request right after connecting.
+const int kFirstSegmentWaitMs = 5;
 
 void closeFd(int& fd)
 {
@@ -33,10 +36,9 @@ void closeFd(int& fd)
 
 } // namespace
 
-ZAVWebServer::ZAVWebServer(int consumerCount) : m_consumerCount(consumerCount > 0 ? consumerCount : 1)
+ZAVWebServer::ZAVWebServer(int consumerCount, const ZAVServerTiming& timing)
+    : m_consumerCount(consumerCount > 0 ? consumerCount : 1), m_timing(timing)
 {
-    for (int i = 0; i < m_consumerCount; ++i)
-        m_consumerReady.push_back(std::make_unique<std::condition_variable>());
 }
 
 ZAVWebServer::~ZAVWebServer()
@@ -61,19 +63,10 @@ bool ZAVWebServer::start()
         return false;
     }
     ZAV_DEBUG("bind succeed, port: %d.\n", m_listener.port());
-    if (::pipe2(m_wakePipe, O_CLOEXEC) != 0) {
-        ZAV_ERROR("Could not create socket : %d\n", errno);
-        m_listener.close();
-        zavSetLastError(ZAV_ERR_SOCKET_ALLOC);
-        return false;
-    }
     m_port.store(m_listener.port());
-    {
-        std::lock_guard<std::mutex> lock(m_queueLock);
-        m_stopping = false;
-    }
     ZAV_INFO("begin master thread!\n");
-    if (!startThreads()) {
+    if (!openEvents() || !startThreads()) {
+        ZAV_ERROR("Could not create socket : %d\n", errno);
         stop();
         zavSetLastError(ZAV_ERR_SOCKET_ALLOC);
         return false;
@@ -82,12 +75,25 @@ bool ZAVWebServer::start()
     return true;
 }
 
+bool ZAVWebServer::openEvents()
+{
+    if (::pipe2(m_wakePipe, O_CLOEXEC) != 0)
+        return false;
+    m_requestEvent = ::eventfd(0, EFD_SEMAPHORE | EFD_NONBLOCK | EFD_CLOEXEC);
+    if (m_requestEvent < 0)
+        return false;
+    const ZAVConnectionIntake::Limits limits{kHeadLimit, m_timing.headDeadlineMs, kPendingLimit};
+    m_intake = std::make_unique<ZAVConnectionIntake>(
+        limits, [this](int fd, std::string head) { queueRequest(fd, std::move(head)); });
+    return m_intake->open(m_wakePipe[0]);
+}
+
 bool ZAVWebServer::startThreads()
 {
     try {
         m_masterThread = std::thread(&ZAVWebServer::masterThreadEntry, this);
         for (int i = 0; i < m_consumerCount; ++i)
-            m_consumerThreads.emplace_back(&ZAVWebServer::consumerThreadEntry, this, i);
+            m_consumerThreads.emplace_back(&ZAVWebServer::consumerThreadEntry, this);
     } catch (const std::system_error& error) {
         ZAV_ERROR("server thread cannot be started: %s\n", error.what());
         return false;
@@ -98,12 +104,6 @@ bool ZAVWebServer::startThreads()
 void ZAVWebServer::stop()
 {
     m_started.store(false);
-    {
-        std::lock_guard<std::mutex> lock(m_queueLock);
-        m_stopping = true;
-    }
-    for (const std::unique_ptr<std::condition_variable>& ready : m_consumerReady)
-        ready->notify_all();
     if (m_wakePipe[1] >= 0) {
         const char wake = 1;
         while (::write(m_wakePipe[1], &wake, 1) < 0 && errno == EINTR) {
@@ -114,11 +114,12 @@ void ZAVWebServer::stop()
     for (std::thread& consumer : m_consumerThreads)
         consumer.join();
     m_consumerThreads.clear();
-    for (int fd : m_queue)
-        ::close(fd);
+    m_intake.reset();
+    for (const Request& request : m_queue)
+        ::close(request.fd);
     m_queue.clear();
-    m_idleConsumers.clear();
     m_listener.close();
+    closeFd(m_requestEvent);
     closeFd(m_wakePipe[0]);
     closeFd(m_wakePipe[1]);
 }
@@ -126,31 +127,29 @@ void ZAVWebServer::stop()
 void ZAVWebServer::masterThreadEntry()
 {
     ZAV_DEBUG("MasterThread started\n");
-    std::vector<int> accepted;
     try {
-        while (m_listener.waitAndAccept(m_wakePipe[0], kMasterPollMs, accepted)) {
-            queueConnections(accepted);
-            accepted.clear();
-        }
+        m_intake->run();
     } catch (const std::exception& error) {
         ZAV_ERROR("MasterThread failed: %s\n", error.what());
     }
-    for (int fd : accepted)
-        ::close(fd);
     ZAV_DEBUG("MasterThread ended\n");
 }
 
-void ZAVWebServer::consumerThreadEntry(int index)
+// Each consumer accepts for itself from the shared listeners and answers a request whose head
+// came at once; the master reads the heads that do not, and queues them complete.
+void ZAVWebServer::consumerThreadEntry()
 {
     ZAV_DEBUG("ConsumerThread started, parent: %p\n", static_cast<void*>(this));
     ZAVHttpConnection::blockBrokenPipeSignal();
     try {
         std::vector<char> buffer(kBodyChunk);
+        ZAVConsumerWait wait(m_listener.sockets(), m_requestEvent, m_wakePipe[0], kAcceptPauseMs);
         int fd = -1;
-        while (takeConnection(index, fd)) {
-            ZAV_INFO("Got incoming connection: %d\n", fd);
-            ZAVHttpConnection connection(fd, m_wakePipe[0]);
-            handleRequest(connection, buffer);
+        for (ZAVConsumerWait::EEvent event = wait.isOpen() ? wait.next(fd) : ZAVConsumerWait::STOPPED;
+             event != ZAVConsumerWait::STOPPED; event = wait.next(fd)) {
+            Request request;
+            if (event == ZAVConsumerWait::REQUEST_QUEUED ? takeRequest(request) : readFirstHead(fd, request))
+                answer(request, buffer);
         }
     } catch (const std::exception& error) {
         ZAV_ERROR("ConsumerThread failed: %s\n", error.what());
@@ -158,66 +157,71 @@ void ZAVWebServer::consumerThreadEntry(int index)
     ZAV_DEBUG("ConsumerThread ended\n");
 }
 
-// Consumers are woken after the lock is released, so none wakes only to wait for it. Busy
-// consumers look at the queue before they go idle, so only idle ones need waking.
-void ZAVWebServer::queueConnections(const std::vector<int>& accepted)
+// True when the head came with the connection; otherwise the master has it now (or it is
+// closed).
+bool ZAVWebServer::readFirstHead(int fd, Request& request)
 {
-    for (int fd : accepted)
-        ZAV_INFO("Begin to process incoming connection: %d\n", fd);
-    int wake[kWakeBatch];
-    size_t waking = 0;
-    {
-        std::lock_guard<std::mutex> lock(m_queueLock);
-        for (int fd : accepted) {
-            if (m_queue.size() >= kQueueLimit) {
-                ::close(fd);
-                continue;
-            }
-            m_queue.push_back(fd);
-            if (!m_idleConsumers.empty() && waking < kWakeBatch) {
-                wake[waking++] = m_idleConsumers.back();
-                m_idleConsumers.pop_back();
-            }
-        }
+    const int64_t acceptedAt = monotonicMilliseconds();
+    std::string received;
+    bool closed = false;
+    if (ZAVConnectionIntake::readAvailable(fd, kHeadLimit, kFirstSegmentWaitMs, received, closed)) {
+        request.fd = fd;
+        request.head = received.substr(0, ZAVHttpRequest::headEnd(received));
+        return true;
     }
-    for (size_t i = 0; i < waking; ++i)
-        m_consumerReady[static_cast<size_t>(wake[i])]->notify_one();
+    if (received.size() >= kHeadLimit) {
+        ZAV_INFO("request head longer than %zu bytes\n", kHeadLimit);
+        ZAVConnectionIntake::answerNow(fd, "431 Request Header Fields Too Large");
+        closed = true;
+    }
+    if (closed)
+        ::close(fd);
+    else
+        m_intake->handOver(fd, acceptedAt, std::move(received));
+    return false;
 }
 
-bool ZAVWebServer::takeConnection(int index, int& fd)
+void ZAVWebServer::answer(const Request& request, std::vector<char>& buffer)
 {
-    std::unique_lock<std::mutex> lock(m_queueLock);
-    while (!m_stopping && m_queue.empty()) {
-        m_idleConsumers.push_back(index);
-        m_consumerReady[static_cast<size_t>(index)]->wait(lock);
-        // Still listed after a spurious wake-up or a stop.
-        const auto listed = std::find(m_idleConsumers.begin(), m_idleConsumers.end(), index);
-        if (listed != m_idleConsumers.end())
-            m_idleConsumers.erase(listed);
+    ZAV_INFO("Got incoming connection: %d\n", request.fd);
+    ZAVHttpConnection connection(request.fd, m_wakePipe[0]);
+    connection.setDeadline(monotonicMilliseconds() + m_timing.sendGraceMs);
+    handleRequest(connection, request.head, buffer);
+}
+
+void ZAVWebServer::queueRequest(int fd, std::string head)
+{
+    bool queued = false;
+    {
+        std::lock_guard<std::mutex> lock(m_queueLock);
+        if (m_queue.size() < kQueueLimit) {
+            m_queue.push_back(Request{fd, std::move(head)});
+            queued = true;
+        }
     }
-    if (m_stopping)
+    if (!queued) {
+        ZAV_INFO("every consumer is busy, request on %d refused\n", fd);
+        ZAVConnectionIntake::answerNow(fd, "503 Service Unavailable");
+        ::close(fd);
+        return;
+    }
+    const uint64_t one = 1;
+    while (::write(m_requestEvent, &one, sizeof(one)) < 0 && errno == EINTR) {
+    }
+}
+
+bool ZAVWebServer::takeRequest(Request& request)
+{
+    std::lock_guard<std::mutex> lock(m_queueLock);
+    if (m_queue.empty())
         return false;
-    fd = m_queue.front();
+    request = std::move(m_queue.front());
     m_queue.pop_front();
     return true;
 }
 
-void ZAVWebServer::handleRequest(ZAVHttpConnection& connection, std::vector<char>& buffer)
+void ZAVWebServer::handleRequest(ZAVHttpConnection& connection, const std::string& head, std::vector<char>& buffer)
 {
-    std::string head;
-    const ZAVHttpConnection::EReadResult read = connection.readHead(head, kHeadLimit, kReceiveTimeoutMs);
-    if (read == ZAVHttpConnection::READ_TOO_LARGE) {
-        ZAV_INFO("request head longer than %zu bytes\n", kHeadLimit);
-        sendStatus(connection, "431 Request Header Fields Too Large");
-        return;
-    }
-    if (read != ZAVHttpConnection::READ_COMPLETE) {
-        if (read == ZAVHttpConnection::READ_FAILED)
-            ZAV_INFO("read from socket error: %s\n", std::strerror(connection.lastErrno()));
-        else if (read == ZAVHttpConnection::READ_TIMED_OUT)
-            ZAV_INFO("no request within %d ms\n", kReceiveTimeoutMs);
-        return;
-    }
     ZAV_DEBUG("\n%s\n", head.c_str());
     const std::optional<ZAVHttpRequest> request = ZAVHttpRequest::parse(head);
     if (!request || !request->hostIs(port())) {
@@ -236,15 +240,25 @@ void ZAVWebServer::handleRequest(ZAVHttpConnection& connection, std::vector<char
         sendStatus(connection, "404 Not Found");
         return;
     }
-    const ZAVByteRange range = request->byteRange(item->length);
-    if (!sendResponseHead(connection, *item, range) || range.count == 0)
+    answerItem(connection, *item, request->byteRange(item->length), buffer);
+}
+
+// The whole answer must be taken by a deadline that grows with its size at the floor rate.
+void ZAVWebServer::answerItem(ZAVHttpConnection& connection, const MediaServeItem& item, const ZAVByteRange& range,
+                              std::vector<char>& buffer)
+{
+    const uint64_t rate = std::max<uint64_t>(m_timing.floorBytesPerSecond, 1);
+    const uint64_t floorMs = std::min<uint64_t>(range.count / rate * 1000 + range.count % rate * 1000 / rate,
+                                                INT32_MAX);
+    connection.setDeadline(monotonicMilliseconds() + m_timing.sendGraceMs + int64_t(floorMs));
+    if (!sendResponseHead(connection, item, range) || range.count == 0)
         return;
-    if (item->builtIn) {
+    if (item.builtIn) {
         if (range.first + range.count <= kBuiltInClipLength)
-            connection.sendAll(builtInClipData() + range.first, range.count, kSendStallMs);
+            connection.sendAll(builtInClipData() + range.first, range.count);
         return;
     }
-    sendResponseBody(connection, *item, range, buffer);
+    sendResponseBody(connection, item, range, buffer);
 }
 
 bool ZAVWebServer::sendResponseHead(ZAVHttpConnection& connection, const MediaServeItem& item,
@@ -261,11 +275,11 @@ bool ZAVWebServer::sendResponseHead(ZAVHttpConnection& connection, const MediaSe
     }
     head += "Content-Length: " + std::to_string(range.count) + "\r\n";
     if (range.status == 206)
-        head += "Content-Range: bytes " + std::to_string(range.first) + "-" + std::to_string(range.last)
-                + "/" + length + "\r\n";
+        head += "Content-Range: bytes " + std::to_string(range.first) + "-" + std::to_string(range.last) + "/" + length
+                + "\r\n";
     head += "Accept-Ranges: bytes\r\nConnection: close\r\n\r\n";
     ZAV_DEBUG("\n%s\n", head.c_str());
-    return connection.sendAll(head.data(), head.size(), kSendStallMs, range.count > 0);
+    return connection.sendAll(head.data(), head.size(), range.count > 0);
 }
 
 // The bytes come straight from the container file opened when the item was made, read by
@@ -275,8 +289,7 @@ void ZAVWebServer::sendResponseBody(ZAVHttpConnection& connection, const MediaSe
                                     const ZAVByteRange& range, std::vector<char>& buffer)
 {
     bool unsupported = false;
-    if (connection.sendFile(item.file->descriptor(), item.offset + range.first, range.count, kSendStallMs,
-                            unsupported))
+    if (connection.sendFile(item.file->descriptor(), item.offset + range.first, range.count, unsupported))
         return;
     if (!unsupported) {
         ZAV_WARN("sendToClient returned: %d\n", -connection.lastErrno());
@@ -290,7 +303,7 @@ void ZAVWebServer::sendResponseBody(ZAVHttpConnection& connection, const MediaSe
             ZAV_WARN("read from file returned: %lld\n", static_cast<long long>(read));
             return;
         }
-        if (!connection.sendAll(buffer.data(), static_cast<size_t>(read), kSendStallMs)) {
+        if (!connection.sendAll(buffer.data(), static_cast<size_t>(read))) {
             ZAV_WARN("sendToClient returned: %d\n", -connection.lastErrno());
             return;
         }
@@ -300,9 +313,9 @@ void ZAVWebServer::sendResponseBody(ZAVHttpConnection& connection, const MediaSe
 
 void ZAVWebServer::sendStatus(ZAVHttpConnection& connection, const std::string& status)
 {
-    const std::string answer = "HTTP/1.1 " + status + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+    const std::string answer = ZAVHttpRequest::statusAnswer(status);
     ZAV_DEBUG("\n%s\n", answer.c_str());
-    connection.sendAll(answer.data(), answer.size(), kSendStallMs);
+    connection.sendAll(answer.data(), answer.size());
 }
 
 std::string ZAVWebServer::urlPrefix() const

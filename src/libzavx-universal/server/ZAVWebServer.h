@@ -4,7 +4,6 @@
 #include "libzavx-universal/server/ZAVServeItemList.h"
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -13,19 +12,32 @@
 #include <thread>
 #include <vector>
 
+class ZAVConnectionIntake;
 class ZAVHttpConnection;
 struct ZAVByteRange;
 
+// The server's time limits. A request head must be complete within headDeadlineMs of its
+// connection's accept. An answer of N bytes must be taken within sendGraceMs plus the time
+// N bytes take at floorBytesPerSecond, so a client reading slower than that cannot hold a
+// consumer for ever.
+struct ZAVServerTiming {
+    int headDeadlineMs = 3000;
+    int sendGraceMs = 10000;
+    uint64_t floorBytesPerSecond = 64 * 1024;
+};
+
 // libmediavault's HTTP/1.1 server for the media of the last handled code: GET with one byte
-// range, loopback only, port chosen by the system, one request per connection. A master
-// thread accepts connections into a queue; consumer threads answer them. Items are changed by
-// the library's calling thread; nothing else of the library is touched by the server threads.
+// range, loopback only, port chosen by the system, one request per connection. Consumer
+// threads accept connections and answer those whose request head comes at once; the master
+// thread reads the heads of the others, each within its deadline, and queues them complete
+// for the consumers; it also ends the threads on stop. Items are changed by the library's calling thread; nothing
+// else of the library is touched by the server threads.
 class ZAVWebServer
 {
 public:
     using MediaServeItem = ::MediaServeItem;
 
-    explicit ZAVWebServer(int consumerCount = 10);
+    explicit ZAVWebServer(int consumerCount = 10, const ZAVServerTiming& timing = ZAVServerTiming());
     // Stops the server first.
     ~ZAVWebServer();
     ZAVWebServer(const ZAVWebServer&) = delete;
@@ -52,33 +64,41 @@ public:
     bool getHotAreaImageInfo(StreamEntry& out) const;
 
 private:
+    struct Request {
+        int fd = -1;
+        std::string head;
+    };
+
     void masterThreadEntry();
-    void consumerThreadEntry(int index);
-    void queueConnections(const std::vector<int>& accepted);
-    bool takeConnection(int index, int& fd);
-    void handleRequest(ZAVHttpConnection& connection, std::vector<char>& buffer);
-    bool sendResponseHead(ZAVHttpConnection& connection, const MediaServeItem& item,
-                          const ZAVByteRange& range);
-    void sendResponseBody(ZAVHttpConnection& connection, const MediaServeItem& item,
-                          const ZAVByteRange& range, std::vector<char>& buffer);
+    void consumerThreadEntry();
+    bool readFirstHead(int fd, Request& request);
+    void answer(const Request& request, std::vector<char>& buffer);
+    void queueRequest(int fd, std::string head);
+    bool takeRequest(Request& request);
+    void handleRequest(ZAVHttpConnection& connection, const std::string& head, std::vector<char>& buffer);
+    void answerItem(ZAVHttpConnection& connection, const MediaServeItem& item, const ZAVByteRange& range,
+                    std::vector<char>& buffer);
+    bool sendResponseHead(ZAVHttpConnection& connection, const MediaServeItem& item, const ZAVByteRange& range);
+    void sendResponseBody(ZAVHttpConnection& connection, const MediaServeItem& item, const ZAVByteRange& range,
+                          std::vector<char>& buffer);
     void sendStatus(ZAVHttpConnection& connection, const std::string& status);
     std::string urlPrefix() const;
+    bool openEvents();
     bool startThreads();
 
     const std::string m_baseUrl = "http://localhost:";
     const int m_consumerCount;
+    const ZAVServerTiming m_timing;
     std::atomic<bool> m_started{false};
     std::atomic<int> m_port{0};
     ZAVLoopbackListener m_listener;
-    int m_wakePipe[2] = {-1, -1};   // readable once stop begins
+    int m_wakePipe[2] = {-1, -1}; // readable once stop begins
+
+    int m_requestEvent = -1; // one count per queued request
+    std::unique_ptr<ZAVConnectionIntake> m_intake;
 
     std::mutex m_queueLock;
-    // One per consumer: a connection is handed to the consumer that went idle last, whose
-    // processor is the likeliest still awake and whose caches are still warm.
-    std::vector<std::unique_ptr<std::condition_variable>> m_consumerReady;
-    std::deque<int> m_queue;
-    std::vector<int> m_idleConsumers;  // guarded by m_queueLock; the last went idle last
-    bool m_stopping = false;        // guarded by m_queueLock
+    std::deque<Request> m_queue; // complete requests from the master
 
     std::thread m_masterThread;
     std::vector<std::thread> m_consumerThreads;
