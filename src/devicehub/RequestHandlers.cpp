@@ -77,7 +77,8 @@ int ReadDeviceInfo(const std::string& serial, ZavDeviceInfo* info)
         return kUnknownDevice;
     ParseDeviceInfo(reply.data(), static_cast<std::size_t>(length), info);
     // The pen's own path, behind the letter of the drive the main program knows it by.
-    char path[sizeof(info->storagePath)];
+    // Cleared: the whole field goes out in the reply.
+    char path[sizeof(info->storagePath)] = {};
     std::snprintf(path, sizeof(path), "%c:\\%.*s", device->DriveLetter(), kStoragePathText, info->storagePath);
     std::memcpy(info->storagePath, path, sizeof(path));
     return 0;
@@ -87,7 +88,7 @@ int ReadDiskSpace(const std::string& serial, std::uint64_t* totalBytes, std::uin
 {
     *totalBytes = 0;
     *freeBytes = 0;
-    ZavDeviceInfo info {};
+    ZavDeviceInfo info{};
     if (ReadDeviceInfo(serial, &info) != 0)
         return kUnknownDevice;
     const std::string root = platform::ResolveDrivePath(std::string(info.storagePath, 3));

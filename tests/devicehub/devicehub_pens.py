@@ -263,6 +263,8 @@ def requests(bench):
                              'identifier': bytes(range(0x10, 0x20)), 'version': b'V1.2.3 build 2026',
                              'path': b'E:\\ZAVBooks', 'audio': (2, 1, 0, 16000, 64, 0, 0, 0)},
                   'device information %r' % fields)
+            path = reply['params'][0][624:752]
+            check(path == b'E:\\ZAVBooks'.ljust(128, b'\0'), 'bytes after the storage path %r' % path)
         for code, params in ((6, [SERIAL[:12]]), (7, [SERIAL[:12]]), (9, [SERIAL]), (9, [SERIAL[:12], b'x']),
                              (18, []), (19, [b''])):
             reply = ask(client, code, params)
