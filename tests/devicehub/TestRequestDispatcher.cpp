@@ -155,6 +155,31 @@ TZAVIpcZmqMessageData Received(std::int32_t code, const std::vector<Bytes>& para
 
 } // namespace
 
+// Spare bytes after the declared parameters never end up in front of a reply's parameter: the
+// client's own parse reads the reply and finds exactly the parameter it expects.
+TEST_F(RequestWire, ReplyCarriesOnlyItsOwnParameter)
+{
+    const struct {
+        std::int32_t code;
+        std::vector<Bytes> params;
+        std::uint32_t replyParam;
+    } requests[] = {{5, {}, 1024}, {6, {kSerial}, 776}, {6, {kSerial, kLine}, 776}, {8, {kSerial}, 1024}};
+    for (const auto& r : requests) {
+        for (std::size_t spare : {1u, 4u, 14u}) {
+            SCOPED_TRACE("request " + std::to_string(r.code) + " with " + std::to_string(spare) + " spare bytes");
+            TZAVIpcZmqMessageData request = Received(r.code, r.params, Bytes(spare, 0x7F));
+            devicehub::DispatchRequest(request);
+            const Bytes wire = request.WireBytes();
+            TZAVIpcZmqMessageData reply;
+            ASSERT_EQ(reply.Parse(wire.data(), wire.size()), 0);
+            EXPECT_EQ(reply.Result(), 1);
+            ASSERT_EQ(reply.ParamCount(), 1);
+            EXPECT_EQ(reply.FirstParamLength(), r.replyParam);
+            EXPECT_EQ(reply.PayloadLength(), r.replyParam + 4);
+        }
+    }
+}
+
 // A first parameter whose length passes the payload is answered at once with result 2.
 TEST_F(RequestWire, ParameterPastThePayloadIsABadParameter)
 {
