@@ -3,6 +3,7 @@
 #include "platform/Paths.h"
 #include "platform/PrivateFiles.h"
 #include "platform/SysfsFiles.h"
+#include "platform/TLockFile.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -102,8 +103,7 @@ std::string ReadBounded(const std::string& path, std::size_t maxSize)
     return text.size() > maxSize ? std::string() : text;
 }
 
-struct TTableEntry
-{
+struct TTableEntry {
     char letter;
     std::string device;
     std::string mountPoint;
@@ -124,38 +124,12 @@ std::vector<TTableEntry> ParseTable(const std::string& table)
     return entries;
 }
 
-// Letters through the shared table file, read and rewritten under its lock; without the file the
-// letters are given as for an empty table.
-std::vector<TDrive> AssignShared(const std::vector<TRemovableMount>& mounts)
-{
-    std::vector<TDrive> drives;
-    const std::string folder = PrivateRuntimeDir();
-    TPrivateFile file;
-    if (folder.empty() || !file.Open(folder + "/drive-letters", EPrivateAccess::ReadWrite)
-        || !file.Lock(EFileLock::Exclusive, true)) {
-        AssignDriveLetters(std::string(), mounts, &drives);
-        return drives;
-    }
-    std::string table;
-    char buffer[4096];
-    long long n = 0;
-    while (table.size() < kMaxTableSize
-           && (n = file.ReadAt(static_cast<long long>(table.size()), buffer, sizeof buffer)) > 0)
-        table.append(buffer, static_cast<std::size_t>(n));
-    const std::string updated = AssignDriveLetters(table, mounts, &drives);
-    if (updated != table && file.Truncate(0)) {
-        if (!file.WriteAt(0, updated.data(), updated.size()))
-            drives.clear();
-    }
-    // Closing gives up the lock.
-    return drives;
-}
-
 std::vector<TDrive> PresentTestDrives(const std::string& setting)
 {
     std::vector<TDrive> present;
     for (const TDrive& drive : ParseTestDrives(setting)) {
-        struct stat st {};
+        struct stat st {
+        };
         if (stat(drive.root.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
             present.push_back(drive);
     }
@@ -224,6 +198,26 @@ std::vector<TDrive> ParseTestDrives(const std::string& setting)
     return drives;
 }
 
+std::vector<TDrive> AssignSharedDriveLetters(const std::vector<TRemovableMount>& mounts)
+{
+    std::vector<TDrive> drives;
+    const std::string folder = PrivateRuntimeDir();
+    const TLockFile lock(folder.empty() ? std::string() : folder + "/drive-letters.lock");
+    if (!lock.IsLocked()) {
+        AssignDriveLetters(std::string(), mounts, &drives);
+        return drives;
+    }
+    // Replaced whole through a renamed temporary: a crash mid-write leaves the old table.
+    const std::string path = folder + "/drive-letters";
+    std::string table;
+    if (!ReadPrivateFile(path, &table, kMaxTableSize))
+        table.clear();
+    const std::string updated = AssignDriveLetters(table, mounts, &drives);
+    if (updated != table && !WritePrivateFile(path, updated))
+        drives.clear();
+    return drives;
+}
+
 std::string AssignDriveLetters(const std::string& table, const std::vector<TRemovableMount>& mounts,
                                std::vector<TDrive>* drives)
 {
@@ -261,7 +255,7 @@ std::vector<TDrive> RemovableDrives()
 {
     if (const char* setting = std::getenv("TAVELO_TEST_DRIVES"))
         return PresentTestDrives(setting);
-    return AssignShared(ParseRemovableMounts(ReadBounded(MountTablePath(), kMaxMountInfoSize), "/sys"));
+    return AssignSharedDriveLetters(ParseRemovableMounts(ReadBounded(MountTablePath(), kMaxMountInfoSize), "/sys"));
 }
 
 bool FindRemovableDrive(char letter, TDrive* drive)
