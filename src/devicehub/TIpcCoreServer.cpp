@@ -1,16 +1,16 @@
 #include "devicehub/TIpcCoreServer.h"
 
+#include "device/ipc/EZAVDeviceRequest.h"
+#include "device/ipc/IpcLink.h"
+#include "device/ipc/TIpcCurveKeys.h"
 #include "devicehub/DeviceHubLog.h"
 #include "devicehub/IpcCore.h"
 #include "devicehub/IpcPublish.h"
 #include "devicehub/RequestDispatcher.h"
 #include "devicehub/RequestHandlers.h"
-#include "devicehub/TestScript.h"
 #include "devicehub/TIpcZmqPublisher.h"
 #include "devicehub/TIpcZmqSink.h"
-#include "device/ipc/EZAVDeviceRequest.h"
-#include "device/ipc/IpcLink.h"
-#include "device/ipc/TIpcCurveKeys.h"
+#include "devicehub/TestScript.h"
 #include "platform/LoopbackPorts.h"
 #include "platform/Paths.h"
 #include "platform/Process.h"
@@ -137,7 +137,7 @@ void TIpcCoreServer::HandleMessage(const zmq::message_t& message)
     // Replies go out on the request's own name; only a client's own topic may be used for that.
     const std::string prefix = ipc::kProcessTopicPrefix;
     if (m_request.Parse(&message) != 0 || m_request.IpcName().compare(0, prefix.size(), prefix) != 0) {
-        devicehub::WriteLog("IpcCore Received an Unknown Request Size=%d", static_cast<int>(message.size()));
+        LogRefused(message.size());
         return;
     }
     switch (static_cast<EZAVDeviceRequest>(m_request.RequestCode())) {
@@ -151,6 +151,18 @@ void TIpcCoreServer::HandleMessage(const zmq::message_t& message)
         HandleOther();
         break;
     }
+}
+
+void TIpcCoreServer::LogRefused(std::size_t size)
+{
+    unsigned heldBack = 0;
+    if (!m_refusals.Admit(devicehub::TLogThrottle::TClock::now(), &heldBack))
+        return;
+    if (heldBack == 0)
+        devicehub::WriteLog("IpcCore Received an Unknown Request Size=%d", static_cast<int>(size));
+    else
+        devicehub::WriteLog("IpcCore Received an Unknown Request Size=%d (and %u more since the last line)",
+                            static_cast<int>(size), heldBack);
 }
 
 void TIpcCoreServer::HandleInit()

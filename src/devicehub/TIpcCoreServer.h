@@ -1,6 +1,7 @@
 #pragma once
 
 #include "device/ipc/TZAVIpcZmqMessageData.h"
+#include "devicehub/TLogThrottle.h"
 #include "platform/TManualResetEvent.h"
 #include "platform/TNamedEvent.h"
 
@@ -38,6 +39,7 @@ private:
     void StartHeartbeat();
     void WarmUp();
     void HandleMessage(const zmq::message_t& message);
+    void LogRefused(std::size_t size);
     void HandleInit();
     void HandleUninit();
     void HandleOther();
@@ -51,4 +53,5 @@ private:
     std::set<std::uint32_t> m_clients;
     bool m_connectedOnce = false;
     TZAVIpcZmqMessageData m_request;
+    devicehub::TLogThrottle m_refusals;
 };
