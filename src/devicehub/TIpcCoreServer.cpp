@@ -26,8 +26,8 @@ constexpr int kPassWaitMs = 1;
 constexpr int kResultProcessed = 1;
 } // namespace
 
-TIpcCoreServer::TIpcCoreServer(std::function<void()> postClose)
-    : m_postClose(std::move(postClose)), m_ready(ipc::kReadyEventName)
+TIpcCoreServer::TIpcCoreServer(std::function<void()> postClose, std::function<void()> startScanned)
+    : m_postClose(std::move(postClose)), m_startScanned(std::move(startScanned)), m_ready(ipc::kReadyEventName)
 {
 }
 
@@ -44,6 +44,9 @@ bool TIpcCoreServer::Start()
     // Pens present at start raise no arrival events; clients learn of them through the device list.
     std::string unused;
     devicehub::BuildDeviceList(&unused);
+    // A HID or dongle pen that has not spoken yet was missed; the drive watch's retries find it.
+    if (m_startScanned)
+        m_startScanned();
     WarmUp();
     devicehub::WriteLog("IpcCore Is Ready To Connect");
     m_ready.Set();

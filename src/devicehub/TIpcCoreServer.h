@@ -23,7 +23,8 @@ class message_t;
 class TIpcCoreServer
 {
 public:
-    explicit TIpcCoreServer(std::function<void()> postClose);
+    // startScanned (may be empty) runs after the start scan.
+    TIpcCoreServer(std::function<void()> postClose, std::function<void()> startScanned);
     ~TIpcCoreServer();
     TIpcCoreServer(const TIpcCoreServer&) = delete;
     TIpcCoreServer& operator=(const TIpcCoreServer&) = delete;
@@ -46,6 +47,7 @@ private:
     void PruneClients();
 
     std::function<void()> m_postClose;
+    std::function<void()> m_startScanned;
     platform::TNamedEvent m_ready;
     std::unique_ptr<TIpcZmqSink> m_sink;
     platform::TManualResetEvent m_heartbeatRun;

@@ -21,5 +21,5 @@ TEST_P(DeviceHubPens, Scenario)
 
 INSTANTIATE_TEST_SUITE_P(EndToEnd, DeviceHubPens,
                          testing::Values("arrival_and_removal", "status_and_code", "requests", "dongle_pen",
-                                         "dead_dongle_pen", "pen_without_transport"),
+                                         "quiet_dongle_at_start", "dead_dongle_pen", "pen_without_transport"),
                          [](const testing::TestParamInfo<const char*>& info) { return std::string(info.param); });

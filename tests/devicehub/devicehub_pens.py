@@ -99,8 +99,8 @@ class Bench:
         os.environ['TAVELO_TEST_HID_SOCKET'] = pen.path
         return pen
 
-    def dongle_pen(self, serial=SERIAL):
-        pen = Pen('pty', serial)
+    def dongle_pen(self, serial=SERIAL, tick_ms=100):
+        pen = Pen('pty', serial, tick_ms)
         self.pens.append(pen)
         os.environ['TAVELO_TEST_DONGLE_TTY'] = pen.path
         return pen
@@ -216,12 +216,14 @@ def status_and_code(bench):
     bench.plug('E', descriptor(SERIAL))
     bench.hub()
     with connected(bench.runtime) as client:
-        # Present at start: no arrival, but listed, and polled.
-        # The pen's link was opened by the start scan before the pen had said anything, so the first
-        # list may still miss it; a later one finds it (without an event, as at start).
+        # Present at start: listed and polled. The pen's link was opened by the start scan before the
+        # pen had said anything, so the start scan may miss it; the rescan after it then finds it
+        # with an arrival.
         check(wait_until(lambda: device_list(client) == (1, SERIAL + b'\n'), 5), 'a pen present at start is not listed')
         check(pen.wait_record('COMMAND 04000100', 5) is not None, 'the poll-start command never came')
-        check(no_event(client, 0.3), 'an event for a pen present at start')
+        event = wait_event(client, 0.3)
+        check(event in (None, (0, b'E', SERIAL, [SERIAL])), 'an event for a pen present at start %r' % (event,))
+        check(no_event(client, 0.3), 'more events for a pen present at start')
         steps = [('status 020000', [(3, [b'\x02'])]),
                  ('status 000100', [(4, [b'\x01'])]),
                  ('status 000002', [(5, [b'\x02'])]),
@@ -320,6 +322,19 @@ def dongle_pen(bench):
         check(wait_event(client) == (2, b'E', SERIAL, [bytes(range(10, 17))]), 'code of the dongle pen')
         bench.unplug('E')
         check(wait_event(client, 10) == (1, b'E', SERIAL, [SERIAL]), 'removal of the dongle pen')
+
+
+@scenario
+def quiet_dongle_at_start(bench):
+    # The dongle's pen says nothing for its first 3 s: the start scan misses it, the retries after
+    # the start scan find it.
+    bench.dongle_pen(tick_ms=3000)
+    bench.plug('E', descriptor(SERIAL))
+    bench.hub()
+    with connected(bench.runtime) as client:
+        event = wait_event(client, 10)
+        check(event == (0, b'E', SERIAL, [SERIAL]), 'arrival of the quiet dongle pen %r' % (event,))
+        check(device_list(client) == (1, SERIAL + b'\n'), 'the quiet dongle pen is not listed')
 
 
 @scenario
