@@ -1,6 +1,7 @@
 #include "devicehub/DeviceHubLog.h"
 
 #include "platform/DebugOutput.h"
+#include "platform/FileHandle.h"
 #include "platform/Paths.h"
 #include "platform/Process.h"
 #include "platform/Thread.h"
@@ -9,6 +10,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <ctime>
+#include <map>
 #include <mutex>
 #include <vector>
 
@@ -27,6 +29,13 @@ std::string g_logPath;
 std::size_t g_logCap = kLogCapBytes;
 std::size_t g_logSize = 0;
 unsigned long g_session = 0;
+
+// Nodes whose open failure is in the log already, with the error it gave.
+std::map<std::string, int>& ReportedFailures()
+{
+    static std::map<std::string, int> reported;
+    return reported;
+}
 
 void OpenLogFile()
 {
@@ -127,6 +136,24 @@ std::string FormatLogLine(const TLogStamp& s, const std::string& message)
     std::snprintf(head, sizeof(head), "<%u-%02u-%02u %02u:%02u:%02u::%03u>-[%lu]-[%lu]-[%lu]-{ ", s.year, s.month,
                   s.day, s.hour, s.minute, s.second, s.millisecond, s.session, s.process, s.thread);
     return head + message + " }\r\n";
+}
+
+void LogOpenFailureOnce(const char* what, const std::string& node, int error)
+{
+    {
+        std::lock_guard<std::mutex> lock(LogMutex());
+        const auto found = ReportedFailures().find(node);
+        if (found != ReportedFailures().end() && found->second == error)
+            return;
+        ReportedFailures()[node] = error;
+    }
+    WriteLog("%s %s Fail: %s", what, OneLogLine(node).c_str(), platform::ErrorText(error).c_str());
+}
+
+void ForgetOpenFailure(const std::string& node)
+{
+    std::lock_guard<std::mutex> lock(LogMutex());
+    ReportedFailures().erase(node);
 }
 
 void InitLog()

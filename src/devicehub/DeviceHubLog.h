@@ -22,6 +22,10 @@ void InitLog();
 void InitLogFile(const std::string& path, std::size_t capBytes);
 void CloseLog();
 void WriteLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// A node that a scan cannot open: one line naming it and the reason, then nothing until it opened
+// once (ForgetOpenFailure) or fails for another reason.
+void LogOpenFailureOnce(const char* what, const std::string& node, int error);
+void ForgetOpenFailure(const std::string& node);
 
 // "<y-MM-dd hh:mm:ss::zzz>-[session]-[process]-[thread]-{ message }\r\n"
 std::string FormatLogLine(const TLogStamp& stamp, const std::string& message);

@@ -1,10 +1,13 @@
 #include "devicehub/DeviceHubLog.h"
 #include "devicehub/TLogThrottle.h"
+#include "devicehub/transport/SerialDevice.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <sys/stat.h>
 
@@ -106,4 +109,29 @@ TEST(DeviceHubLog, ThrottleLetsOneLineASecondThroughWithTheCount)
         if (step.written)
             EXPECT_EQ(heldBack, step.heldBack) << step.atMs;
     }
+}
+
+// A pen node that cannot be opened is named in the log once, with the reason, not on every scan.
+TEST(DeviceHubLog, NodeThatCannotBeOpenedIsLoggedOnce)
+{
+    const std::string path = LogFolder() + "/open-failures.log";
+    devicehub::InitLogFile(path, devicehub::kLogCapBytes);
+    const std::string node = LogFolder() + "/no-such-tty";
+    ASSERT_EQ(setenv("TAVELO_TEST_DONGLE_TTY", node.c_str(), 1), 0);
+    for (int scan = 0; scan < 3; ++scan)
+        EXPECT_EQ(devicehub::SetupDonglePort(), nullptr);
+    devicehub::CloseLog();
+    unsetenv("TAVELO_TEST_DONGLE_TTY");
+    std::ifstream in(path, std::ios::binary);
+    const std::string wide((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string text;
+    for (std::size_t i = 0; i < wide.size(); i += 2)
+        text += wide[i];
+    const std::string line = "OpenDonglePort " + node + " Fail: No such file or directory }";
+    std::size_t count = 0;
+    for (std::size_t at = text.find("OpenDonglePort"); at != std::string::npos;
+         at = text.find("OpenDonglePort", at + 1))
+        ++count;
+    EXPECT_EQ(count, 1u) << text;
+    EXPECT_NE(text.find(line), std::string::npos) << text;
 }

@@ -158,6 +158,12 @@ TEST(DeviceDiscovery, HidrawNodesOnInterfaceZeroAndDongleTtysByUsbId)
     }
     EXPECT_EQ(platform::ListHidrawNodes(0, sys), (std::vector<std::string>{"/dev/hidraw2", "/dev/hidraw10"}));
     EXPECT_EQ(platform::ListHidrawNodes(1, sys), (std::vector<std::string>{"/dev/hidraw3"}));
+    // Only the pen's own nodes are opened (a node the user may not open is logged).
+    WriteFile(usb + "/1-1/idVendor", "1916");
+    WriteFile(usb + "/1-1/idProduct", "0998");
+    EXPECT_EQ(platform::ListHidrawNodes(0, 0x1916, 0x0998, sys),
+              (std::vector<std::string>{"/dev/hidraw2", "/dev/hidraw10"}));
+    EXPECT_TRUE(platform::ListHidrawNodes(0, 0x046D, 0xC52B, sys).empty());
 
     struct TTty {
         const char* name;
