@@ -275,6 +275,43 @@ TEST(SerialPort, StalledPortEndsTheWriteInTime)
     close(master);
 }
 
+// The read path of a real hidraw node over a FIFO, which reads like one: a device that numbers no
+// reports hands them over without the id byte, so the id 0 goes in front; numbered ones pass as
+// they come.
+TEST(HidDevice, NodeReadsOfUnnumberedAndNumberedReports)
+{
+    const std::string folder = TempRoot();
+    const std::string node = folder + "/hidraw0";
+    ASSERT_EQ(mkfifo(node.c_str(), 0600), 0);
+    const TBytes numbered = {0x85, 0x02, 0x75, 0x08, 0x95, 0x08, 0x81, 0x02, 0x95, 0x04, 0x91, 0x02};
+    struct TRow {
+        const char* name;
+        TBytes descriptor;
+        TBytes sent;     // what the kernel hands over
+        TBytes expected; // what the reader gets
+    };
+    const TRow rows[] = {
+        {"unnumbered", VendorDescriptor(9, 9), {0x5C, 1, 2, 3, 4, 5, 6, 7}, {0x00, 0x5C, 1, 2, 3, 4, 5, 6, 7}},
+        {"numbered", numbered, {0x02, 1, 2, 3, 4, 5, 6, 7, 8}, {0x02, 1, 2, 3, 4, 5, 6, 7, 8}},
+    };
+    for (const TRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        platform::THidDevice device;
+        ASSERT_TRUE(device.OpenNode(node));
+        ASSERT_TRUE(device.UseReportDescriptor(row.descriptor.data(), row.descriptor.size()));
+        const int kernel = open(node.c_str(), O_WRONLY | O_CLOEXEC);
+        ASSERT_GE(kernel, 0);
+        ASSERT_EQ(write(kernel, row.sent.data(), row.sent.size()), static_cast<ssize_t>(row.sent.size()));
+        TBytes got(65, 0xEE);
+        std::size_t received = 0;
+        ASSERT_EQ(device.Read(got.data(), got.size(), &received), platform::EReadResult::Data);
+        got.resize(received);
+        EXPECT_EQ(got, row.expected);
+        close(kernel);
+    }
+    std::system(("rm -rf '" + folder + "'").c_str());
+}
+
 TEST(HidDevice, TestSocketCarriesOneReportPerMessage)
 {
     const std::string folder = TempRoot();
