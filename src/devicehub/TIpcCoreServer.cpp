@@ -15,6 +15,7 @@
 #include "platform/Paths.h"
 #include "platform/Process.h"
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -22,7 +23,10 @@
 
 namespace {
 constexpr int kWarmUpPasses = 50;
-constexpr int kPassWaitMs = 1;
+// A pass waits on the sink until a request comes, at most this long, so a stop is seen soon.
+constexpr std::chrono::milliseconds kPassWait(100);
+// The hook files and the clients' liveness are looked at this often, not on every pass.
+constexpr std::chrono::milliseconds kHousekeepingPeriod(250);
 constexpr int kResultProcessed = 1;
 } // namespace
 
@@ -122,11 +126,17 @@ void TIpcCoreServer::WarmUp()
 
 bool TIpcCoreServer::ServePass()
 {
-    devicehub::CheckTestScript();
+    auto now = std::chrono::steady_clock::now();
+    if (now >= m_nextHousekeeping) {
+        devicehub::CheckTestScript();
+        PruneClients();
+        m_nextHousekeeping = now + kHousekeepingPeriod;
+    }
+    const auto untilHousekeeping = std::chrono::duration_cast<std::chrono::milliseconds>(m_nextHousekeeping - now)
+                                   + std::chrono::milliseconds(1);
     zmq::message_t message;
-    if (m_sink->Recv(&message, kPassWaitMs))
+    if (m_sink->Recv(&message, static_cast<int>(std::min(kPassWait, untilHousekeeping).count())))
         HandleMessage(message);
-    PruneClients();
     if (!m_clients.empty() || !m_connectedOnce)
         return true;
     devicehub::WriteLog("IpcCore No Apps Connected,Exiting......");

@@ -5,6 +5,7 @@
 #include "platform/TManualResetEvent.h"
 #include "platform/TNamedEvent.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -18,8 +19,9 @@ class message_t;
 }
 
 // The state of devicehub's IPC thread: the ready event, the sockets, the heartbeat thread and the
-// set of client processes. Start brings the server up; each ServePass handles at most one request
-// and tells whether serving goes on; Stop takes everything down. Used by the IPC thread only.
+// set of client processes. Start brings the server up; each ServePass waits up to 100 ms for a
+// request, handles at most one, and tells whether serving goes on; the hook files and the
+// clients' liveness are looked at every 250 ms. Stop takes everything down. IPC thread only.
 class TIpcCoreServer
 {
 public:
@@ -54,6 +56,7 @@ private:
     std::thread m_heartbeat;
     std::set<std::uint32_t> m_clients;
     bool m_connectedOnce = false;
+    std::chrono::steady_clock::time_point m_nextHousekeeping;
     TZAVIpcZmqMessageData m_request;
     devicehub::TLogThrottle m_refusals;
 };
