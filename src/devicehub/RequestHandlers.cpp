@@ -133,11 +133,17 @@ int EjectDevice(const std::string& serial)
     if (!device)
         return kUnknownDevice;
     const std::string own = device->Serial();
-    device->Retire();
-    const int result = EjectBySerial(own);
-    if (result != kUnknownDevice)
-        return result;
-    return IsHidSerial(own) == 0 || IsDongleSerial(own) == 0 ? 0 : kUnknownDevice;
+    // The poll stops for the eject; the device is retired only once the eject succeeded, else it
+    // keeps its transport and is polled again.
+    device->StopPoll();
+    int result = EjectBySerial(own);
+    if (result == kUnknownDevice)
+        result = IsHidSerial(own) == 0 || IsDongleSerial(own) == 0 ? 0 : kUnknownDevice;
+    if (result == 0)
+        device->Retire();
+    else
+        device->StartPoll();
+    return result;
 }
 
 int GetDeviceDrive(const std::string& serial)

@@ -20,7 +20,8 @@ struct TDrive {
 };
 
 // The removable drives present now, in letter order. With TAVELO_TEST_DRIVES set
-// ("E=/tmp/penE;F=/tmp/penF") these are its drives whose folders exist, and nothing else.
+// ("E=/tmp/penE;F=/tmp/penF") these are its drives whose folders exist, and nothing else; a folder
+// that is a mount point carries that mount's source and device.
 std::vector<TDrive> RemovableDrives();
 // The drive of a letter (either case); false when no such drive is present.
 bool FindRemovableDrive(char letter, TDrive* drive);

@@ -124,14 +124,41 @@ std::vector<TTableEntry> ParseTable(const std::string& table)
     return entries;
 }
 
+// A test drive folder that something is mounted on is that mount (a loop-mounted image in the
+// eject tests): its source and device come from the mount table.
+void TakeMountOf(const std::string& mountInfo, TDrive* drive)
+{
+    std::istringstream in(mountInfo);
+    std::string line;
+    while (std::getline(in, line)) {
+        const std::vector<std::string> fields = SplitWords(line, ' ');
+        const auto dash = std::find(fields.begin(), fields.end(), "-");
+        if (fields.size() < 6 || dash == fields.end() || fields.end() - dash < 3
+            || UnescapeOctal(fields[4]) != drive->root)
+            continue;
+        drive->device = fields[2];
+        drive->source = *(dash + 2);
+    }
+}
+
 std::vector<TDrive> PresentTestDrives(const std::string& setting)
 {
     std::vector<TDrive> present;
-    for (const TDrive& drive : ParseTestDrives(setting)) {
+    std::string mountInfo;
+    for (TDrive drive : ParseTestDrives(setting)) {
         struct stat st {
         };
-        if (stat(drive.root.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-            present.push_back(drive);
+        if (stat(drive.root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+            continue;
+        struct stat parent {
+        };
+        // Only a folder on another device than its parent can be a mount point.
+        if (stat((drive.root + "/..").c_str(), &parent) == 0 && parent.st_dev != st.st_dev) {
+            if (mountInfo.empty())
+                mountInfo = ReadBounded(MountTablePath(), kMaxMountInfoSize);
+            TakeMountOf(mountInfo, &drive);
+        }
+        present.push_back(drive);
     }
     return present;
 }

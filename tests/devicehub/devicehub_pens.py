@@ -17,7 +17,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from devicehub_link import (EVENT, GLOBAL, Client, check, fresh_dir, pack, ready_hub,  # noqa: E402
+from devicehub_link import (EVENT, GLOBAL, Client, Skipped, check, fresh_dir, pack, ready_hub,  # noqa: E402
                             scenario_main, unpack, wait_until)
 
 SERIAL = b'ZAV0123456789'
@@ -85,7 +85,7 @@ class Bench:
     """The folders of one scenario and the processes it started."""
 
     def __init__(self, runtime, hubs):
-        self.runtime, self.hubs, self.pens = runtime, hubs, []
+        self.runtime, self.hubs, self.pens, self.mounts = runtime, hubs, [], []
         self.root = fresh_dir('pens')
         self.drive = {letter: os.path.join(self.root, 'pen' + letter) for letter in 'EFG'}
         os.environ['TAVELO_TEST_DRIVES'] = ';'.join('%s=%s' % item for item in sorted(self.drive.items()))
@@ -128,6 +128,9 @@ class Bench:
     def close(self):
         for pen in self.pens:
             pen.stop()
+        for mount in self.mounts:
+            if os.path.ismount(mount):
+                subprocess.run(['umount', '-l', mount], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
 
 def event_of(record):
@@ -362,6 +365,62 @@ def dead_dongle_pen(bench):
     # Shut-down waits for the stop command in flight, not for all its retries.
     check(hub.wait_exit(15) == 0, 'devicehub did not end behind the dead pen')
     check(hub.messages()[-2:] == ['MainWindow End', '_tWinMain end'], 'log ends %r' % hub.messages()[-2:])
+
+
+def loop_mount(bench, letter):
+    """A small image loop-mounted on the drive folder: vfat as on a pen, ext2 where the kernel has no
+    vfat. Root only."""
+    if os.geteuid() != 0:
+        raise Skipped('loop mounts need root')
+    if not os.path.exists('/dev/loop-control') or not shutil.which('losetup'):
+        raise Skipped('no loop devices')
+    with open('/proc/filesystems') as f:
+        kinds = f.read().split()
+    kind, maker = ('vfat', 'mkfs.vfat') if 'vfat' in kinds else ('ext2', 'mkfs.ext2')
+    if not shutil.which(maker):
+        raise Skipped('no %s' % maker)
+    image = os.path.join(bench.root, 'pen%s.img' % letter)
+    with open(image, 'wb') as f:
+        f.truncate(8 << 20)
+    subprocess.run([maker, image], check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.makedirs(bench.drive[letter])
+    mounted = subprocess.run(['mount', '-o', 'loop', image, bench.drive[letter]], stdout=subprocess.DEVNULL,
+                             stderr=subprocess.PIPE, text=True)
+    if mounted.returncode != 0:
+        raise Skipped('the %s loop mount was refused: %s' % (kind, mounted.stderr.strip()))
+    bench.mounts.append(bench.drive[letter])
+    os.makedirs(os.path.join(bench.drive[letter], 'Info'))
+    with open(os.path.join(bench.drive[letter], 'Info', 'ZAVDeviceDesc.ini'), 'wb') as f:
+        f.write(descriptor(SERIAL))
+
+
+@scenario
+def eject_loop_drive(bench):
+    loop_mount(bench, 'E')
+    pen = bench.hid_pen()
+    drive = bench.drive['E']
+    bench.hub()
+    with connected(bench.runtime) as client:
+        check(wait_until(lambda: device_list(client)[0] == 1, 10), 'the pen on the loop drive never got listed')
+        check(pen.wait_record('COMMAND 04000100', 5) is not None, 'the pen was never polled')
+        # A file held open: the unmount stays busy through its retries, and the pen stays usable.
+        with open(os.path.join(drive, 'Info', 'held.txt'), 'w'):
+            started = time.monotonic()
+            reply = ask(client, 18, [SERIAL], timeout=20)
+            check(reply['api'] == -2, 'eject of a busy drive %r' % reply)
+            check(time.monotonic() - started >= 4, 'the busy unmount was not retried')
+            check(os.path.ismount(drive), 'the busy drive was unmounted')
+            check(ask(client, 6, [SERIAL])['api'] == 0, 'device information after the failed eject')
+            check(pen.wait_record('COMMAND 04000100', 5) is not None, 'the poll did not start again')
+            while wait_event(client, 0.2) is not None:
+                pass
+            pen.command('status 020000')
+            event = wait_event(client)
+            check(event == (3, b'E', SERIAL, [b'\x02']), 'no status event after the failed eject: %r' % (event,))
+        reply = ask(client, 18, [SERIAL], timeout=20)
+        check(reply['api'] == 0, 'eject of the idle drive %r' % reply)
+        check(not os.path.ismount(drive), 'the ejected drive is still mounted')
+        check(ask(client, 6, [SERIAL])['api'] == -3, 'device information after the eject')
 
 
 @scenario

@@ -254,3 +254,36 @@ TEST(DriveEject, UnmountRetriesOnlyWhileBusy)
         EXPECT_EQ(calls, c.calls);
     }
 }
+
+// Without root umount2 is refused; udisks2 unmounts then, with the same retries while busy.
+TEST(DriveEject, RefusedUnmountGoesThroughTheService)
+{
+    struct Case {
+        const char* name;
+        std::vector<int> direct;
+        std::vector<int> service;
+        bool ok;
+        bool byService;
+        int directCalls;
+        int serviceCalls;
+    };
+    const Case cases[] = {
+        {"root unmounts", {0}, {}, true, false, 1, 0},
+        {"refused, the service unmounts", {EPERM}, {0}, true, true, 1, 1},
+        {"refused, the service waits while busy", {EPERM}, {EBUSY, EBUSY, 0}, true, true, 1, 3},
+        {"refused, the service refuses too", {EPERM}, {EACCES}, false, true, 1, 1},
+        {"refused, busy until the retries end", {EPERM}, std::vector<int>(25, EBUSY), false, true, 1, 20},
+        {"another failure is no refusal", {EINVAL}, {}, false, false, 1, 0},
+    };
+    for (const Case& c : cases) {
+        int directCalls = 0, serviceCalls = 0;
+        bool byService = !c.byService;
+        const bool ok = platform::UnmountDrive([&] { return c.direct[static_cast<std::size_t>(directCalls++)]; },
+                                               [&] { return c.service[static_cast<std::size_t>(serviceCalls++)]; }, 20,
+                                               std::chrono::milliseconds(0), &byService);
+        EXPECT_EQ(ok, c.ok) << c.name;
+        EXPECT_EQ(byService, c.byService) << c.name;
+        EXPECT_EQ(directCalls, c.directCalls) << c.name;
+        EXPECT_EQ(serviceCalls, c.serviceCalls) << c.name;
+    }
+}
