@@ -3,6 +3,7 @@
 // stand-in on the HID test socket, subscribes to the device events with the link's CURVE keys, and
 // times each push from the moment the push command goes to the stand-in until the event arrives.
 // The pushes are spread over the 20 ms poll period by random pauses. Prints min, median, p90, max.
+#include "bench/DeviceHubBenchRig.h"
 #include "device/ipc/IpcLink.h"
 #include "device/ipc/TIpcCurveKeys.h"
 #include "device/ipc/TZAVIpcZmqMessageData.h"
@@ -32,102 +33,10 @@ extern char** environ;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using namespace benchrig;
 
 constexpr int kSamples = 200;
 constexpr const char* kSerial = "ZAV0123456789";
-
-double MillisecondsSince(Clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-// A child process with its standard input (and output, when wanted) on pipes.
-struct TChild {
-    pid_t pid = -1;
-    int input = -1;
-    int output = -1;
-};
-
-TChild Spawn(const std::vector<std::string>& args, bool pipes)
-{
-    int in[2] = {-1, -1}, out[2] = {-1, -1};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (pipes && pipe2(in, O_CLOEXEC) == 0 && pipe2(out, O_CLOEXEC) == 0) {
-        posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    } else {
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    }
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    std::vector<char*> argv;
-    for (const std::string& arg : args)
-        argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    TChild child;
-    if (posix_spawn(&child.pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
-        child.pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    if (pipes) {
-        close(in[0]);
-        close(out[1]);
-        child.input = in[1];
-        child.output = out[0];
-    }
-    return child;
-}
-
-void Stop(TChild& child, const char* quitLine)
-{
-    if (child.pid <= 0)
-        return;
-    if (quitLine && child.input >= 0 && write(child.input, quitLine, std::strlen(quitLine)) < 0)
-        kill(child.pid, SIGTERM);
-    else if (!quitLine)
-        kill(child.pid, SIGTERM);
-    for (int i = 0; i < 100 && waitpid(child.pid, nullptr, WNOHANG) == 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    if (waitpid(child.pid, nullptr, WNOHANG) == 0) {
-        kill(child.pid, SIGKILL);
-        waitpid(child.pid, nullptr, 0);
-    }
-    child.pid = -1;
-}
-
-// Reads the stand-in's records line by line: waits for one that starts with prefix, or keeps
-// draining them (prefix empty) so that the stand-in never blocks on a full pipe.
-bool ReadRecord(int fd, const std::string& prefix, std::string* line)
-{
-    line->clear();
-    char c = 0;
-    while (read(fd, &c, 1) == 1) {
-        if (c != '\n') {
-            line->push_back(c);
-            continue;
-        }
-        if (!prefix.empty() && line->compare(0, prefix.size(), prefix) == 0)
-            return true;
-        line->clear();
-    }
-    return false;
-}
-
-bool WriteFile(const std::string& path, const std::string& content)
-{
-    std::ofstream file(path, std::ios::binary);
-    file << content;
-    return static_cast<bool>(file);
-}
-
-bool MakePenDrive(const std::string& drive)
-{
-    const std::string staging = drive + ".new";
-    return mkdir(staging.c_str(), 0755) == 0 && mkdir((staging + "/Info").c_str(), 0755) == 0
-           && WriteFile(staging + "/Info/ZAVDeviceDesc.ini", std::string("device sn:      ") + kSerial + "\r\n")
-           && rename(staging.c_str(), drive.c_str()) == 0;
-}
 
 // The event id and data of a device-event message; -1 for anything else.
 int EventOf(const zmq::message_t& message, std::string* data)
@@ -171,32 +80,19 @@ bool StartAll(TSetup& setup)
     setenv("TAVELO_TEST_DRIVES", ("E=" + setup.root + "/penE").c_str(), 1);
     setenv("TAVELO_TEST_HID_SOCKET", (setup.root + "/hid").c_str(), 1);
     setenv("TAVELO_TEST_DONGLE_TTY", (setup.root + "/no-tty").c_str(), 1);
-    setup.pen = Spawn({"/usr/bin/python3", "-u", std::string(TAVELO_SOURCE_PATH) + "/tests/fakes/pen/fake_pen.py",
-                       "--hid-socket", setup.root + "/hid", "--serial", kSerial, "--tick-ms", "100"},
-                      true);
-    std::string line;
-    if (setup.pen.pid <= 0 || !ReadRecord(setup.pen.output, "READY", &line))
+    std::string where;
+    setup.pen = StartPen(setup.root + "/hid", kSerial, &where);
+    if (setup.pen.pid <= 0)
         return false;
-    const std::string hubDir = setup.root + "/hub";
-    mkdir(hubDir.c_str(), 0755);
-    std::ifstream from(std::string(TAVELO_BIN_PATH) + "/devicehub", std::ios::binary);
-    std::ofstream(hubDir + "/devicehub", std::ios::binary) << from.rdbuf();
-    chmod((hubDir + "/devicehub").c_str(), 0755);
-    setup.hub = Spawn({hubDir + "/devicehub"}, false);
-    const Clock::time_point start = Clock::now();
-    while (!platform::TNamedEvent::IsSet(ipc::kReadyEventName) && MillisecondsSince(start) < 15000)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    return platform::TNamedEvent::IsSet(ipc::kReadyEventName);
+    bool ready = false;
+    setup.hub = StartHub(setup.root + "/hub", &ready);
+    return ready;
 }
 
 void ConnectEvents(zmq::socket_t& events, const TIpcCurveKeys& keys)
 {
-    events.set(zmq::sockopt::curve_serverkey, keys.ServerPublic());
-    events.set(zmq::sockopt::curve_publickey, keys.ClientPublic());
-    events.set(zmq::sockopt::curve_secretkey, keys.ClientSecret());
-    events.set(zmq::sockopt::linger, 0);
     events.set(zmq::sockopt::subscribe, ipc::kDeviceEventTopic);
-    events.connect(ipc::kPublisherEndpoint);
+    ConnectCurve(events, keys, ipc::kPublisherEndpoint);
 }
 
 std::string CodeFor(int sample, std::string* hex)
@@ -265,7 +161,7 @@ int Run(TSetup& setup)
         std::string line;
         ReadRecord(setup.pen.output, "", &line);
     });
-    const bool arrived = MakePenDrive(setup.root + "/penE") && WaitEvent(events, 0, kSerial, 15000);
+    const bool arrived = MakePenDrive(setup.root + "/penE", kSerial) && WaitEvent(events, 0, kSerial, 15000);
     const int result = arrived ? 0 : 1;
     if (arrived)
         Report(Measure(events, setup.pen));
@@ -278,29 +174,14 @@ int Run(TSetup& setup)
     return result;
 }
 
-int RemoveEntry(const char* path, const struct stat*, int, struct FTW*)
-{
-    remove(path); // what cannot be removed stays; the walk goes on
-    return 0;
-}
-
-void RemoveTree(const std::string& root)
-{
-    nftw(root.c_str(), &RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
-}
-
 } // namespace
 
 int main()
 {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/devicehub-bench-XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    if (!mkdtemp(name.data()))
-        return 1;
     TSetup setup;
-    setup.root = name.data();
+    setup.root = MakeRoot("devicehub-bench");
+    if (setup.root.empty())
+        return 1;
     int result = 1;
     try {
         result = Run(setup);

@@ -4,8 +4,8 @@
 #include "libzavx-universal/ZAVMisc.h"
 #include "libzavx-universal/server/ZAVWebServer.h"
 
-#include <arpa/inet.h>
 #include <algorithm>
+#include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -86,8 +86,8 @@ int connectTo(int port)
 
 // One GET on a new connection; true when the answer has the expected status and exactly the
 // expected bytes of the item.
-bool fetch(int port, const std::string& path, const std::string& data, size_t first, size_t count,
-           bool ranged, std::vector<char>& buffer)
+bool fetch(int port, const std::string& path, const std::string& data, size_t first, size_t count, bool ranged,
+           std::vector<char>& buffer)
 {
     const int fd = connectTo(port);
     if (fd < 0)

@@ -1,10 +1,10 @@
 #include "device/DeviceMonitor.h"
 
 #include "TCommonApp.h"
-#include "platform/qt/TTerminationSignals.h"
 #include "device/TInstanceMarker.h"
 #include "device/TWgtDeviceMonitor.h"
 #include "platform/ProcessIdentity.h"
+#include "platform/qt/TTerminationSignals.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -14,7 +14,6 @@
 #include <QSaveFile>
 #include <QSettings>
 #include <QStandardPaths>
-
 
 namespace {
 
@@ -42,6 +41,49 @@ bool WriteEntry(const QString& folder, const QByteArray& text)
 QStringList ModeArguments(const QString& mode)
 {
     return {QString(), mode};
+}
+
+// The udev rule shipped in the program folder that gives the logged-in user the pen's nodes.
+const QString kUdevRuleName = QStringLiteral("70-tavelo-pen.rules");
+
+QString UdevRulesDir()
+{
+    const QString overridden = qEnvironmentVariable("TAVELO_TEST_UDEV_RULES_DIR");
+    return overridden.isEmpty() ? QStringLiteral("/etc/udev/rules.d") : overridden;
+}
+
+// Pens plugged in already get their access at once; a test folder has no udev behind it.
+void ReloadUdevRules()
+{
+    if (!qEnvironmentVariableIsEmpty("TAVELO_TEST_UDEV_RULES_DIR"))
+        return;
+    QProcess::execute(QStringLiteral("udevadm"), {QStringLiteral("control"), QStringLiteral("--reload-rules")});
+    QProcess::execute(QStringLiteral("udevadm"),
+                      {QStringLiteral("trigger"), QStringLiteral("--action=change"),
+                       QStringLiteral("--subsystem-match=hidraw"), QStringLiteral("--subsystem-match=tty")});
+}
+
+// Needs administrator rights; without them the rule stays as it was (the README says how to
+// install it by hand).
+void InstallUdevRule()
+{
+    QFile source(QCoreApplication::applicationDirPath() + QStringLiteral("/udev/") + kUdevRuleName);
+    if (!source.open(QIODevice::ReadOnly) || !QDir().mkpath(UdevRulesDir()))
+        return;
+    QSaveFile target(UdevRulesDir() + QLatin1Char('/') + kUdevRuleName);
+    if (!target.open(QIODevice::WriteOnly))
+        return;
+    target.write(source.readAll());
+    target.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                          | QFileDevice::ReadOther);
+    if (target.commit())
+        ReloadUdevRules();
+}
+
+void RemoveUdevRule()
+{
+    if (QFile::remove(UdevRulesDir() + QLatin1Char('/') + kUdevRuleName))
+        ReloadUdevRules();
 }
 
 QString ConfiguredElevation()
@@ -79,7 +121,7 @@ QString EntryText(const QString& applicationName, const QString& programPath)
     QString name = applicationName;
     name.remove(QLatin1Char('\n'));
     return QStringLiteral("[Desktop Entry]\nType=Application\nName=") + name + QStringLiteral("\nExec=") + exec
-        + QStringLiteral("\nNoDisplay=true\nX-GNOME-Autostart-enabled=true\n");
+           + QStringLiteral("\nNoDisplay=true\nX-GNOME-Autostart-enabled=true\n");
 }
 
 QString SystemAutostartDir()
@@ -146,7 +188,8 @@ int RunDeviceMonitor(int argc, char** argv)
     if (monitor.MarkerTaken())
         return 1;
     platform::TTerminationSignals signalWatcher;
-    QObject::connect(&signalWatcher, &platform::TTerminationSignals::SigSignalled, &monitor, [&monitor](int) { monitor.Close(); });
+    QObject::connect(&signalWatcher, &platform::TTerminationSignals::SigSignalled, &monitor,
+                     [&monitor](int) { monitor.Close(); });
     return app.exec();
 }
 
@@ -175,17 +218,17 @@ int InstallDeviceMonitor(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const QByteArray text =
-        devicemonitor::EntryText(QCoreApplication::applicationName(), QCoreApplication::applicationFilePath())
-            .toUtf8();
+        devicemonitor::EntryText(QCoreApplication::applicationName(), QCoreApplication::applicationFilePath()).toUtf8();
     if (!text.isEmpty() && !WriteEntry(devicemonitor::SystemAutostartDir(), text))
         WriteEntry(devicemonitor::UserAutostartDir(), text);
+    InstallUdevRule();
     return 0;
 }
 
 bool IsDeviceMonitorInstalled()
 {
     return QFile::exists(devicemonitor::SystemAutostartDir() + QLatin1Char('/') + EntryName())
-        || QFile::exists(devicemonitor::UserAutostartDir() + QLatin1Char('/') + EntryName());
+           || QFile::exists(devicemonitor::UserAutostartDir() + QLatin1Char('/') + EntryName());
 }
 
 int UninstallDeviceMonitor(int argc, char** argv)
@@ -193,6 +236,7 @@ int UninstallDeviceMonitor(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QFile::remove(devicemonitor::SystemAutostartDir() + QLatin1Char('/') + EntryName());
     QFile::remove(devicemonitor::UserAutostartDir() + QLatin1Char('/') + EntryName());
+    RemoveUdevRule();
     if (IsDeviceMonitorRunning())
         KillDeviceMonitor();
     return 0;

@@ -1,6 +1,7 @@
 #include "devicehub/DeviceHubLog.h"
 
 #include "platform/DebugOutput.h"
+#include "platform/FileHandle.h"
 #include "platform/Paths.h"
 #include "platform/Process.h"
 #include "platform/Thread.h"
@@ -9,6 +10,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <ctime>
+#include <map>
 #include <mutex>
 #include <vector>
 
@@ -23,13 +25,41 @@ std::mutex& LogMutex()
 
 bool g_logOpen = false;
 std::FILE* g_logFile = nullptr;
+std::string g_logPath;
+std::size_t g_logCap = kLogCapBytes;
+std::size_t g_logSize = 0;
 unsigned long g_session = 0;
+
+// Nodes whose open failure is in the log already, with the error it gave.
+std::map<std::string, int>& ReportedFailures()
+{
+    static std::map<std::string, int> reported;
+    return reported;
+}
+
+void OpenLogFile()
+{
+    g_logFile = g_logPath.empty() ? nullptr : std::fopen(g_logPath.c_str(), "ab");
+    g_logSize = 0;
+    if (g_logFile && std::fseek(g_logFile, 0, SEEK_END) == 0) {
+        const long at = std::ftell(g_logFile);
+        g_logSize = at > 0 ? static_cast<std::size_t>(at) : 0;
+    }
+}
+
+// The full log becomes its one predecessor and a new one begins. Lock held.
+void RotateLog()
+{
+    std::fclose(g_logFile);
+    std::rename(g_logPath.c_str(), (g_logPath + ".1").c_str());
+    OpenLogFile();
+}
 
 TLogStamp CurrentStamp()
 {
-    timespec now {};
+    timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
-    std::tm local {};
+    std::tm local{};
     localtime_r(&now.tv_sec, &local);
     TLogStamp stamp;
     stamp.year = static_cast<unsigned>(local.tm_year + 1900);
@@ -76,7 +106,8 @@ void PutUnit(std::string& out, char32_t unit)
 
 std::string OneLogLine(std::string text)
 {
-    std::replace_if(text.begin(), text.end(), [](char c) { return c < 0x20 || c == 0x7F; }, '?');
+    std::replace_if(
+        text.begin(), text.end(), [](char c) { return c < 0x20 || c == 0x7F; }, '?');
     return text;
 }
 
@@ -107,13 +138,38 @@ std::string FormatLogLine(const TLogStamp& s, const std::string& message)
     return head + message + " }\r\n";
 }
 
+void LogOpenFailureOnce(const char* what, const std::string& node, int error)
+{
+    {
+        std::lock_guard<std::mutex> lock(LogMutex());
+        const auto found = ReportedFailures().find(node);
+        if (found != ReportedFailures().end() && found->second == error)
+            return;
+        ReportedFailures()[node] = error;
+    }
+    WriteLog("%s %s Fail: %s", what, OneLogLine(node).c_str(), platform::ErrorText(error).c_str());
+}
+
+void ForgetOpenFailure(const std::string& node)
+{
+    std::lock_guard<std::mutex> lock(LogMutex());
+    ReportedFailures().erase(node);
+}
+
 void InitLog()
+{
+    const std::string dir = platform::ProgramDir();
+    InitLogFile(dir.empty() ? std::string() : dir + "/devicehub.log", kLogCapBytes);
+}
+
+void InitLogFile(const std::string& path, std::size_t capBytes)
 {
     std::lock_guard<std::mutex> lock(LogMutex());
     g_logOpen = true;
     if (!g_logFile) {
-        const std::string dir = platform::ProgramDir();
-        g_logFile = dir.empty() ? nullptr : std::fopen((dir + "/devicehub.log").c_str(), "ab");
+        g_logPath = path;
+        g_logCap = capBytes;
+        OpenLogFile();
     }
     g_session = platform::CurrentSessionId();
 }
@@ -144,12 +200,16 @@ void WriteLog(const char* format, ...)
     va_end(args);
     if (length <= 0)
         return;
-    const std::string line = FormatLogLine(CurrentStamp(), std::string(message.data(), static_cast<std::size_t>(length)));
+    const std::string line = FormatLogLine(CurrentStamp(),
+                                           std::string(message.data(), static_cast<std::size_t>(length)));
     platform::DebugOutput(line.substr(0, line.size() - 2));
+    const std::string wide = Utf8ToUtf16Le(line);
+    if (g_logFile && g_logSize > 0 && g_logSize + wide.size() > g_logCap)
+        RotateLog();
     if (g_logFile) {
-        const std::string wide = Utf8ToUtf16Le(line);
         std::fwrite(wide.data(), 1, wide.size(), g_logFile);
         std::fflush(g_logFile);
+        g_logSize += wide.size();
     }
 }
 

@@ -1,10 +1,10 @@
 #include "devicehub/IpcCore.h"
 
+#include "device/ipc/IpcLink.h"
+#include "device/ipc/TZAVIpcZmqMessageData.h"
 #include "devicehub/DeviceHubLog.h"
 #include "devicehub/IpcPublish.h"
 #include "devicehub/TIpcCoreServer.h"
-#include "device/ipc/IpcLink.h"
-#include "device/ipc/TZAVIpcZmqMessageData.h"
 #include "platform/TManualResetEvent.h"
 
 #include <algorithm>
@@ -16,9 +16,10 @@ namespace {
 
 constexpr std::chrono::milliseconds kHeartbeatPeriod(1000);
 
-void Serve(platform::TManualResetEvent& control, const std::function<void()>& postClose)
+void Serve(platform::TManualResetEvent& control, const std::function<void()>& postClose,
+           const std::function<void()>& startScanned)
 {
-    TIpcCoreServer server(postClose);
+    TIpcCoreServer server(postClose, startScanned);
     bool processing = server.Start();
     if (!processing) {
         WriteLog("IpcCore Initialize Fail Waiting Exit Signal");
@@ -35,12 +36,13 @@ void Serve(platform::TManualResetEvent& control, const std::function<void()>& po
 
 } // namespace
 
-void IpcCore(platform::TManualResetEvent& control, const std::function<void()>& postClose)
+void IpcCore(platform::TManualResetEvent& control, const std::function<void()>& postClose,
+             const std::function<void()>& startScanned)
 {
     control.WaitSet();
     WriteLog("IpcCore Start");
     try {
-        Serve(control, postClose);
+        Serve(control, postClose, startScanned);
     } catch (const std::exception& error) {
         WriteLog("IpcCore Fail %s", error.what());
         postClose();
@@ -56,7 +58,8 @@ void IpcWorkThread(platform::TManualResetEvent& run)
     heartbeat.SetIpcName(ipc::kGlobalTopic);
     auto next = std::chrono::steady_clock::now() + kHeartbeatPeriod;
     for (;;) {
-        const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(next - std::chrono::steady_clock::now());
+        const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(next
+                                                                                - std::chrono::steady_clock::now());
         if (run.WaitResetFor(std::max(wait, std::chrono::milliseconds(0))))
             break;
         if (std::chrono::steady_clock::now() < next)

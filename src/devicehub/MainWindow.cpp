@@ -45,15 +45,17 @@ int RunMainWindow()
         return 1;
     InstallDriveTransports();
     WriteLog("MainWindow Creating IPC Thread...");
-    platform::TManualResetEvent control;
-    std::thread ipcThread(IpcCore, std::ref(control), [&loop] { loop.PostClose(); });
-    control.Set();
     TDriveWatch drives([] {
         int unmatched = 0;
         TDeviceManager::UpdateDeviceMap(true, &unmatched);
         return unmatched;
     });
     drives.Start();
+    platform::TManualResetEvent control;
+    // After the start scan the drive watch rescans with events, and retries while pens are missed.
+    std::thread ipcThread(
+        IpcCore, std::ref(control), [&loop] { loop.PostClose(); }, [&drives] { drives.Changed(); });
+    control.Set();
 
     RunMessageLoop(loop, drives);
 

@@ -1,11 +1,11 @@
 #include "devicehub/RequestDispatcher.h"
 
-#include "devicehub/RequestHandlers.h"
-#include "devicehub/transport/ZavDeviceInfo.h"
 #include "device/ipc/EZAVDeviceRequest.h"
 #include "device/ipc/IpcLink.h"
 #include "device/ipc/LittleEndian.h"
 #include "device/ipc/TZAVIpcZmqMessageData.h"
+#include "devicehub/RequestHandlers.h"
+#include "devicehub/transport/ZavDeviceInfo.h"
 
 #include <cstring>
 #include <string>
@@ -40,11 +40,19 @@ bool PopSerialParam(TZAVIpcZmqMessageData& request, std::string* serial)
     return true;
 }
 
+// A reply parameter replaces whatever the request still carries (further parameters, spare bytes),
+// so the client reads it as the first one.
+void ReplyParam(TZAVIpcZmqMessageData& request, const void* data, std::uint32_t length)
+{
+    request.DropParams();
+    request.AppendParam(data, length);
+}
+
 void AppendBuffer(TZAVIpcZmqMessageData& request, const std::string& text)
 {
     std::vector<char> buffer(kListBufferSize, '\0');
     text.copy(buffer.data(), kListBufferSize - 1);
-    request.AppendParam(buffer.data(), kListBufferSize);
+    ReplyParam(request, buffer.data(), kListBufferSize);
 }
 
 void PutUint64(TZAVIpcZmqMessageData& request, std::size_t offset, std::uint64_t value)
@@ -64,11 +72,11 @@ int DeviceList(TZAVIpcZmqMessageData& request)
 
 int DeviceInfo(TZAVIpcZmqMessageData& request, const std::string& serial)
 {
-    ZavDeviceInfo info {};
+    ZavDeviceInfo info{};
     const int result = ReadDeviceInfo(serial, &info);
     if (result != 0)
-        info = ZavDeviceInfo {};
-    request.AppendParam(&info, sizeof(info));
+        info = ZavDeviceInfo{};
+    ReplyParam(request, &info, sizeof(info));
     return result;
 }
 

@@ -77,7 +77,8 @@ int ReadDeviceInfo(const std::string& serial, ZavDeviceInfo* info)
         return kUnknownDevice;
     ParseDeviceInfo(reply.data(), static_cast<std::size_t>(length), info);
     // The pen's own path, behind the letter of the drive the main program knows it by.
-    char path[sizeof(info->storagePath)];
+    // Cleared: the whole field goes out in the reply.
+    char path[sizeof(info->storagePath)] = {};
     std::snprintf(path, sizeof(path), "%c:\\%.*s", device->DriveLetter(), kStoragePathText, info->storagePath);
     std::memcpy(info->storagePath, path, sizeof(path));
     return 0;
@@ -87,7 +88,7 @@ int ReadDiskSpace(const std::string& serial, std::uint64_t* totalBytes, std::uin
 {
     *totalBytes = 0;
     *freeBytes = 0;
-    ZavDeviceInfo info {};
+    ZavDeviceInfo info{};
     if (ReadDeviceInfo(serial, &info) != 0)
         return kUnknownDevice;
     const std::string root = platform::ResolveDrivePath(std::string(info.storagePath, 3));
@@ -132,11 +133,17 @@ int EjectDevice(const std::string& serial)
     if (!device)
         return kUnknownDevice;
     const std::string own = device->Serial();
-    device->Retire();
-    const int result = EjectBySerial(own);
-    if (result != kUnknownDevice)
-        return result;
-    return IsHidSerial(own) == 0 || IsDongleSerial(own) == 0 ? 0 : kUnknownDevice;
+    // The poll stops for the eject; the device is retired only once the eject succeeded, else it
+    // keeps its transport and is polled again.
+    device->StopPoll();
+    int result = EjectBySerial(own);
+    if (result == kUnknownDevice)
+        result = IsHidSerial(own) == 0 || IsDongleSerial(own) == 0 ? 0 : kUnknownDevice;
+    if (result == 0)
+        device->Retire();
+    else
+        device->StartPoll();
+    return result;
 }
 
 int GetDeviceDrive(const std::string& serial)

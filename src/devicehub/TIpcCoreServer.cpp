@@ -1,20 +1,21 @@
 #include "devicehub/TIpcCoreServer.h"
 
+#include "device/ipc/EZAVDeviceRequest.h"
+#include "device/ipc/IpcLink.h"
+#include "device/ipc/TIpcCurveKeys.h"
 #include "devicehub/DeviceHubLog.h"
 #include "devicehub/IpcCore.h"
 #include "devicehub/IpcPublish.h"
 #include "devicehub/RequestDispatcher.h"
 #include "devicehub/RequestHandlers.h"
-#include "devicehub/TestScript.h"
 #include "devicehub/TIpcZmqPublisher.h"
 #include "devicehub/TIpcZmqSink.h"
-#include "device/ipc/EZAVDeviceRequest.h"
-#include "device/ipc/IpcLink.h"
-#include "device/ipc/TIpcCurveKeys.h"
+#include "devicehub/TestScript.h"
 #include "platform/LoopbackPorts.h"
 #include "platform/Paths.h"
 #include "platform/Process.h"
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -22,12 +23,15 @@
 
 namespace {
 constexpr int kWarmUpPasses = 50;
-constexpr int kPassWaitMs = 1;
+// A pass waits on the sink until a request comes, at most this long, so a stop is seen soon.
+constexpr std::chrono::milliseconds kPassWait(100);
+// The hook files and the clients' liveness are looked at this often, not on every pass.
+constexpr std::chrono::milliseconds kHousekeepingPeriod(250);
 constexpr int kResultProcessed = 1;
 } // namespace
 
-TIpcCoreServer::TIpcCoreServer(std::function<void()> postClose)
-    : m_postClose(std::move(postClose)), m_ready(ipc::kReadyEventName)
+TIpcCoreServer::TIpcCoreServer(std::function<void()> postClose, std::function<void()> startScanned)
+    : m_postClose(std::move(postClose)), m_startScanned(std::move(startScanned)), m_ready(ipc::kReadyEventName)
 {
 }
 
@@ -44,6 +48,9 @@ bool TIpcCoreServer::Start()
     // Pens present at start raise no arrival events; clients learn of them through the device list.
     std::string unused;
     devicehub::BuildDeviceList(&unused);
+    // A HID or dongle pen that has not spoken yet was missed; the drive watch's retries find it.
+    if (m_startScanned)
+        m_startScanned();
     WarmUp();
     devicehub::WriteLog("IpcCore Is Ready To Connect");
     m_ready.Set();
@@ -119,11 +126,17 @@ void TIpcCoreServer::WarmUp()
 
 bool TIpcCoreServer::ServePass()
 {
-    devicehub::CheckTestScript();
+    auto now = std::chrono::steady_clock::now();
+    if (now >= m_nextHousekeeping) {
+        devicehub::CheckTestScript();
+        PruneClients();
+        m_nextHousekeeping = now + kHousekeepingPeriod;
+    }
+    const auto untilHousekeeping = std::chrono::duration_cast<std::chrono::milliseconds>(m_nextHousekeeping - now)
+                                   + std::chrono::milliseconds(1);
     zmq::message_t message;
-    if (m_sink->Recv(&message, kPassWaitMs))
+    if (m_sink->Recv(&message, static_cast<int>(std::min(kPassWait, untilHousekeeping).count())))
         HandleMessage(message);
-    PruneClients();
     if (!m_clients.empty() || !m_connectedOnce)
         return true;
     devicehub::WriteLog("IpcCore No Apps Connected,Exiting......");
@@ -137,7 +150,7 @@ void TIpcCoreServer::HandleMessage(const zmq::message_t& message)
     // Replies go out on the request's own name; only a client's own topic may be used for that.
     const std::string prefix = ipc::kProcessTopicPrefix;
     if (m_request.Parse(&message) != 0 || m_request.IpcName().compare(0, prefix.size(), prefix) != 0) {
-        devicehub::WriteLog("IpcCore Received an Unknown Request Size=%d", static_cast<int>(message.size()));
+        LogRefused(message.size());
         return;
     }
     switch (static_cast<EZAVDeviceRequest>(m_request.RequestCode())) {
@@ -151,6 +164,18 @@ void TIpcCoreServer::HandleMessage(const zmq::message_t& message)
         HandleOther();
         break;
     }
+}
+
+void TIpcCoreServer::LogRefused(std::size_t size)
+{
+    unsigned heldBack = 0;
+    if (!m_refusals.Admit(devicehub::TLogThrottle::TClock::now(), &heldBack))
+        return;
+    if (heldBack == 0)
+        devicehub::WriteLog("IpcCore Received an Unknown Request Size=%d", static_cast<int>(size));
+    else
+        devicehub::WriteLog("IpcCore Received an Unknown Request Size=%d (and %u more since the last line)",
+                            static_cast<int>(size), heldBack);
 }
 
 void TIpcCoreServer::HandleInit()

@@ -78,7 +78,7 @@ std::vector<std::string> ListHidrawNodes(int interfaceNumber, const std::string&
 {
     std::vector<std::string> nodes;
     const std::string classFolder = sysRoot + "/class/hidraw";
-    for (const std::string& name : ClassEntries(classFolder, { "hidraw" })) {
+    for (const std::string& name : ClassEntries(classFolder, {"hidraw"})) {
         // The node's HID device hangs below the USB interface that carries bInterfaceNumber.
         const std::string hidDevice = ResolvedPath(classFolder + "/" + name + "/device");
         unsigned long number = 0;
@@ -89,11 +89,27 @@ std::vector<std::string> ListHidrawNodes(int interfaceNumber, const std::string&
     return nodes;
 }
 
+std::vector<std::string> ListHidrawNodes(int interfaceNumber, uint16_t vendor, uint16_t product,
+                                         const std::string& sysRoot)
+{
+    std::vector<std::string> nodes;
+    const std::string classFolder = sysRoot + "/class/hidraw";
+    const std::string devices = ResolvedPath(sysRoot + "/devices");
+    for (const std::string& node : ListHidrawNodes(interfaceNumber, sysRoot)) {
+        unsigned long foundVendor = 0, foundProduct = 0;
+        const std::string name = node.substr(node.find_last_of('/') + 1);
+        if (NearestUsbIds(ResolvedPath(classFolder + "/" + name + "/device"), devices, &foundVendor, &foundProduct)
+            && foundVendor == vendor && foundProduct == product)
+            nodes.push_back(node);
+    }
+    return nodes;
+}
+
 std::string FindUsbSerialTty(uint16_t vendor, uint16_t product, const std::string& sysRoot)
 {
     const std::string classFolder = sysRoot + "/class/tty";
     const std::string devices = ResolvedPath(sysRoot + "/devices");
-    for (const std::string& name : ClassEntries(classFolder, { "ttyUSB", "ttyACM" })) {
+    for (const std::string& name : ClassEntries(classFolder, {"ttyUSB", "ttyACM"})) {
         unsigned long foundVendor = 0, foundProduct = 0;
         if (NearestUsbIds(ResolvedPath(classFolder + "/" + name + "/device"), devices, &foundVendor, &foundProduct)
             && foundVendor == vendor && foundProduct == product)

@@ -2,6 +2,7 @@
 
 #include "platform/DriveLetters.h"
 #include "platform/TScsiPassThrough.h"
+#include "platform/Udisks_linux.h"
 
 #include <cerrno>
 #include <sys/mount.h>
@@ -15,11 +16,10 @@ constexpr std::chrono::milliseconds kUnmountPause(250);
 
 bool AllowRemovalAndEject(TScsiPassThrough& disk)
 {
-    const std::uint8_t allowRemoval[6] = {0x1E, 0, 0, 0, 0, 0};     // PREVENT ALLOW MEDIUM REMOVAL, allow
-    const std::uint8_t ejectMedium[6] = {0x1B, 0, 0, 0, 0x02, 0};    // START STOP UNIT, LoEj, stop
+    const std::uint8_t allowRemoval[6] = {0x1E, 0, 0, 0, 0, 0};   // PREVENT ALLOW MEDIUM REMOVAL, allow
+    const std::uint8_t ejectMedium[6] = {0x1B, 0, 0, 0, 0x02, 0}; // START STOP UNIT, LoEj, stop
     return disk.Execute(allowRemoval, sizeof(allowRemoval), TScsiPassThrough::EDirection::None, nullptr, 0, nullptr)
-           && disk.Execute(ejectMedium, sizeof(ejectMedium), TScsiPassThrough::EDirection::None, nullptr, 0,
-                           nullptr);
+           && disk.Execute(ejectMedium, sizeof(ejectMedium), TScsiPassThrough::EDirection::None, nullptr, 0, nullptr);
 }
 
 } // namespace
@@ -38,6 +38,22 @@ bool RetryWhileBusy(const std::function<int()>& attempt, int attempts, std::chro
     return false;
 }
 
+bool UnmountDrive(const std::function<int()>& direct, const std::function<int()>& service, int attempts,
+                  std::chrono::milliseconds pause, bool* byService)
+{
+    *byService = false;
+    const auto once = [&direct, &service, byService] {
+        if (*byService)
+            return service();
+        const int error = direct();
+        if (error != EPERM)
+            return error;
+        *byService = true;
+        return service();
+    };
+    return RetryWhileBusy(once, attempts, pause);
+}
+
 EEjectOutcome EjectRemovableDrive(char letter)
 {
     TDrive drive;
@@ -48,10 +64,14 @@ EEjectOutcome EjectRemovableDrive(char letter)
     // The disk is opened before the unmount: afterwards the drive is gone from the mount table.
     std::unique_ptr<TScsiPassThrough> disk = OpenDriveScsi(letter);
     const std::string root = drive.root;
-    if (!RetryWhileBusy([&root] { return umount2(root.c_str(), 0) == 0 ? 0 : errno; }, kUnmountAttempts,
-                        kUnmountPause))
+    const std::string source = drive.source;
+    bool byService = false;
+    if (!UnmountDrive([&root] { return umount2(root.c_str(), 0) == 0 ? 0 : errno; },
+                      [&source] { return UdisksUnmount(source); }, kUnmountAttempts, kUnmountPause, &byService))
         return EEjectOutcome::Failed;
-    return disk && AllowRemovalAndEject(*disk) ? EEjectOutcome::Ejected : EEjectOutcome::ReadyToRemove;
+    if (disk && AllowRemovalAndEject(*disk))
+        return EEjectOutcome::Ejected;
+    return byService && UdisksPowerOff(source) ? EEjectOutcome::Ejected : EEjectOutcome::ReadyToRemove;
 }
 
 } // namespace platform

@@ -12,8 +12,7 @@ namespace platform {
 
 // One removable drive: its letter, the folder it is mounted on, the mounted device node and the
 // block device's "major:minor" (both empty for test drives).
-struct TDrive
-{
+struct TDrive {
     char letter = 0;
     std::string root;
     std::string source;
@@ -21,7 +20,8 @@ struct TDrive
 };
 
 // The removable drives present now, in letter order. With TAVELO_TEST_DRIVES set
-// ("E=/tmp/penE;F=/tmp/penF") these are its drives whose folders exist, and nothing else.
+// ("E=/tmp/penE;F=/tmp/penF") these are its drives whose folders exist, and nothing else; a folder
+// that is a mount point carries that mount's source and device.
 std::vector<TDrive> RemovableDrives();
 // The drive of a letter (either case); false when no such drive is present.
 bool FindRemovableDrive(char letter, TDrive* drive);
@@ -34,8 +34,7 @@ bool DrivesOverridden();
 std::string MountTablePath();
 
 // A mounted removable device as the mount table shows it.
-struct TRemovableMount
-{
+struct TRemovableMount {
     std::string device;
     std::string source;
     std::string mountPoint;
@@ -53,6 +52,10 @@ std::vector<TDrive> ParseTestDrives(const std::string& setting);
 // beyond Z get none. Fills *drives in letter order and returns the table text to store.
 std::string AssignDriveLetters(const std::string& table, const std::vector<TRemovableMount>& mounts,
                                std::vector<TDrive>* drives);
+// AssignDriveLetters over the shared table "drive-letters" of the private runtime folder, under
+// the lock of "drive-letters.lock" beside it; the table is replaced whole, never rewritten in
+// place. Without the folder the letters are given as for an empty table.
+std::vector<TDrive> AssignSharedDriveLetters(const std::vector<TRemovableMount>& mounts);
 // "E:", "E:\Info\x.dat" or "e:/Info/x.dat" as a path under the drive's folder; empty for an unknown
 // letter, anything that is no drive path, or a path with a ".." part.
 std::string ResolveDrivePath(const std::string& drivePath);

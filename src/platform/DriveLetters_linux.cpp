@@ -3,6 +3,7 @@
 #include "platform/Paths.h"
 #include "platform/PrivateFiles.h"
 #include "platform/SysfsFiles.h"
+#include "platform/TLockFile.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -102,8 +103,7 @@ std::string ReadBounded(const std::string& path, std::size_t maxSize)
     return text.size() > maxSize ? std::string() : text;
 }
 
-struct TTableEntry
-{
+struct TTableEntry {
     char letter;
     std::string device;
     std::string mountPoint;
@@ -124,40 +124,41 @@ std::vector<TTableEntry> ParseTable(const std::string& table)
     return entries;
 }
 
-// Letters through the shared table file, read and rewritten under its lock; without the file the
-// letters are given as for an empty table.
-std::vector<TDrive> AssignShared(const std::vector<TRemovableMount>& mounts)
+// A test drive folder that something is mounted on is that mount (a loop-mounted image in the
+// eject tests): its source and device come from the mount table.
+void TakeMountOf(const std::string& mountInfo, TDrive* drive)
 {
-    std::vector<TDrive> drives;
-    const std::string folder = PrivateRuntimeDir();
-    TPrivateFile file;
-    if (folder.empty() || !file.Open(folder + "/drive-letters", EPrivateAccess::ReadWrite)
-        || !file.Lock(EFileLock::Exclusive, true)) {
-        AssignDriveLetters(std::string(), mounts, &drives);
-        return drives;
+    std::istringstream in(mountInfo);
+    std::string line;
+    while (std::getline(in, line)) {
+        const std::vector<std::string> fields = SplitWords(line, ' ');
+        const auto dash = std::find(fields.begin(), fields.end(), "-");
+        if (fields.size() < 6 || dash == fields.end() || fields.end() - dash < 3
+            || UnescapeOctal(fields[4]) != drive->root)
+            continue;
+        drive->device = fields[2];
+        drive->source = *(dash + 2);
     }
-    std::string table;
-    char buffer[4096];
-    long long n = 0;
-    while (table.size() < kMaxTableSize
-           && (n = file.ReadAt(static_cast<long long>(table.size()), buffer, sizeof buffer)) > 0)
-        table.append(buffer, static_cast<std::size_t>(n));
-    const std::string updated = AssignDriveLetters(table, mounts, &drives);
-    if (updated != table && file.Truncate(0)) {
-        if (!file.WriteAt(0, updated.data(), updated.size()))
-            drives.clear();
-    }
-    // Closing gives up the lock.
-    return drives;
 }
 
 std::vector<TDrive> PresentTestDrives(const std::string& setting)
 {
     std::vector<TDrive> present;
-    for (const TDrive& drive : ParseTestDrives(setting)) {
-        struct stat st {};
-        if (stat(drive.root.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-            present.push_back(drive);
+    std::string mountInfo;
+    for (TDrive drive : ParseTestDrives(setting)) {
+        struct stat st {
+        };
+        if (stat(drive.root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+            continue;
+        struct stat parent {
+        };
+        // Only a folder on another device than its parent can be a mount point.
+        if (stat((drive.root + "/..").c_str(), &parent) == 0 && parent.st_dev != st.st_dev) {
+            if (mountInfo.empty())
+                mountInfo = ReadBounded(MountTablePath(), kMaxMountInfoSize);
+            TakeMountOf(mountInfo, &drive);
+        }
+        present.push_back(drive);
     }
     return present;
 }
@@ -224,6 +225,26 @@ std::vector<TDrive> ParseTestDrives(const std::string& setting)
     return drives;
 }
 
+std::vector<TDrive> AssignSharedDriveLetters(const std::vector<TRemovableMount>& mounts)
+{
+    std::vector<TDrive> drives;
+    const std::string folder = PrivateRuntimeDir();
+    const TLockFile lock(folder.empty() ? std::string() : folder + "/drive-letters.lock");
+    if (!lock.IsLocked()) {
+        AssignDriveLetters(std::string(), mounts, &drives);
+        return drives;
+    }
+    // Replaced whole through a renamed temporary: a crash mid-write leaves the old table.
+    const std::string path = folder + "/drive-letters";
+    std::string table;
+    if (!ReadPrivateFile(path, &table, kMaxTableSize))
+        table.clear();
+    const std::string updated = AssignDriveLetters(table, mounts, &drives);
+    if (updated != table && !WritePrivateFile(path, updated))
+        drives.clear();
+    return drives;
+}
+
 std::string AssignDriveLetters(const std::string& table, const std::vector<TRemovableMount>& mounts,
                                std::vector<TDrive>* drives)
 {
@@ -261,7 +282,7 @@ std::vector<TDrive> RemovableDrives()
 {
     if (const char* setting = std::getenv("TAVELO_TEST_DRIVES"))
         return PresentTestDrives(setting);
-    return AssignShared(ParseRemovableMounts(ReadBounded(MountTablePath(), kMaxMountInfoSize), "/sys"));
+    return AssignSharedDriveLetters(ParseRemovableMounts(ReadBounded(MountTablePath(), kMaxMountInfoSize), "/sys"));
 }
 
 bool FindRemovableDrive(char letter, TDrive* drive)

@@ -8,7 +8,8 @@ namespace platform {
 
 // Writes all bytes to a descriptor, again after an interruption.
 bool WriteAll(int fd, const char* data, std::size_t size);
-// ReplaceFile (PlainFiles.h), the temporary set to mode before it is written unless mode is -1.
-bool ReplaceFileWithMode(const std::string& path, const std::string& content, int mode);
+// A whole replacement through a renamed temporary, the temporary set to mode before it is written
+// unless mode is -1; a mode that cannot be set fails the write only when modeRequired.
+bool ReplaceFileWithMode(const std::string& path, const std::string& content, int mode, bool modeRequired = true);
 
 } // namespace platform

@@ -10,17 +10,13 @@ namespace platform {
 
 // Missing: nothing by that name. Unopened: there is something, but it cannot be opened (a link,
 // no permission). Refused: opened, but not a regular file, larger than allowed, or unreadable.
-enum class EBoundedRead
-{
-    Read,
-    Missing,
-    Unopened,
-    Refused
-};
+enum class EBoundedRead { Read, Missing, Unopened, Refused };
 
 // Reads a regular file of at most maxSize bytes whole.
 EBoundedRead ReadBoundedFile(const std::string& path, std::size_t maxSize, std::string* content);
-// Replaces the file whole: a temporary file beside it (created 0600), flushed, renamed over it.
+// Replaces the file whole: a temporary file beside it, flushed, renamed over it, and the folder
+// flushed after the rename. The file keeps its mode (a new one gets 0666 less the umask);
+// temporaries that an earlier write left behind are removed first.
 bool ReplaceFile(const std::string& path, const std::string& content);
 // True when the file is gone (also when it was never there).
 bool RemoveFile(const std::string& path);

@@ -31,6 +31,8 @@ public:
     // Reads the report descriptor and keeps the report lengths; false when it cannot be read or
     // declares no input or no output report.
     bool ReadReportLengths();
+    // The same from descriptor bytes at hand (a node that cannot be asked for them, in tests).
+    bool UseReportDescriptor(const uint8_t* descriptor, std::size_t length);
     std::size_t InputReportLength() const { return m_inputLength; }
     std::size_t OutputReportLength() const { return m_outputLength; }
 

@@ -34,7 +34,7 @@ bool THidDevice::OpenNode(const std::string& node)
 bool THidDevice::ConnectTestSocket(const std::string& path)
 {
     Close();
-    sockaddr_un address {};
+    sockaddr_un address{};
     address.sun_family = AF_UNIX;
     if (path.empty() || path.size() >= sizeof(address.sun_path))
         return false;
@@ -60,7 +60,7 @@ void THidDevice::Close()
 
 bool THidDevice::ReadIds(uint16_t* vendor, uint16_t* product) const
 {
-    hidraw_devinfo info {};
+    hidraw_devinfo info{};
     if (m_fd < 0 || m_socket || ioctl(m_fd, HIDIOCGRAWINFO, &info) != 0)
         return false;
     *vendor = static_cast<uint16_t>(info.vendor);
@@ -81,7 +81,7 @@ bool THidDevice::ReadDescriptor(std::string* descriptor)
         return true;
     }
     int size = 0;
-    hidraw_report_descriptor raw {};
+    hidraw_report_descriptor raw{};
     if (ioctl(m_fd, HIDIOCGRDESCSIZE, &size) != 0 || size <= 0 || size > HID_MAX_DESCRIPTOR_SIZE)
         return false;
     raw.size = static_cast<uint32_t>(size);
@@ -96,8 +96,12 @@ bool THidDevice::ReadReportLengths()
     std::string descriptor;
     if (m_fd < 0 || !ReadDescriptor(&descriptor))
         return false;
-    const THidReportLengths lengths
-        = ParseHidReportLengths(reinterpret_cast<const uint8_t*>(descriptor.data()), descriptor.size());
+    return UseReportDescriptor(reinterpret_cast<const uint8_t*>(descriptor.data()), descriptor.size());
+}
+
+bool THidDevice::UseReportDescriptor(const uint8_t* descriptor, std::size_t length)
+{
+    const THidReportLengths lengths = ParseHidReportLengths(descriptor, length);
     // A report needs at least one data byte behind its id byte.
     if (!lengths.valid || lengths.input < 2 || lengths.output < 2)
         return false;
@@ -129,8 +133,8 @@ EReadResult THidDevice::Read(uint8_t* buffer, std::size_t capacity, std::size_t*
         return wait;
     // hidraw hands over a report of a device without report ids without the id byte.
     const std::size_t offset = m_numbered ? 0 : 1;
-    ssize_t n
-        = m_socket ? recv(m_fd, buffer + offset, capacity - offset, 0) : read(m_fd, buffer + offset, capacity - offset);
+    ssize_t n = m_socket ? recv(m_fd, buffer + offset, capacity - offset, 0)
+                         : read(m_fd, buffer + offset, capacity - offset);
     if (n < 0 && (errno == EINTR || errno == EAGAIN))
         return EReadResult::Data;
     if (n <= 0)

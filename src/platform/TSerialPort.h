@@ -8,12 +8,15 @@
 
 namespace platform {
 
-// A serial port (a tty node) in raw mode at 38400 baud, 8 data bits, no parity, one stop bit;
-// reads wait for at least one byte. A waiting read can be ended from another thread with
-// CancelRead; reads and writes may run on different threads.
+// A serial port (a tty node) in raw mode at 38400 baud, 8 data bits, no parity, one stop bit, no
+// flow control; reads wait for at least one byte, writes never wait without limit. A waiting read can be ended from
+// another thread with CancelRead; reads and writes may run on different threads.
 class TSerialPort
 {
 public:
+    static constexpr int kWriteTimeoutMs = 1000;
+    static constexpr int kDrainTimeoutMs = 1000;
+
     TSerialPort() = default;
     ~TSerialPort();
     TSerialPort(const TSerialPort&) = delete;
@@ -27,7 +30,8 @@ public:
     int QueuedBytes() const;
     // Waits for at least one byte, then reads what is there, at most capacity bytes.
     EReadResult Read(uint8_t* buffer, std::size_t capacity, std::size_t* received);
-    // Writes every byte and waits until they have left the port.
+    // Writes every byte and waits until they have left the port; false (what is left discarded)
+    // when the port takes no bytes for kWriteTimeoutMs or does not drain within kDrainTimeoutMs.
     bool WriteAll(const uint8_t* bytes, std::size_t length);
     void CancelRead();
     // Sleeps up to timeoutMs unless CancelRead comes first; true when it did.

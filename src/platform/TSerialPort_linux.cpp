@@ -1,7 +1,9 @@
 #include "platform/TSerialPort.h"
 
 #include <cerrno>
+#include <chrono>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -11,16 +13,53 @@ namespace {
 
 bool MakeRaw38400(int fd)
 {
-    termios settings {};
+    termios settings{};
     if (tcgetattr(fd, &settings) != 0)
         return false;
     cfmakeraw(&settings);
-    settings.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | CSTOPB);
+    // No flow control, whatever the port was left with: a peer that never raises CTS or sends
+    // XON would hold every write.
+    settings.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY);
+    settings.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | CSTOPB | CRTSCTS);
     settings.c_cflag |= CS8 | CREAD | CLOCAL;
     settings.c_cc[VMIN] = 1;
     settings.c_cc[VTIME] = 0;
     return cfsetispeed(&settings, B38400) == 0 && cfsetospeed(&settings, B38400) == 0
-        && tcsetattr(fd, TCSANOW, &settings) == 0;
+           && tcsetattr(fd, TCSANOW, &settings) == 0;
+}
+
+using Clock = std::chrono::steady_clock;
+
+int MsLeft(Clock::time_point deadline)
+{
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return left > 0 ? static_cast<int>(left) : 0;
+}
+
+// Waits until the port takes more bytes; false once the deadline has passed.
+bool WaitWritable(int fd, Clock::time_point deadline)
+{
+    for (;;) {
+        pollfd item{fd, POLLOUT, 0};
+        const int ready = poll(&item, 1, MsLeft(deadline));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        return ready > 0 && (item.revents & (POLLERR | POLLHUP | POLLNVAL)) == 0;
+    }
+}
+
+// Waits until the output queue is empty, at most until the deadline; a port that cannot tell its
+// queue counts as drained.
+bool DrainUntil(int fd, Clock::time_point deadline)
+{
+    for (;;) {
+        int queued = 0;
+        if (ioctl(fd, TIOCOUTQ, &queued) != 0 || queued <= 0)
+            return true;
+        if (MsLeft(deadline) == 0)
+            return false;
+        poll(nullptr, 0, 2);
+    }
 }
 
 } // namespace
@@ -34,12 +73,12 @@ bool TSerialPort::Open(const std::string& node)
 {
     if (m_fd >= 0)
         return false;
-    // Opened without waiting for carrier; reads block again once the port is set up.
+    // Opened without waiting for carrier.
+    // It stays non-blocking: reads wait in poll() first, writes wait a bounded time for room.
     m_fd = open(node.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (m_fd < 0)
         return false;
-    const int flags = fcntl(m_fd, F_GETFL);
-    if (!isatty(m_fd) || flags < 0 || fcntl(m_fd, F_SETFL, flags & ~O_NONBLOCK) != 0 || !MakeRaw38400(m_fd)) {
+    if (!isatty(m_fd) || !MakeRaw38400(m_fd)) {
         Close();
         return false;
     }
@@ -80,20 +119,26 @@ bool TSerialPort::WriteAll(const uint8_t* bytes, std::size_t length)
 {
     if (m_fd < 0 || !bytes)
         return false;
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(kWriteTimeoutMs);
     std::size_t written = 0;
     while (written < length) {
         const ssize_t n = write(m_fd, bytes + written, length - written);
+        if (n > 0) {
+            written += static_cast<std::size_t>(n);
+            continue;
+        }
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
-            return false;
-        written += static_cast<std::size_t>(n);
+        if (n < 0 && errno == EAGAIN && WaitWritable(m_fd, deadline))
+            continue;
+        // A port that stopped taking bytes: what it holds would only go out late, as garbage.
+        tcflush(m_fd, TCOFLUSH);
+        return false;
     }
-    while (tcdrain(m_fd) != 0) {
-        if (errno != EINTR)
-            return false;
-    }
-    return true;
+    if (DrainUntil(m_fd, Clock::now() + std::chrono::milliseconds(kDrainTimeoutMs)))
+        return true;
+    tcflush(m_fd, TCOFLUSH);
+    return false;
 }
 
 void TSerialPort::CancelRead()

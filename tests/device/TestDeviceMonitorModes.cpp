@@ -3,6 +3,8 @@
 
 #include <QtTest>
 
+#include <sys/stat.h>
+
 namespace {
 
 // True when the process ended in time; one that did not is killed.
@@ -27,6 +29,7 @@ private slots:
     void installWritesTheEntrySystemWideWhenPermitted();
     void installFallsBackToTheUserEntry();
     void elevatedUninstallEndsTheMonitorFromTheCaller();
+    void installPlacesTheUdevRuleAndUninstallRemovesIt();
 
 private:
     int RunMode(const QString& mode, const QStringList& more = {});
@@ -43,6 +46,7 @@ void TestDeviceMonitorModes::init()
     QVERIFY(QFileInfo(m_host).isExecutable());
     m_dir = std::make_unique<QTemporaryDir>();
     qputenv("TAVELO_TEST_SYSTEM_AUTOSTART_DIR", m_dir->filePath(QStringLiteral("xdg/autostart")).toUtf8());
+    qputenv("TAVELO_TEST_UDEV_RULES_DIR", m_dir->filePath(QStringLiteral("udev/rules.d")).toUtf8());
 }
 
 int TestDeviceMonitorModes::RunMode(const QString& mode, const QStringList& more)
@@ -127,6 +131,31 @@ void TestDeviceMonitorModes::elevatedUninstallEndsTheMonitorFromTheCaller()
     QVERIFY(!QFile::exists(Entry(system)));
     QVERIFY(EndsWithin(first, 10000));
     QVERIFY(!IsDeviceMonitorRunning());
+}
+
+void TestDeviceMonitorModes::installPlacesTheUdevRuleAndUninstallRemovesIt()
+{
+    // The rule ships in the program folder; the test host's folder gets the built one.
+    const QString shipped = qEnvironmentVariable("TAVELO_BIN_DIR") + QStringLiteral("/udev/70-tavelo-pen.rules");
+    const QString beside = QFileInfo(m_host).absolutePath() + QStringLiteral("/udev/70-tavelo-pen.rules");
+    QVERIFY(QFile::exists(shipped));
+    QVERIFY(QDir().mkpath(QFileInfo(beside).absolutePath()));
+    QFile::remove(beside);
+    QVERIFY(QFile::copy(shipped, beside));
+    const QString installed = m_dir->filePath(QStringLiteral("udev/rules.d/70-tavelo-pen.rules"));
+    QCOMPARE(RunMode(QStringLiteral("-installdevicemon")), 0);
+    QFile rule(installed);
+    QVERIFY(rule.open(QIODevice::ReadOnly));
+    const QByteArray text = rule.readAll();
+    QVERIFY(text.contains("SUBSYSTEM==\"hidraw\", ATTRS{idVendor}==\"1916\", ATTRS{idProduct}==\"0998\""));
+    QVERIFY(text.contains("SUBSYSTEM==\"tty\", ATTRS{idVendor}==\"10c4\", ATTRS{idProduct}==\"ea60\""));
+    QCOMPARE(text.count("TAG+=\"uaccess\""), 3);
+    struct stat st {
+    };
+    QCOMPARE(stat(QFile::encodeName(installed).constData(), &st), 0);
+    QCOMPARE(st.st_mode & 0777, 0644u);
+    QCOMPARE(RunMode(QStringLiteral("-uninstalldevicemon")), 0);
+    QVERIFY(!QFile::exists(installed));
 }
 
 QTEST_GUILESS_MAIN(TestDeviceMonitorModes)

@@ -8,8 +8,11 @@
 
 extern char** environ;
 
+// The exit status of a scenario that cannot run here (it prints why).
+constexpr int kScenarioSkipped = 77;
+
 // Runs one scenario of a python script in tests/devicehub with Debian's python3 and returns its
-// exit status (0 passed), -1 when it could not be run.
+// exit status (0 passed, kScenarioSkipped), -1 when it could not be run.
 inline int RunPythonScenario(const std::string& scriptName, const std::string& scenario)
 {
     const char* python = std::getenv("TAVELO_PYTHON3");

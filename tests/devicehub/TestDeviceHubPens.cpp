@@ -16,10 +16,14 @@ class DeviceHubPens : public testing::TestWithParam<const char*>
 
 TEST_P(DeviceHubPens, Scenario)
 {
-    EXPECT_EQ(RunPythonScenario("devicehub_pens.py", GetParam()), 0);
+    const int result = RunPythonScenario("devicehub_pens.py", GetParam());
+    if (result == kScenarioSkipped)
+        GTEST_SKIP() << "the scenario printed why (root and loop devices are needed)";
+    EXPECT_EQ(result, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(EndToEnd, DeviceHubPens,
                          testing::Values("arrival_and_removal", "status_and_code", "requests", "dongle_pen",
-                                         "dead_dongle_pen", "pen_without_transport"),
+                                         "quiet_dongle_at_start", "dead_dongle_pen", "eject_loop_drive",
+                                         "pen_without_transport"),
                          [](const testing::TestParamInfo<const char*>& info) { return std::string(info.param); });

@@ -1,8 +1,8 @@
 // Requests without any pen: parameter checks (result 2, record otherwise unchanged), unknown
 // devices (-3), reserved and unknown codes.
+#include "device/ipc/TZAVIpcZmqMessageData.h"
 #include "devicehub/RequestDispatcher.h"
 #include "devicehub/TDeviceManager.h"
-#include "device/ipc/TZAVIpcZmqMessageData.h"
 
 #include <gtest/gtest.h>
 
@@ -71,16 +71,25 @@ std::vector<Case> Cases()
     };
 }
 
+// A drive folder that does not exist: no pen anywhere.
+void WithoutPens()
+{
+    setenv("TAVELO_TEST_DRIVES", "E=/nonexistent/tavelo-pen", 1);
+    setenv("TAVELO_TEST_HID_SOCKET", "/nonexistent/tavelo-hid", 1);
+    setenv("TAVELO_TEST_DONGLE_TTY", "/nonexistent/tavelo-tty", 1);
+}
+
 class RequestDispatcher : public testing::TestWithParam<Case>
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        // A drive folder that does not exist: no pen anywhere.
-        setenv("TAVELO_TEST_DRIVES", "E=/nonexistent/tavelo-pen", 1);
-        setenv("TAVELO_TEST_HID_SOCKET", "/nonexistent/tavelo-hid", 1);
-        setenv("TAVELO_TEST_DONGLE_TTY", "/nonexistent/tavelo-tty", 1);
-    }
+    static void SetUpTestSuite() { WithoutPens(); }
+    static void TearDownTestSuite() { devicehub::TDeviceManager::ClearDeviceMap(); }
+};
+
+class RequestWire : public testing::Test
+{
+protected:
+    static void SetUpTestSuite() { WithoutPens(); }
     static void TearDownTestSuite() { devicehub::TDeviceManager::ClearDeviceMap(); }
 };
 
@@ -117,3 +126,68 @@ TEST_P(RequestDispatcher, Table)
 
 INSTANTIATE_TEST_SUITE_P(WithoutPens, RequestDispatcher, testing::ValuesIn(Cases()),
                          [](const testing::TestParamInfo<Case>& info) { return std::to_string(info.index); });
+
+namespace {
+
+// The request as a client would send it, with `spare` bytes after the declared parameters, parsed
+// as devicehub's receive does.
+TZAVIpcZmqMessageData Received(std::int32_t code, const std::vector<Bytes>& params, const Bytes& spare,
+                               int declaredLength = -1)
+{
+    TZAVIpcZmqMessageData record;
+    record.SetIpcName("ZAVDeviceControl.Process.42");
+    record.SetRequestCode(code);
+    for (const Bytes& param : params)
+        record.AppendParam(param.data(), static_cast<std::uint32_t>(param.size()));
+    Bytes wire = record.WireBytes();
+    wire.insert(wire.end(), spare.begin(), spare.end());
+    const std::uint32_t payload = static_cast<std::uint32_t>(wire.size() - 212);
+    for (int i = 0; i < 4; ++i)
+        wire[208 + i] = static_cast<std::uint8_t>(payload >> (8 * i));
+    if (declaredLength >= 0) {
+        for (int i = 0; i < 4; ++i)
+            wire[212 + i] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(declaredLength) >> (8 * i));
+    }
+    TZAVIpcZmqMessageData parsed;
+    EXPECT_EQ(parsed.Parse(wire.data(), wire.size()), 0);
+    return parsed;
+}
+
+} // namespace
+
+// Spare bytes after the declared parameters never end up in front of a reply's parameter: the
+// client's own parse reads the reply and finds exactly the parameter it expects.
+TEST_F(RequestWire, ReplyCarriesOnlyItsOwnParameter)
+{
+    const struct {
+        std::int32_t code;
+        std::vector<Bytes> params;
+        std::uint32_t replyParam;
+    } requests[] = {{5, {}, 1024}, {6, {kSerial}, 776}, {6, {kSerial, kLine}, 776}, {8, {kSerial}, 1024}};
+    for (const auto& r : requests) {
+        for (std::size_t spare : {1u, 4u, 14u}) {
+            SCOPED_TRACE("request " + std::to_string(r.code) + " with " + std::to_string(spare) + " spare bytes");
+            TZAVIpcZmqMessageData request = Received(r.code, r.params, Bytes(spare, 0x7F));
+            devicehub::DispatchRequest(request);
+            const Bytes wire = request.WireBytes();
+            TZAVIpcZmqMessageData reply;
+            ASSERT_EQ(reply.Parse(wire.data(), wire.size()), 0);
+            EXPECT_EQ(reply.Result(), 1);
+            ASSERT_EQ(reply.ParamCount(), 1);
+            EXPECT_EQ(reply.FirstParamLength(), r.replyParam);
+            EXPECT_EQ(reply.PayloadLength(), r.replyParam + 4);
+        }
+    }
+}
+
+// A first parameter whose length passes the payload is answered at once with result 2.
+TEST_F(RequestWire, ParameterPastThePayloadIsABadParameter)
+{
+    for (std::int32_t code : {6, 7, 8, 9, 18, 19}) {
+        SCOPED_TRACE("request " + std::to_string(code));
+        TZAVIpcZmqMessageData request = Received(code, {kSerial, kLine}, {}, 1000);
+        devicehub::DispatchRequest(request);
+        EXPECT_EQ(request.Result(), 2);
+        EXPECT_EQ(request.ResultApi(), -1);
+    }
+}

@@ -30,6 +30,13 @@ class Failure(Exception):
     pass
 
 
+class Skipped(Exception):
+    """The scenario cannot run here (not root, no loop devices); the reason is printed."""
+
+
+SKIPPED = 77
+
+
 def check(condition, text):
     if not condition:
         raise Failure(text)
@@ -336,15 +343,19 @@ def bad_requests(runtime, hubs):
         bad = [
             good[:211],
             pack(name=client.topic, pid=os.getpid(), guid=guid, code=99, length=50),
-            pack(name=client.topic, pid=os.getpid(), guid=guid, code=99, params=[b'abcd'])[:212]
-            + struct.pack('<i', -1) + b'abcd',
             pack(name=b'ZAVDeviceControl.DeviceEvent', pid=os.getpid(), guid=guid, code=99),
         ]
         for data in bad:
             client.send(data)
-        for data in bad:
-            check(hub.wait_log('IpcCore Received an Unknown Request Size=%d' % len(data)),
-                  'no log line for a bad request of %d bytes' % len(data))
+        # A flood of refusals writes one line a second, the next one with the count held back.
+        check(hub.wait_log('IpcCore Received an Unknown Request Size=%d' % len(bad[0])),
+              'no log line for a bad request of %d bytes' % len(bad[0]))
+        time.sleep(1.1)
+        client.send(bad[0])
+        check(hub.wait_log('IpcCore Received an Unknown Request Size=%d (and %d more since the last line)'
+                           % (len(bad[0]), len(bad) - 1)), 'no counted line for the refusals held back')
+        check(not any('Size=%d' % len(data) in line for data in bad[1:] for line in hub.messages()),
+              'a refusal within the second was logged')
         check(client.reply(guid, 0.5) is None, 'a bad request got a reply')
         check(client.wait_message(EVENT, 0.3)[0] is None, 'a request was published as a device event')
 
@@ -479,6 +490,9 @@ def scenario_main(program, scenarios, bench=None):
         for hub in hubs:
             print('--- log of %s\n%s' % (hub.dir, hub.log_text()))
         return 1
+    except Skipped as reason:
+        print('SKIPPED: %s' % reason)
+        return SKIPPED
     finally:
         for hub in hubs:
             hub.stop()

@@ -17,7 +17,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from devicehub_link import (EVENT, GLOBAL, Client, check, fresh_dir, pack, ready_hub,  # noqa: E402
+from devicehub_link import (EVENT, GLOBAL, Client, Skipped, check, fresh_dir, pack, ready_hub,  # noqa: E402
                             scenario_main, unpack, wait_until)
 
 SERIAL = b'ZAV0123456789'
@@ -85,7 +85,7 @@ class Bench:
     """The folders of one scenario and the processes it started."""
 
     def __init__(self, runtime, hubs):
-        self.runtime, self.hubs, self.pens = runtime, hubs, []
+        self.runtime, self.hubs, self.pens, self.mounts = runtime, hubs, [], []
         self.root = fresh_dir('pens')
         self.drive = {letter: os.path.join(self.root, 'pen' + letter) for letter in 'EFG'}
         os.environ['TAVELO_TEST_DRIVES'] = ';'.join('%s=%s' % item for item in sorted(self.drive.items()))
@@ -99,8 +99,8 @@ class Bench:
         os.environ['TAVELO_TEST_HID_SOCKET'] = pen.path
         return pen
 
-    def dongle_pen(self, serial=SERIAL):
-        pen = Pen('pty', serial)
+    def dongle_pen(self, serial=SERIAL, tick_ms=100):
+        pen = Pen('pty', serial, tick_ms)
         self.pens.append(pen)
         os.environ['TAVELO_TEST_DONGLE_TTY'] = pen.path
         return pen
@@ -128,6 +128,9 @@ class Bench:
     def close(self):
         for pen in self.pens:
             pen.stop()
+        for mount in self.mounts:
+            if os.path.ismount(mount):
+                subprocess.run(['umount', '-l', mount], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
 
 def event_of(record):
@@ -216,12 +219,14 @@ def status_and_code(bench):
     bench.plug('E', descriptor(SERIAL))
     bench.hub()
     with connected(bench.runtime) as client:
-        # Present at start: no arrival, but listed, and polled.
-        # The pen's link was opened by the start scan before the pen had said anything, so the first
-        # list may still miss it; a later one finds it (without an event, as at start).
+        # Present at start: listed and polled. The pen's link was opened by the start scan before the
+        # pen had said anything, so the start scan may miss it; the rescan after it then finds it
+        # with an arrival.
         check(wait_until(lambda: device_list(client) == (1, SERIAL + b'\n'), 5), 'a pen present at start is not listed')
         check(pen.wait_record('COMMAND 04000100', 5) is not None, 'the poll-start command never came')
-        check(no_event(client, 0.3), 'an event for a pen present at start')
+        event = wait_event(client, 0.3)
+        check(event in (None, (0, b'E', SERIAL, [SERIAL])), 'an event for a pen present at start %r' % (event,))
+        check(no_event(client, 0.3), 'more events for a pen present at start')
         steps = [('status 020000', [(3, [b'\x02'])]),
                  ('status 000100', [(4, [b'\x01'])]),
                  ('status 000002', [(5, [b'\x02'])]),
@@ -263,6 +268,8 @@ def requests(bench):
                              'identifier': bytes(range(0x10, 0x20)), 'version': b'V1.2.3 build 2026',
                              'path': b'E:\\ZAVBooks', 'audio': (2, 1, 0, 16000, 64, 0, 0, 0)},
                   'device information %r' % fields)
+            path = reply['params'][0][624:752]
+            check(path == b'E:\\ZAVBooks'.ljust(128, b'\0'), 'bytes after the storage path %r' % path)
         for code, params in ((6, [SERIAL[:12]]), (7, [SERIAL[:12]]), (9, [SERIAL]), (9, [SERIAL[:12], b'x']),
                              (18, []), (19, [b''])):
             reply = ask(client, code, params)
@@ -321,6 +328,19 @@ def dongle_pen(bench):
 
 
 @scenario
+def quiet_dongle_at_start(bench):
+    # The dongle's pen says nothing for its first 3 s: the start scan misses it, the retries after
+    # the start scan find it.
+    bench.dongle_pen(tick_ms=3000)
+    bench.plug('E', descriptor(SERIAL))
+    bench.hub()
+    with connected(bench.runtime) as client:
+        event = wait_event(client, 10)
+        check(event == (0, b'E', SERIAL, [SERIAL]), 'arrival of the quiet dongle pen %r' % (event,))
+        check(device_list(client) == (1, SERIAL + b'\n'), 'the quiet dongle pen is not listed')
+
+
+@scenario
 def dead_dongle_pen(bench):
     dongle = bench.dongle_pen(OTHER)
     bench.hid_pen(SERIAL)
@@ -345,6 +365,62 @@ def dead_dongle_pen(bench):
     # Shut-down waits for the stop command in flight, not for all its retries.
     check(hub.wait_exit(15) == 0, 'devicehub did not end behind the dead pen')
     check(hub.messages()[-2:] == ['MainWindow End', '_tWinMain end'], 'log ends %r' % hub.messages()[-2:])
+
+
+def loop_mount(bench, letter):
+    """A small image loop-mounted on the drive folder: vfat as on a pen, ext2 where the kernel has no
+    vfat. Root only."""
+    if os.geteuid() != 0:
+        raise Skipped('loop mounts need root')
+    if not os.path.exists('/dev/loop-control') or not shutil.which('losetup'):
+        raise Skipped('no loop devices')
+    with open('/proc/filesystems') as f:
+        kinds = f.read().split()
+    kind, maker = ('vfat', 'mkfs.vfat') if 'vfat' in kinds else ('ext2', 'mkfs.ext2')
+    if not shutil.which(maker):
+        raise Skipped('no %s' % maker)
+    image = os.path.join(bench.root, 'pen%s.img' % letter)
+    with open(image, 'wb') as f:
+        f.truncate(8 << 20)
+    subprocess.run([maker, image], check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.makedirs(bench.drive[letter])
+    mounted = subprocess.run(['mount', '-o', 'loop', image, bench.drive[letter]], stdout=subprocess.DEVNULL,
+                             stderr=subprocess.PIPE, text=True)
+    if mounted.returncode != 0:
+        raise Skipped('the %s loop mount was refused: %s' % (kind, mounted.stderr.strip()))
+    bench.mounts.append(bench.drive[letter])
+    os.makedirs(os.path.join(bench.drive[letter], 'Info'))
+    with open(os.path.join(bench.drive[letter], 'Info', 'ZAVDeviceDesc.ini'), 'wb') as f:
+        f.write(descriptor(SERIAL))
+
+
+@scenario
+def eject_loop_drive(bench):
+    loop_mount(bench, 'E')
+    pen = bench.hid_pen()
+    drive = bench.drive['E']
+    bench.hub()
+    with connected(bench.runtime) as client:
+        check(wait_until(lambda: device_list(client)[0] == 1, 10), 'the pen on the loop drive never got listed')
+        check(pen.wait_record('COMMAND 04000100', 5) is not None, 'the pen was never polled')
+        # A file held open: the unmount stays busy through its retries, and the pen stays usable.
+        with open(os.path.join(drive, 'Info', 'held.txt'), 'w'):
+            started = time.monotonic()
+            reply = ask(client, 18, [SERIAL], timeout=20)
+            check(reply['api'] == -2, 'eject of a busy drive %r' % reply)
+            check(time.monotonic() - started >= 4, 'the busy unmount was not retried')
+            check(os.path.ismount(drive), 'the busy drive was unmounted')
+            check(ask(client, 6, [SERIAL])['api'] == 0, 'device information after the failed eject')
+            check(pen.wait_record('COMMAND 04000100', 5) is not None, 'the poll did not start again')
+            while wait_event(client, 0.2) is not None:
+                pass
+            pen.command('status 020000')
+            event = wait_event(client)
+            check(event == (3, b'E', SERIAL, [b'\x02']), 'no status event after the failed eject: %r' % (event,))
+        reply = ask(client, 18, [SERIAL], timeout=20)
+        check(reply['api'] == 0, 'eject of the idle drive %r' % reply)
+        check(not os.path.ismount(drive), 'the ejected drive is still mounted')
+        check(ask(client, 6, [SERIAL])['api'] == -3, 'device information after the eject')
 
 
 @scenario

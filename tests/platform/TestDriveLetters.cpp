@@ -1,6 +1,7 @@
 // Drive letters of removable mounts, the test-drive override, drive paths and the eject retry.
 #include "platform/DriveEject.h"
 #include "platform/DriveLetters.h"
+#include "platform/Paths.h"
 #include "platform/TScsiPassThrough.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -107,8 +109,8 @@ TEST_F(FakeSysfs, WholeDiskNodeOfPartitionAndDisk)
 TEST(DriveLetters, LettersStayWithTheirMountsAcrossScans)
 {
     using platform::TRemovableMount;
-    const TRemovableMount a {"8:17", "/dev/sdb1", "/media/a b"}, b {"8:33", "/dev/sdc1", "/media/b"},
-        c {"8:49", "/dev/sdd1", "/media/c"};
+    const TRemovableMount a{"8:17", "/dev/sdb1", "/media/a b"}, b{"8:33", "/dev/sdc1", "/media/b"},
+        c{"8:49", "/dev/sdd1", "/media/c"};
     std::vector<platform::TDrive> drives;
     std::string table = platform::AssignDriveLetters("", {a, b}, &drives);
     ASSERT_EQ(drives.size(), 2u);
@@ -140,6 +142,32 @@ TEST(DriveLetters, LettersStayWithTheirMountsAcrossScans)
     EXPECT_EQ(drives[2].device, "8:17");
 }
 
+// The shared table is replaced whole under a lock file of its own: one who opened the old table
+// still reads all of it, never a truncated or half-written one.
+TEST(DriveLetters, SharedTableIsReplacedNotRewrittenInPlace)
+{
+    using platform::TRemovableMount;
+    const TRemovableMount a{"8:17", "/dev/sdb1", "/media/a"}, b{"8:33", "/dev/sdc1", "/media/b"};
+    const std::string folder = platform::PrivateRuntimeDir();
+    ASSERT_FALSE(folder.empty());
+    const std::string path = folder + "/drive-letters";
+    std::vector<platform::TDrive> drives = platform::AssignSharedDriveLetters({a});
+    ASSERT_EQ(drives.size(), 1u);
+    std::ifstream before(path, std::ios::binary);
+    ASSERT_TRUE(before.is_open());
+    drives = platform::AssignSharedDriveLetters({a, b});
+    ASSERT_EQ(drives.size(), 2u);
+    EXPECT_EQ(drives[1].letter, 'D');
+    const std::string old((std::istreambuf_iterator<char>(before)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(old, "C\t8:17\t/media/a\n");
+    struct stat st {
+    };
+    EXPECT_EQ(stat((folder + "/drive-letters.lock").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
 TEST(DriveLetters, MoreMountsThanLettersLeaveTheRestWithout)
 {
     std::vector<platform::TRemovableMount> mounts;
@@ -155,8 +183,8 @@ TEST(DriveLetters, MoreMountsThanLettersLeaveTheRestWithout)
 
 TEST(DriveLetters, TestDriveSettingIsParsed)
 {
-    const std::vector<platform::TDrive> drives =
-        platform::ParseTestDrives("F=/tmp/f/;e=/tmp/e;X=relative;E=/tmp/again;1=/tmp/one;;A=/tmp/a;G=");
+    const std::vector<platform::TDrive> drives = platform::ParseTestDrives(
+        "F=/tmp/f/;e=/tmp/e;X=relative;E=/tmp/again;1=/tmp/one;;A=/tmp/a;G=");
     ASSERT_EQ(drives.size(), 3u);
     EXPECT_EQ(drives[0].letter, 'A');
     EXPECT_EQ(drives[1].letter, 'E');
@@ -224,5 +252,38 @@ TEST(DriveEject, UnmountRetriesOnlyWhileBusy)
                                                  std::chrono::milliseconds(0));
         EXPECT_EQ(ok, c.ok);
         EXPECT_EQ(calls, c.calls);
+    }
+}
+
+// Without root umount2 is refused; udisks2 unmounts then, with the same retries while busy.
+TEST(DriveEject, RefusedUnmountGoesThroughTheService)
+{
+    struct Case {
+        const char* name;
+        std::vector<int> direct;
+        std::vector<int> service;
+        bool ok;
+        bool byService;
+        int directCalls;
+        int serviceCalls;
+    };
+    const Case cases[] = {
+        {"root unmounts", {0}, {}, true, false, 1, 0},
+        {"refused, the service unmounts", {EPERM}, {0}, true, true, 1, 1},
+        {"refused, the service waits while busy", {EPERM}, {EBUSY, EBUSY, 0}, true, true, 1, 3},
+        {"refused, the service refuses too", {EPERM}, {EACCES}, false, true, 1, 1},
+        {"refused, busy until the retries end", {EPERM}, std::vector<int>(25, EBUSY), false, true, 1, 20},
+        {"another failure is no refusal", {EINVAL}, {}, false, false, 1, 0},
+    };
+    for (const Case& c : cases) {
+        int directCalls = 0, serviceCalls = 0;
+        bool byService = !c.byService;
+        const bool ok = platform::UnmountDrive([&] { return c.direct[static_cast<std::size_t>(directCalls++)]; },
+                                               [&] { return c.service[static_cast<std::size_t>(serviceCalls++)]; }, 20,
+                                               std::chrono::milliseconds(0), &byService);
+        EXPECT_EQ(ok, c.ok) << c.name;
+        EXPECT_EQ(byService, c.byService) << c.name;
+        EXPECT_EQ(directCalls, c.directCalls) << c.name;
+        EXPECT_EQ(serviceCalls, c.serviceCalls) << c.name;
     }
 }

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
+#include <future>
 #include <gtest/gtest.h>
 #include <pty.h>
 #include <string>
@@ -50,48 +51,79 @@ void WriteFile(const std::string& path, const std::string& text)
 // A vendor interface with one unnumbered input and output report of these lengths (id byte counted).
 TBytes VendorDescriptor(unsigned input, unsigned output)
 {
-    return { 0x06, 0x00, 0xFF, 0x09, 0x01, 0xA1, 0x01, 0x75, 0x08, 0x95, static_cast<uint8_t>(input - 1), 0x81, 0x02,
-        0x95, static_cast<uint8_t>(output - 1), 0x91, 0x02, 0xC0 };
+    return {0x06,
+            0x00,
+            0xFF,
+            0x09,
+            0x01,
+            0xA1,
+            0x01,
+            0x75,
+            0x08,
+            0x95,
+            static_cast<uint8_t>(input - 1),
+            0x81,
+            0x02,
+            0x95,
+            static_cast<uint8_t>(output - 1),
+            0x91,
+            0x02,
+            0xC0};
 }
 
 } // namespace
 
 TEST(HidReportDescriptor, LengthsTable)
 {
-    struct TRow
-    {
+    struct TRow {
         const char* name;
         TBytes descriptor;
         std::size_t input, output;
         bool numbered, valid;
     };
     const TRow rows[] = {
-        { "64-byte reports", VendorDescriptor(65, 65), 65, 65, false, true },
-        { "small output report", VendorDescriptor(17, 9), 17, 9, false, true },
-        { "numbered reports take the longest",
-            { 0x85, 0x01, 0x75, 0x08, 0x95, 0x08, 0x81, 0x02, 0x85, 0x02, 0x95, 0x20, 0x81, 0x02, 0x85, 0x01, 0x95,
-                0x04, 0x91, 0x02 },
-            33, 5, true, true },
-        { "push and pop",
-            { 0x75, 0x08, 0x95, 0x04, 0xA4, 0x75, 0x10, 0x95, 0x02, 0x81, 0x02, 0xB4, 0x81, 0x02, 0x91, 0x02 }, 9, 5,
-            false, true },
-        { "bits are rounded up to bytes",
-            { 0x75, 0x01, 0x95, 0x03, 0x81, 0x02, 0x75, 0x05, 0x95, 0x01, 0x81, 0x01, 0x75, 0x01, 0x91, 0x02 }, 2, 2,
-            false, true },
-        { "16-bit report count and a long item",
-            { 0xFE, 0x02, 0x10, 0xAA, 0xBB, 0x75, 0x08, 0x96, 0x00, 0x01, 0x81, 0x02, 0x91, 0x02 }, 257, 257, false,
-            true },
-        { "input only", { 0x75, 0x08, 0x95, 0x08, 0x81, 0x02 }, 9, 0, false, true },
-        { "truncated item", { 0x75, 0x08, 0x96, 0x00 }, 0, 0, false, false },
-        { "truncated long item", { 0xFE, 0x05, 0x10, 0x01 }, 0, 0, false, false },
-        { "pop without push", { 0xB4 }, 0, 0, false, false },
-        { "absurd report size", { 0x77, 0xFF, 0xFF, 0xFF, 0x7F, 0x97, 0xFF, 0xFF, 0xFF, 0x7F, 0x81, 0x02 }, 0, 0, false,
-            false },
-        { "empty", {}, 0, 0, false, true },
+        {"64-byte reports", VendorDescriptor(65, 65), 65, 65, false, true},
+        {"small output report", VendorDescriptor(17, 9), 17, 9, false, true},
+        {"numbered reports take the longest",
+         {0x85, 0x01, 0x75, 0x08, 0x95, 0x08, 0x81, 0x02, 0x85, 0x02,
+          0x95, 0x20, 0x81, 0x02, 0x85, 0x01, 0x95, 0x04, 0x91, 0x02},
+         33,
+         5,
+         true,
+         true},
+        {"push and pop",
+         {0x75, 0x08, 0x95, 0x04, 0xA4, 0x75, 0x10, 0x95, 0x02, 0x81, 0x02, 0xB4, 0x81, 0x02, 0x91, 0x02},
+         9,
+         5,
+         false,
+         true},
+        {"bits are rounded up to bytes",
+         {0x75, 0x01, 0x95, 0x03, 0x81, 0x02, 0x75, 0x05, 0x95, 0x01, 0x81, 0x01, 0x75, 0x01, 0x91, 0x02},
+         2,
+         2,
+         false,
+         true},
+        {"16-bit report count and a long item",
+         {0xFE, 0x02, 0x10, 0xAA, 0xBB, 0x75, 0x08, 0x96, 0x00, 0x01, 0x81, 0x02, 0x91, 0x02},
+         257,
+         257,
+         false,
+         true},
+        {"input only", {0x75, 0x08, 0x95, 0x08, 0x81, 0x02}, 9, 0, false, true},
+        {"truncated item", {0x75, 0x08, 0x96, 0x00}, 0, 0, false, false},
+        {"truncated long item", {0xFE, 0x05, 0x10, 0x01}, 0, 0, false, false},
+        {"pop without push", {0xB4}, 0, 0, false, false},
+        {"absurd report size",
+         {0x77, 0xFF, 0xFF, 0xFF, 0x7F, 0x97, 0xFF, 0xFF, 0xFF, 0x7F, 0x81, 0x02},
+         0,
+         0,
+         false,
+         false},
+        {"empty", {}, 0, 0, false, true},
     };
     for (const TRow& row : rows) {
-        const platform::THidReportLengths lengths
-            = platform::ParseHidReportLengths(row.descriptor.data(), row.descriptor.size());
+        const platform::THidReportLengths lengths = platform::ParseHidReportLengths(row.descriptor.data(),
+                                                                                    row.descriptor.size());
         EXPECT_EQ(lengths.valid, row.valid) << row.name;
         if (!row.valid)
             continue;
@@ -106,18 +138,17 @@ TEST(DeviceDiscovery, HidrawNodesOnInterfaceZeroAndDongleTtysByUsbId)
     const std::string sys = TempRoot();
     ASSERT_FALSE(sys.empty());
     const std::string usb = sys + "/devices/pci0000:00/usb1";
-    struct TNode
-    {
+    struct TNode {
         const char* name;
         const char* usbDevice;
         const char* interface; // bInterfaceNumber of the node's interface; nullptr: not on USB
     };
-    const TNode hidraws[] = { { "hidraw10", "1-1", "00" }, { "hidraw2", "1-1", "00" }, { "hidraw3", "1-1", "01" },
-        { "hidraw4", nullptr, nullptr } };
+    const TNode hidraws[] = {
+        {"hidraw10", "1-1", "00"}, {"hidraw2", "1-1", "00"}, {"hidraw3", "1-1", "01"}, {"hidraw4", nullptr, nullptr}};
     MakeFolders(sys + "/class/hidraw");
     for (const TNode& node : hidraws) {
-        const std::string
-            interface = node.usbDevice ? usb + "/" + node.usbDevice + "/" + node.usbDevice + ":1." + node.interface : sys + "/devices/virtual/bt";
+        const std::string interface =
+            node.usbDevice ? usb + "/" + node.usbDevice + "/" + node.usbDevice + ":1." + node.interface : sys + "/devices/virtual/bt";
         const std::string hid = interface + "/0005:1916:0998." + node.name;
         MakeFolders(hid + "/hidraw/" + node.name);
         if (node.interface)
@@ -125,18 +156,25 @@ TEST(DeviceDiscovery, HidrawNodesOnInterfaceZeroAndDongleTtysByUsbId)
         symlink(hid.c_str(), (hid + "/hidraw/" + node.name + "/device").c_str());
         symlink((hid + "/hidraw/" + node.name).c_str(), (sys + "/class/hidraw/" + node.name).c_str());
     }
-    EXPECT_EQ(platform::ListHidrawNodes(0, sys), (std::vector<std::string> { "/dev/hidraw2", "/dev/hidraw10" }));
-    EXPECT_EQ(platform::ListHidrawNodes(1, sys), (std::vector<std::string> { "/dev/hidraw3" }));
+    EXPECT_EQ(platform::ListHidrawNodes(0, sys), (std::vector<std::string>{"/dev/hidraw2", "/dev/hidraw10"}));
+    EXPECT_EQ(platform::ListHidrawNodes(1, sys), (std::vector<std::string>{"/dev/hidraw3"}));
+    // Only the pen's own nodes are opened (a node the user may not open is logged).
+    WriteFile(usb + "/1-1/idVendor", "1916");
+    WriteFile(usb + "/1-1/idProduct", "0998");
+    EXPECT_EQ(platform::ListHidrawNodes(0, 0x1916, 0x0998, sys),
+              (std::vector<std::string>{"/dev/hidraw2", "/dev/hidraw10"}));
+    EXPECT_TRUE(platform::ListHidrawNodes(0, 0x046D, 0xC52B, sys).empty());
 
-    struct TTty
-    {
+    struct TTty {
         const char* name;
         const char* usbDevice;
         const char* vendor;
         const char* product;
     };
-    const TTty ttys[] = { { "ttyUSB1", "1-3", "10c4", "ea60" }, { "ttyUSB0", "1-2", "0403", "6001" },
-        { "ttyACM0", "1-4", "10C4", "EA61" }, { "ttyUSB10", "1-5", "10c4", "ea60" } };
+    const TTty ttys[] = {{"ttyUSB1", "1-3", "10c4", "ea60"},
+                         {"ttyUSB0", "1-2", "0403", "6001"},
+                         {"ttyACM0", "1-4", "10C4", "EA61"},
+                         {"ttyUSB10", "1-5", "10c4", "ea60"}};
     MakeFolders(sys + "/class/tty");
     for (const TTty& tty : ttys) {
         const std::string device = usb + "/" + tty.usbDevice;
@@ -162,7 +200,7 @@ TEST(SerialPort, RawPortOnAPseudoTerminal)
     platform::TSerialPort port;
     ASSERT_TRUE(port.Open(name));
     EXPECT_FALSE(port.Open(name)) << "already open";
-    termios settings {};
+    termios settings{};
     ASSERT_EQ(tcgetattr(slave, &settings), 0);
     EXPECT_EQ(cfgetospeed(&settings), static_cast<speed_t>(B38400));
     EXPECT_EQ(settings.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
@@ -170,7 +208,7 @@ TEST(SerialPort, RawPortOnAPseudoTerminal)
     EXPECT_EQ(settings.c_lflag & (ICANON | ECHO), 0u);
     EXPECT_EQ(settings.c_cc[VMIN], 1);
 
-    const TBytes packet = { 0x5C, 0x53, 0x00, 0x00, 0x02, 0x0D, 0x0A, 0x5C, 0x03 };
+    const TBytes packet = {0x5C, 0x53, 0x00, 0x00, 0x02, 0x0D, 0x0A, 0x5C, 0x03};
     ASSERT_TRUE(port.WriteAll(packet.data(), packet.size()));
     TBytes seen(64);
     ASSERT_EQ(read(master, seen.data(), seen.size()), static_cast<ssize_t>(packet.size()));
@@ -203,12 +241,83 @@ TEST(SerialPort, RawPortOnAPseudoTerminal)
     EXPECT_FALSE(notTty.Open("/nonexistent/tty"));
 }
 
+// A port whose other end stopped reading: the write gives up after its time-out instead of holding
+// the caller, and flow control left set on the port is cleared.
+TEST(SerialPort, StalledPortEndsTheWriteInTime)
+{
+    int master = -1, slave = -1;
+    char name[128] = {};
+    ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
+    termios inherited{};
+    ASSERT_EQ(tcgetattr(slave, &inherited), 0);
+    inherited.c_cflag |= CRTSCTS;
+    inherited.c_iflag |= IXON | IXOFF;
+    ASSERT_EQ(tcsetattr(slave, TCSANOW, &inherited), 0);
+    platform::TSerialPort port;
+    ASSERT_TRUE(port.Open(name));
+    termios settings{};
+    ASSERT_EQ(tcgetattr(slave, &settings), 0);
+    EXPECT_EQ(settings.c_cflag & CRTSCTS, 0u);
+    EXPECT_EQ(settings.c_iflag & (IXON | IXOFF), 0u);
+
+    const TBytes big(1 << 20, 0x41); // far more than the pseudo-terminal buffers
+    auto write = std::async(std::launch::async, [&] { return port.WriteAll(big.data(), big.size()); });
+    const bool ended = write.wait_for(std::chrono::seconds(6)) == std::future_status::ready;
+    EXPECT_TRUE(ended) << "the write still waits on the stalled port";
+    if (!ended) {
+        // Let the old code's write finish so the test can end.
+        TBytes sink(65536);
+        while (write.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
+            read(master, sink.data(), sink.size());
+    }
+    EXPECT_FALSE(write.get());
+    close(slave);
+    close(master);
+}
+
+// The read path of a real hidraw node over a FIFO, which reads like one: a device that numbers no
+// reports hands them over without the id byte, so the id 0 goes in front; numbered ones pass as
+// they come.
+TEST(HidDevice, NodeReadsOfUnnumberedAndNumberedReports)
+{
+    const std::string folder = TempRoot();
+    const std::string node = folder + "/hidraw0";
+    ASSERT_EQ(mkfifo(node.c_str(), 0600), 0);
+    const TBytes numbered = {0x85, 0x02, 0x75, 0x08, 0x95, 0x08, 0x81, 0x02, 0x95, 0x04, 0x91, 0x02};
+    struct TRow {
+        const char* name;
+        TBytes descriptor;
+        TBytes sent;     // what the kernel hands over
+        TBytes expected; // what the reader gets
+    };
+    const TRow rows[] = {
+        {"unnumbered", VendorDescriptor(9, 9), {0x5C, 1, 2, 3, 4, 5, 6, 7}, {0x00, 0x5C, 1, 2, 3, 4, 5, 6, 7}},
+        {"numbered", numbered, {0x02, 1, 2, 3, 4, 5, 6, 7, 8}, {0x02, 1, 2, 3, 4, 5, 6, 7, 8}},
+    };
+    for (const TRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        platform::THidDevice device;
+        ASSERT_TRUE(device.OpenNode(node));
+        ASSERT_TRUE(device.UseReportDescriptor(row.descriptor.data(), row.descriptor.size()));
+        const int kernel = open(node.c_str(), O_WRONLY | O_CLOEXEC);
+        ASSERT_GE(kernel, 0);
+        ASSERT_EQ(write(kernel, row.sent.data(), row.sent.size()), static_cast<ssize_t>(row.sent.size()));
+        TBytes got(65, 0xEE);
+        std::size_t received = 0;
+        ASSERT_EQ(device.Read(got.data(), got.size(), &received), platform::EReadResult::Data);
+        got.resize(received);
+        EXPECT_EQ(got, row.expected);
+        close(kernel);
+    }
+    std::system(("rm -rf '" + folder + "'").c_str());
+}
+
 TEST(HidDevice, TestSocketCarriesOneReportPerMessage)
 {
     const std::string folder = TempRoot();
     const std::string path = folder + "/pen.sock";
     const int server = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
-    sockaddr_un address {};
+    sockaddr_un address{};
     address.sun_family = AF_UNIX;
     path.copy(address.sun_path, sizeof(address.sun_path) - 1);
     ASSERT_EQ(bind(server, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
@@ -226,7 +335,7 @@ TEST(HidDevice, TestSocketCarriesOneReportPerMessage)
     uint16_t vendor = 0, product = 0;
     EXPECT_FALSE(device.ReadIds(&vendor, &product)) << "the socket has no ids";
 
-    const TBytes report = { 0x00, 1, 2, 3, 4, 5, 6, 7, 8 };
+    const TBytes report = {0x00, 1, 2, 3, 4, 5, 6, 7, 8};
     ASSERT_TRUE(device.Write(report.data(), report.size()));
     TBytes seen(64);
     ASSERT_EQ(recv(client, seen.data(), seen.size(), 0), static_cast<ssize_t>(report.size()));

@@ -32,8 +32,7 @@ std::string ReadText(const std::string& path)
 
 int ModeOf(const std::string& path)
 {
-    struct stat st
-    {
+    struct stat st {
     };
     return stat(path.c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 0777) : -1;
 }
@@ -114,18 +113,14 @@ TEST(PlainFiles, BoundedReadsRefuseWhatIsNoSmallRegularFile)
     ASSERT_EQ(symlink((dir + "/small").c_str(), (dir + "/link").c_str()), 0);
     ASSERT_EQ(mkfifo((dir + "/fifo").c_str(), 0600), 0);
     ASSERT_EQ(mkdir((dir + "/folder").c_str(), 0700), 0);
-    const struct
-    {
+    const struct {
         const char* name;
         std::size_t maxSize;
         platform::EBoundedRead expected;
     } cases[] = {
-        { "small", 5, platform::EBoundedRead::Read },
-        { "small", 4, platform::EBoundedRead::Refused },
-        { "none", 5, platform::EBoundedRead::Missing },
-        { "link", 5, platform::EBoundedRead::Unopened },
-        { "fifo", 5, platform::EBoundedRead::Refused },
-        { "folder", 5, platform::EBoundedRead::Refused },
+        {"small", 5, platform::EBoundedRead::Read},   {"small", 4, platform::EBoundedRead::Refused},
+        {"none", 5, platform::EBoundedRead::Missing}, {"link", 5, platform::EBoundedRead::Unopened},
+        {"fifo", 5, platform::EBoundedRead::Refused}, {"folder", 5, platform::EBoundedRead::Refused},
     };
     for (const auto& c : cases) {
         std::string content = "old";
@@ -146,4 +141,24 @@ TEST(PlainFiles, ReplaceAndRemove)
     EXPECT_TRUE(platform::NothingAt(path));
     ASSERT_EQ(symlink("/nonexistent", path.c_str()), 0);
     EXPECT_FALSE(platform::NothingAt(path)) << "a dangling link is something";
+}
+
+// A rewrite keeps the file's mode, and temporaries of a write cut short earlier go.
+TEST(PlainFiles, ReplaceKeepsTheModeAndClearsStaleTemporaries)
+{
+    const std::string dir = Folder() + "/replace";
+    ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
+    const std::string path = dir + "/ZAVDownloadList.dat";
+    WriteText(path, "old");
+    ASSERT_EQ(chmod(path.c_str(), 0644), 0);
+    WriteText(path + ".a1B2c3", "torn");
+    WriteText(dir + "/other.dat.a1B2c3", "not ours");
+    ASSERT_TRUE(platform::ReplaceFile(path, "new"));
+    EXPECT_EQ(ReadText(path), "new");
+    EXPECT_EQ(ModeOf(path), 0644);
+    EXPECT_TRUE(platform::NothingAt(path + ".a1B2c3"));
+    EXPECT_EQ(ReadText(dir + "/other.dat.a1B2c3"), "not ours");
+    const std::string fresh = dir + "/fresh.dat";
+    ASSERT_TRUE(platform::ReplaceFile(fresh, "x"));
+    EXPECT_EQ(ModeOf(fresh), 0644);
 }

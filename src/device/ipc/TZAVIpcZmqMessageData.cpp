@@ -36,8 +36,7 @@ std::int32_t GetInt32(const std::uint8_t* in)
 
 TZAVIpcZmqMessageData::TZAVIpcZmqMessageData() = default;
 
-TZAVIpcZmqMessageData::TZAVIpcZmqMessageData(TZAVIpcZmqMessageData&& other) noexcept
-    : TZAVIpcZmqMessageData()
+TZAVIpcZmqMessageData::TZAVIpcZmqMessageData(TZAVIpcZmqMessageData&& other) noexcept : TZAVIpcZmqMessageData()
 {
     *this = std::move(other);
 }
@@ -79,6 +78,12 @@ void TZAVIpcZmqMessageData::Clear()
 void TZAVIpcZmqMessageData::DropPayload()
 {
     std::vector<std::uint8_t>().swap(m_payload);
+}
+
+void TZAVIpcZmqMessageData::DropParams()
+{
+    m_paramCount = 0;
+    DropPayload();
 }
 
 void TZAVIpcZmqMessageData::WriteWire(std::uint8_t* out) const
@@ -126,20 +131,6 @@ int TZAVIpcZmqMessageData::Parse(const zmq::message_t* message)
     return Parse(message->data(), message->size());
 }
 
-bool TZAVIpcZmqMessageData::ParamsWellFormed(const std::uint8_t* payload, std::uint32_t length, std::uint16_t count)
-{
-    std::uint64_t offset = 0;
-    for (std::uint32_t i = 0; i < count; ++i) {
-        if (offset + 4 > length)
-            return false;
-        std::int32_t n = GetInt32(payload + offset);
-        if (n < 0 || offset + 4 + static_cast<std::uint64_t>(n) > length)
-            return false;
-        offset += 4 + static_cast<std::uint64_t>(n);
-    }
-    return true;
-}
-
 int TZAVIpcZmqMessageData::Parse(const void* data, std::size_t size)
 {
     if (!data)
@@ -153,8 +144,6 @@ int TZAVIpcZmqMessageData::Parse(const void* data, std::size_t size)
     if (payloadLength > kMaxPayload)
         return kPayloadTooLarge;
     const auto paramCount = static_cast<std::uint16_t>(GetLe(in + kOffParamCount, 2));
-    if (!ParamsWellFormed(in + kHeaderSize, payloadLength, paramCount))
-        return kMalformedParams;
 
     std::memcpy(m_ipcName, in, kNameSize);
     m_processId = static_cast<std::uint32_t>(GetLe(in + kOffProcessId, 4));
@@ -294,9 +283,9 @@ bool TZAVIpcZmqMessageData::SameRequest(const TZAVIpcZmqMessageData& other) cons
 bool TZAVIpcZmqMessageData::operator==(const TZAVIpcZmqMessageData& other) const
 {
     return std::memcmp(m_ipcName, other.m_ipcName, kNameSize) == 0 && m_processId == other.m_processId
-        && m_threadId == other.m_threadId && m_time == other.m_time
-        && std::memcmp(m_requestGuid, other.m_requestGuid, kGuidFieldSize) == 0
-        && m_requestCode == other.m_requestCode && m_result == other.m_result
-        && m_resultApi == other.m_resultApi && std::memcmp(m_inlineData, other.m_inlineData, kInlineSize) == 0
-        && m_paramCount == other.m_paramCount && m_payload == other.m_payload;
+           && m_threadId == other.m_threadId && m_time == other.m_time
+           && std::memcmp(m_requestGuid, other.m_requestGuid, kGuidFieldSize) == 0
+           && m_requestCode == other.m_requestCode && m_result == other.m_result && m_resultApi == other.m_resultApi
+           && std::memcmp(m_inlineData, other.m_inlineData, kInlineSize) == 0 && m_paramCount == other.m_paramCount
+           && m_payload == other.m_payload;
 }

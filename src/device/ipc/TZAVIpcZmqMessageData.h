@@ -12,7 +12,8 @@ class message_t;
 // One message of the device link: requests, replies, device events and heartbeats. On the wire it
 // is a packed little-endian 212-byte header followed by a payload of parameters, each a signed
 // 32-bit length and that many bytes, carried as one ZeroMQ frame. Everything read from the wire is
-// bounded: Parse refuses short, oversize and malformed messages and leaves the record as it was.
+// bounded: Parse refuses short and oversize messages and leaves the record as it was; a parameter
+// whose length does not fit the payload is read as length 0, so the receiver can answer it.
 // A record is a plain value owned by one thread at a time.
 class TZAVIpcZmqMessageData
 {
@@ -30,7 +31,6 @@ public:
     static constexpr int kShorterThanHeader = -2;
     static constexpr int kShorterThanPayload = -3;
     static constexpr int kPayloadTooLarge = -4;
-    static constexpr int kMalformedParams = -5;
 
     TZAVIpcZmqMessageData();
     TZAVIpcZmqMessageData(const TZAVIpcZmqMessageData& other) = default;
@@ -57,6 +57,8 @@ public:
     bool GetInlineData(void* destination, std::size_t capacity, std::size_t offset, std::size_t length) const;
     bool SetInlineData(std::size_t offset, const void* data, std::size_t length);
     void DropPayload();
+    // No parameters and no payload bytes left.
+    void DropParams();
 
     void SetIpcName(const std::string& name);
     std::string IpcName() const;
@@ -89,7 +91,6 @@ public:
 
 private:
     void WriteWire(std::uint8_t* out) const;
-    static bool ParamsWellFormed(const std::uint8_t* payload, std::uint32_t length, std::uint16_t count);
 
     char m_ipcName[kNameSize] = {};
     std::uint32_t m_processId = 0;

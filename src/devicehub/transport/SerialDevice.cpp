@@ -5,6 +5,7 @@
 #include "platform/DeviceDiscovery.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <string>
 
@@ -32,9 +33,10 @@ int SerialDevice::OpenDonglePort()
     if (path.empty())
         return -1;
     if (!m_port.Open(path)) {
-        WriteLog("OpenDonglePort %s Fail", path.c_str());
+        LogOpenFailureOnce("OpenDonglePort", path, errno);
         return -1;
     }
+    ForgetOpenFailure(path);
     WriteLog("OpenDonglePort %s", path.c_str());
     return 0;
 }

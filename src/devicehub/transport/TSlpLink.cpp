@@ -16,10 +16,7 @@ constexpr std::chrono::milliseconds kAlivePeriod(2000);
 
 } // namespace
 
-TSlpLink::TSlpLink(platform::TClock& clock)
-    : m_clock(clock)
-{
-}
+TSlpLink::TSlpLink(platform::TClock& clock) : m_clock(clock) {}
 
 TSlpLink::~TSlpLink()
 {
@@ -87,8 +84,8 @@ int TSlpLink::SlpSend(const uint8_t* message, std::size_t length)
     uint16_t sequence = 0;
     do {
         std::size_t taken = 0;
-        const std::vector<uint8_t> packet
-            = SlpBuildPacket(kSlpData, sequence, message + offset, length - offset, m_packetLimit, &taken);
+        const std::vector<uint8_t> packet = SlpBuildPacket(kSlpData, sequence, message + offset, length - offset,
+                                                           m_packetLimit, &taken);
         if (m_pause)
             m_clock.Sleep(std::chrono::milliseconds(m_ackTimeoutMs));
         if (SlpTransmit(packet, m_ackTimeoutMs) != 0)
@@ -116,8 +113,8 @@ int TSlpLink::SlpTransmit(const std::vector<uint8_t>& packet, int timeoutMs)
         }
         WritePacket(packet.data(), packet.size());
         std::unique_lock<std::mutex> lock(m_mutex);
-        const bool answered
-            = m_clock.WaitFor(m_changed, lock, std::chrono::milliseconds(timeoutMs), [this] { return m_answerReady; });
+        const bool answered = m_clock.WaitFor(m_changed, lock, std::chrono::milliseconds(timeoutMs),
+                                              [this] { return m_answerReady; });
         m_awaitingAnswer = false;
         m_answerReady = false;
         const ESlpVerdict verdict = SlpJudgeAnswer(packet.data(), answered ? &m_answer : nullptr);
@@ -143,10 +140,11 @@ int TSlpLink::SlpWaitMessage(int channel, uint8_t* destination, std::size_t* cap
     if (!destination || !capacity || (channel != kReplies && channel != kPushed))
         return 5;
     std::unique_lock<std::mutex> lock(m_mutex);
-    const auto ready
-        = [this, channel] { return channel == kReplies ? m_replies.complete : !m_pushed.messages.empty(); };
-    const bool arrived
-        = timeoutMs > 0 ? m_clock.WaitFor(m_changed, lock, std::chrono::milliseconds(timeoutMs), ready) : ready();
+    const auto ready = [this, channel] {
+        return channel == kReplies ? m_replies.complete : !m_pushed.messages.empty();
+    };
+    const bool arrived = timeoutMs > 0 ? m_clock.WaitFor(m_changed, lock, std::chrono::milliseconds(timeoutMs), ready)
+                                       : ready();
     if (!arrived)
         return 3;
     return channel == kReplies ? TakeReply(destination, capacity) : TakePushed(destination, capacity);
@@ -200,7 +198,10 @@ void TSlpLink::HandlePacket(const TSlpPacket& packet, TAnswers* answers)
 {
     m_alive = kAliveTicks;
     DumpReceivedPacket(packet);
-    if (m_awaitingAnswer) {
+    // Only an answer ends a transmission's wait; the pen sends a push or a reply once, so they
+    // take their usual way whatever the link waits for.
+    const bool answer = packet.type == kSlpAck || packet.type == kSlpNak || packet.type == kSlpReset;
+    if (m_awaitingAnswer && answer) {
         m_answer = packet;
         m_answerReady = true;
         m_awaitingAnswer = false;
@@ -250,7 +251,7 @@ void TSlpLink::StoreReply(const TSlpPacket& packet, bool repeat)
     if (m_replies.complete) // an earlier reply nobody took
         m_replies.complete = false;
     m_replies.bytes.insert(m_replies.bytes.end(), packet.payload.begin(),
-        packet.payload.begin() + static_cast<std::ptrdiff_t>(packet.payloadSize));
+                           packet.payload.begin() + static_cast<std::ptrdiff_t>(packet.payloadSize));
     if (!packet.More()) {
         m_replies.complete = true;
         m_changed.notify_all();
@@ -266,7 +267,7 @@ void TSlpLink::StorePushed(const TSlpPacket& packet)
         return;
     }
     m_pushed.assembling.insert(m_pushed.assembling.end(), packet.payload.begin(),
-        packet.payload.begin() + static_cast<std::ptrdiff_t>(packet.payloadSize));
+                               packet.payload.begin() + static_cast<std::ptrdiff_t>(packet.payloadSize));
     m_pushed.count += packet.payloadSize;
     if (!packet.More()) {
         // Complete pushed messages queue up, so that two pushes between polls are both seen.

@@ -17,20 +17,16 @@
 namespace devicehub {
 
 // The packet link of one transport. Replies ('S' messages) collect in channel 0, pushed data ('P'
-// messages) in channel 1, and the first packet after a transmission is that transmission's
-// answer. Every received packet keeps the pen alive for 2 to 3 periods of the 2000 ms tick.
-// SlpOnBytes runs on the transport's read thread; senders run on one thread at a time (the
-// transport's lock), and their packets and the acknowledgements of the read thread never
-// interleave on the wire. Results are the link's int codes.
+// messages) in channel 1, and the first acknowledgement, negative acknowledgement or reset after
+// a transmission is that transmission's answer (pushes and replies meanwhile go to their channels). Every received
+// packet keeps the pen alive for 2 to 3 periods of the 2000 ms tick. SlpOnBytes runs on the transport's read thread;
+// senders run on one thread at a time (the transport's lock), and their packets and the acknowledgements of the read
+// thread never interleave on the wire. Results are the link's int codes.
 class TSlpLink
 {
 public:
     using TByteWriter = std::function<void(const uint8_t*, std::size_t)>;
-    enum EChannel
-    {
-        kReplies = 0,
-        kPushed = 1
-    };
+    enum EChannel { kReplies = 0, kPushed = 1 };
 
     explicit TSlpLink(platform::TClock& clock);
     ~TSlpLink();
@@ -60,13 +56,11 @@ public:
     int AckTimeoutMs() const { return m_ackTimeoutMs; }
 
 private:
-    struct TReplyChannel
-    {
+    struct TReplyChannel {
         std::vector<uint8_t> bytes;
         bool complete = false;
     };
-    struct TPushedChannel
-    {
+    struct TPushedChannel {
         std::vector<uint8_t> assembling;
         std::deque<std::vector<uint8_t>> messages;
         std::size_t count = 0;

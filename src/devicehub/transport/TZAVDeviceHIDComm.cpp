@@ -6,6 +6,7 @@
 #include "platform/DeviceDiscovery.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -57,10 +58,13 @@ std::unique_ptr<platform::THidDevice> OpenHidDevice()
     const char* testSocket = std::getenv("TAVELO_TEST_HID_SOCKET");
     if (testSocket && *testSocket)
         return OpenTestSocket(testSocket);
-    for (const std::string& node : platform::ListHidrawNodes(kPenInterface)) {
+    for (const std::string& node : platform::ListHidrawNodes(kPenInterface, kPenVendor, kPenProduct)) {
         auto device = std::make_unique<platform::THidDevice>();
-        if (!device->OpenNode(node))
+        if (!device->OpenNode(node)) {
+            LogOpenFailureOnce("OpenHidDevice", node, errno);
             continue;
+        }
+        ForgetOpenFailure(node);
         uint16_t vendor = 0, product = 0;
         if (!device->ReadIds(&vendor, &product))
             return nullptr;
@@ -71,9 +75,7 @@ std::unique_ptr<platform::THidDevice> OpenHidDevice()
 }
 
 TZAVDeviceHIDComm::TZAVDeviceHIDComm(platform::TClock& clock)
-    : TZAVDeviceSLPComm(clock)
-    , m_device(OpenHidDevice())
-    , m_clock(clock)
+    : TZAVDeviceSLPComm(clock), m_device(OpenHidDevice()), m_clock(clock)
 {
     if (!m_device)
         return;
@@ -87,8 +89,8 @@ TZAVDeviceHIDComm::TZAVDeviceHIDComm(platform::TClock& clock)
         return;
     m_reader = std::thread(&TZAVDeviceHIDComm::ReadReports, this);
     SetKey(0);
-    WriteLog(
-        "TZAVDeviceHIDComm Open input %zu output %zu", m_device->InputReportLength(), m_device->OutputReportLength());
+    WriteLog("TZAVDeviceHIDComm Open input %zu output %zu", m_device->InputReportLength(),
+             m_device->OutputReportLength());
 }
 
 TZAVDeviceHIDComm::~TZAVDeviceHIDComm()

@@ -13,7 +13,7 @@ using TBytes = std::vector<uint8_t>;
 
 namespace {
 
-const TBytes kInfoFrame = { 0x04, 0x00, 0x06, 0x00 };
+const TBytes kInfoFrame = {0x04, 0x00, 0x06, 0x00};
 
 TBytes Joined(const std::vector<TBytes>& parts)
 {
@@ -32,8 +32,7 @@ TBytes Message(std::size_t size, uint8_t first = 0)
 }
 
 // A link opened with its in-process pen on a clock of their own.
-struct TLinkBench
-{
+struct TLinkBench {
     explicit TLinkBench(int ackTimeoutMs = 200, bool pause = false)
     {
         pen.Attach(link);
@@ -41,8 +40,8 @@ struct TLinkBench
     }
 
     TFakeClock clock;
-    TSlpLink link { clock };
-    TScriptedPen pen { clock };
+    TSlpLink link{clock};
+    TScriptedPen pen{clock};
     int opened = -1;
 };
 
@@ -70,8 +69,8 @@ protected:
         std::vector<std::string> answers;
         for (const TSlpPacket& p : pen.Written())
             if (p.type == kSlpAck || p.type == kSlpNak)
-                answers.push_back(
-                    std::string(1, static_cast<char>(p.type)) + " " + ToHex({ p.sequenceHigh, p.sequenceLow }));
+                answers.push_back(std::string(1, static_cast<char>(p.type)) + " "
+                                  + ToHex({p.sequenceHigh, p.sequenceLow}));
         return answers;
     }
 
@@ -86,21 +85,19 @@ protected:
 TEST_F(SlpLinkTest, TransmitRetriesUntilAcknowledged)
 {
     const TBytes ack = Hex("5C 41 00 00 01 42");
-    struct TRow
-    {
+    struct TRow {
         const char* name;
         std::vector<std::optional<TBytes>> answers;
         int result;
         std::size_t writes;
     };
     const TRow rows[] = {
-        { "acknowledged at once", { ack }, 0, 1 },
-        { "silent twice", { std::nullopt, std::nullopt, ack }, 0, 3 },
-        { "negative five times", std::vector<std::optional<TBytes>>(5, Hex("5C 4E 00 00 01 4F")), 2, 5 },
-        { "pen resets the link", { Hex("5C 52 00 00 01 53") }, 3, 1 },
-        { "pushed data first", { Hex("5C 50 00 00 01 51"), ack }, 0, 2 },
-        { "acknowledgement of another packet", { Hex("5C 41 00 03 01 45"), ack }, 0, 2 },
-        { "nothing at all", std::vector<std::optional<TBytes>>(5, std::nullopt), 2, 5 },
+        {"acknowledged at once", {ack}, 0, 1},
+        {"silent twice", {std::nullopt, std::nullopt, ack}, 0, 3},
+        {"negative five times", std::vector<std::optional<TBytes>>(5, Hex("5C 4E 00 00 01 4F")), 2, 5},
+        {"pen resets the link", {Hex("5C 52 00 00 01 53")}, 3, 1},
+        {"acknowledgement of another packet", {Hex("5C 41 00 03 01 45"), ack}, 0, 2},
+        {"nothing at all", std::vector<std::optional<TBytes>>(5, std::nullopt), 2, 5},
     };
     const TBytes packet = SlpSplitMessage(kSlpData, kInfoFrame.data(), kInfoFrame.size()).at(0);
     for (const TRow& row : rows) {
@@ -109,16 +106,37 @@ TEST_F(SlpLinkTest, TransmitRetriesUntilAcknowledged)
         EXPECT_EQ(each.link.SlpTransmit(packet, 200), row.result) << row.name;
         EXPECT_EQ(each.pen.WrittenOfType(kSlpData), row.writes) << row.name;
         EXPECT_EQ(each.clock.ExpiredWaits().size(),
-            static_cast<std::size_t>(std::count(row.answers.begin(), row.answers.end(), std::nullopt)))
+                  static_cast<std::size_t>(std::count(row.answers.begin(), row.answers.end(), std::nullopt)))
             << row.name;
     }
+}
+
+// The pen does not send a push twice: one that arrives while a transmission waits for its
+// acknowledgement goes to its channel, and so does a reply; neither ends the wait.
+TEST_F(SlpLinkTest, PushAndReplyDuringTheWaitReachTheirChannels)
+{
+    const TBytes code = Hex("0E 00 02 00 00 00 00 01 02 03 04 05 06 07");
+    const TBytes reply = Message(3);
+    const TBytes ack = Hex("5C 41 00 00 01 42");
+    pen.ScriptAnswers({Joined({SlpSplitMessage(kSlpPushed, code.data(), code.size()).at(0),
+                               SlpSplitMessage(kSlpData, reply.data(), reply.size()).at(0), ack})});
+    const TBytes packet = SlpSplitMessage(kSlpData, kInfoFrame.data(), kInfoFrame.size()).at(0);
+    EXPECT_EQ(link.SlpTransmit(packet, 200), 0);
+    EXPECT_EQ(pen.WrittenOfType(kSlpData), 1u) << "no resend";
+    EXPECT_TRUE(clock.ExpiredWaits().empty());
+    TBytes message;
+    EXPECT_EQ(Take(TSlpLink::kPushed, &message), 0);
+    EXPECT_EQ(message, code);
+    EXPECT_EQ(Take(TSlpLink::kReplies, &message), 0);
+    EXPECT_EQ(message, reply);
+    EXPECT_EQ(Answers(), std::vector<std::string>({"A 00 00"})) << "the reply was acknowledged";
 }
 
 TEST_F(SlpLinkTest, PenResetDuringTransmitEmptiesTheLink)
 {
     Receive(SlpSplitMessage(kSlpData, Message(3).data(), 3).at(0));
     const uint64_t generation = link.Generation();
-    pen.ScriptAnswers({ Hex("5C 52 00 00 01 53") });
+    pen.ScriptAnswers({Hex("5C 52 00 00 01 53")});
     const TBytes packet = SlpSplitMessage(kSlpData, kInfoFrame.data(), kInfoFrame.size()).at(0);
     EXPECT_EQ(link.SlpTransmit(packet, 200), 3);
     TBytes message;
@@ -133,8 +151,8 @@ TEST_F(SlpLinkTest, SendCutsMessagesAndPausesBeforeEachDataPacket)
     EXPECT_EQ(dongle.link.SlpSend(message.data(), message.size()), 1);
     std::vector<std::string> sequences;
     for (const TSlpPacket& p : dongle.pen.Written())
-        sequences.push_back(ToHex({ p.sequenceHigh, p.sequenceLow, p.length }));
-    EXPECT_EQ(sequences, (std::vector<std::string> { "80 00 7A", "80 01 7A", "00 02 3B" }));
+        sequences.push_back(ToHex({p.sequenceHigh, p.sequenceLow, p.length}));
+    EXPECT_EQ(sequences, (std::vector<std::string>{"80 00 7A", "80 01 7A", "00 02 3B"}));
     EXPECT_EQ(dongle.pen.Commands().at(0), message);
     EXPECT_EQ(dongle.clock.Sleeps(), std::vector<std::chrono::milliseconds>(3, std::chrono::milliseconds(800)));
 }
@@ -160,7 +178,7 @@ TEST_F(SlpLinkTest, MultiPacketReplyIsAcknowledgedAndCompletesAtItsLastPacket)
     Receive(packets[1]);
     EXPECT_EQ(Take(TSlpLink::kReplies, &message), 3);
     Receive(packets[2]);
-    EXPECT_EQ(Answers(), (std::vector<std::string> { "A 00 00", "A 00 01", "A 00 02" }));
+    EXPECT_EQ(Answers(), (std::vector<std::string>{"A 00 00", "A 00 01", "A 00 02"}));
     EXPECT_EQ(Take(TSlpLink::kReplies, &message), 0);
     EXPECT_EQ(message, reply);
     EXPECT_EQ(Take(TSlpLink::kReplies, &message), 3);
@@ -171,25 +189,32 @@ TEST_F(SlpLinkTest, RepeatsAndSequenceErrors)
     const TBytes reply = Message(200, 1);
     const auto packets = SlpSplitMessage(kSlpData, reply.data(), reply.size());
     const TBytes single = SlpSplitMessage(kSlpData, Message(2).data(), 2).at(0);
-    struct TRow
-    {
+    struct TRow {
         const char* name;
         std::vector<TBytes> stream;
         std::vector<std::string> answers;
         std::size_t stored; // bytes in channel 0 once the message is complete (0: not complete)
     };
     const TRow rows[] = {
-        { "repeat with more to follow is acknowledged, not stored twice", { packets[0], packets[0], packets[1] },
-            { "A 00 00", "A 00 00", "A 00 01" }, 200 },
-        { "repeat of a one-packet message counts as new", { single, single }, { "A 00 00", "A 00 00" }, 4 },
-        { "repeat of the last packet after the message ended", { packets[0], packets[1], packets[1] },
-            { "A 00 00", "A 00 01", "N 00 01" }, 200 },
-        { "a message must start at 0", { packets[1] }, { "N 00 01" }, 0 },
-        { "a packet may not skip", { packets[0], SlpBuildPacket(kSlpData, 0x0002, reply.data(), 1, 128, nullptr) },
-            { "A 00 00", "N 00 02" }, 0 },
-        { "bad checksum", { Hex("5C 53 00 00 02 01 00") }, { "N 00 00" }, 0 },
-        { "another type starts from none", { packets[0], Hex("5C 54 00 00 01 55"), packets[1] },
-            { "A 00 00", "N 00 01" }, 0 },
+        {"repeat with more to follow is acknowledged, not stored twice",
+         {packets[0], packets[0], packets[1]},
+         {"A 00 00", "A 00 00", "A 00 01"},
+         200},
+        {"repeat of a one-packet message counts as new", {single, single}, {"A 00 00", "A 00 00"}, 4},
+        {"repeat of the last packet after the message ended",
+         {packets[0], packets[1], packets[1]},
+         {"A 00 00", "A 00 01", "N 00 01"},
+         200},
+        {"a message must start at 0", {packets[1]}, {"N 00 01"}, 0},
+        {"a packet may not skip",
+         {packets[0], SlpBuildPacket(kSlpData, 0x0002, reply.data(), 1, 128, nullptr)},
+         {"A 00 00", "N 00 02"},
+         0},
+        {"bad checksum", {Hex("5C 53 00 00 02 01 00")}, {"N 00 00"}, 0},
+        {"another type starts from none",
+         {packets[0], Hex("5C 54 00 00 01 55"), packets[1]},
+         {"A 00 00", "N 00 01"},
+         0},
     };
     for (const TRow& row : rows) {
         TLinkBench each;
@@ -197,8 +222,7 @@ TEST_F(SlpLinkTest, RepeatsAndSequenceErrors)
             each.link.SlpOnBytes(chunk.data(), chunk.size());
         std::vector<std::string> answers;
         for (const TSlpPacket& p : each.pen.Written())
-            answers.push_back(
-                std::string(1, static_cast<char>(p.type)) + " " + ToHex({ p.sequenceHigh, p.sequenceLow }));
+            answers.push_back(std::string(1, static_cast<char>(p.type)) + " " + ToHex({p.sequenceHigh, p.sequenceLow}));
         EXPECT_EQ(answers, row.answers) << row.name;
         TBytes message(2048);
         std::size_t size = message.size();
@@ -215,7 +239,7 @@ TEST_F(SlpLinkTest, ResetFromThePenIsAcknowledgedAndRestartsTracking)
     Receive(packets[0]);
     Receive(SlpResetPacket());
     Receive(packets[1]);
-    EXPECT_EQ(Answers(), (std::vector<std::string> { "A 00 00", "A 00 00", "N 00 01" }));
+    EXPECT_EQ(Answers(), (std::vector<std::string>{"A 00 00", "A 00 00", "N 00 01"}));
     EXPECT_EQ(ToHex(SlpResetAckPacket()), "5C 41 00 00 01 42");
     EXPECT_NE(link.Generation(), generation);
 }
@@ -227,8 +251,8 @@ TEST_F(SlpLinkTest, PushedMessagesQueueWithoutAcknowledgement)
     Receive(SlpSplitMessage(kSlpPushed, nullptr, 0).at(0));
     TBytes message;
     EXPECT_EQ(Take(TSlpLink::kPushed, &message), 3) << "an empty push changes nothing";
-    Receive(Joined({ SlpSplitMessage(kSlpPushed, first.data(), first.size()).at(0),
-        SlpSplitMessage(kSlpPushed, second.data(), second.size()).at(0) }));
+    Receive(Joined({SlpSplitMessage(kSlpPushed, first.data(), first.size()).at(0),
+                    SlpSplitMessage(kSlpPushed, second.data(), second.size()).at(0)}));
     EXPECT_TRUE(Answers().empty());
     EXPECT_EQ(Take(TSlpLink::kPushed, &message, 20), 0);
     EXPECT_EQ(message, first);
@@ -239,7 +263,7 @@ TEST_F(SlpLinkTest, PushedMessagesQueueWithoutAcknowledgement)
 
 TEST_F(SlpLinkTest, ChannelsThatWouldOverflowAreEmptied)
 {
-    for (const uint8_t type : { kSlpData, kSlpPushed }) {
+    for (const uint8_t type : {kSlpData, kSlpPushed}) {
         const TBytes big = Message(2049);
         for (const TBytes& packet : SlpSplitMessage(type, big.data(), big.size()))
             Receive(packet);
@@ -278,8 +302,9 @@ TEST_F(SlpLinkTest, EveryPacketOfAChunkIsHandledAndPartialPacketsWait)
     for (std::size_t i = 0; i <= stream.size(); ++i) {
         for (std::size_t j = i; j <= stream.size(); j += 3) {
             TLinkBench cut;
-            for (const auto& chunk : { TBytes(stream.begin(), stream.begin() + i),
-                     TBytes(stream.begin() + i, stream.begin() + j), TBytes(stream.begin() + j, stream.end()) })
+            for (const auto& chunk :
+                 {TBytes(stream.begin(), stream.begin() + i), TBytes(stream.begin() + i, stream.begin() + j),
+                  TBytes(stream.begin() + j, stream.end())})
                 if (!chunk.empty())
                     cut.link.SlpOnBytes(chunk.data(), chunk.size());
             ASSERT_EQ(cut.pen.WrittenOfType(kSlpAck), 2u) << i << " " << j;
