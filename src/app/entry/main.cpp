@@ -1,18 +1,19 @@
-#include "device/DeviceMonitor.h"
 #include "TAppMonitor.h"
 #include "TApplication.h"
-#include "device/TDeviceManager.h"
-#include "library/TLibraryManagerNew.h"
-#include "library/TUserRecordManager.h"
 #include "THttpCommon.h"
 #include "THttpRequestManager.h"
-#include "TNetworkErrorHelper.h"
 #include "TMainWindow.h"
+#include "TNetworkErrorHelper.h"
 #include "TRequestManager.h"
 #include "TTerminationWatcher.h"
 #include "TUpdateInstaller.h"
 #include "TZAVDir.h"
 #include "TZAVSupport.h"
+#include "device/DeviceMonitor.h"
+#include "device/TDeviceManager.h"
+#include "library/THttpDownloadManager.h"
+#include "library/TLibraryManagerNew.h"
+#include "library/TUserRecordManager.h"
 
 #include <QDebug>
 #include <QString>
@@ -49,6 +50,8 @@ void StartSupportLibrary()
 // in the reverse order of their first use.
 void ShutdownProcessObjects()
 {
+    // The downloads' writer threads are joined before the request layers go.
+    THttpDownloadManager::Shutdown();
     TLibraryManagerNew::Shutdown();
     TUserRecordManager::Shutdown();
     TDeviceManager::Shutdown();
