@@ -293,6 +293,9 @@ class FakeServicesTest(unittest.TestCase):
         self.assertEqual((code, headers["location"]), (302, "ftp://127.0.0.1:%d/files/f" % self.server.port))
         self.assertEqual(self.curl("/files/hop/2/f?status=307")[0], 307)
         self.assertEqual(self.curl("/files/hop/2/f?status=307", "-L")[2], whole)
+        self.call("POST", "/_control/files", json.dumps({"name": "g", "bodyBase64": "aGVsbG8=",
+                                                         "modes": {"status": 404, "statusWithFile": True}}))
+        self.assertEqual(self.curl("/files/g?v=2")[::2], (404, b"hello"))
         add("k", size=1000000)
         subprocess.run(["curl", "-s", "--max-filesize", "1", "-o", "/dev/null",
                         "http://127.0.0.1:%d/files/k" % self.server.port], check=False)

@@ -13,6 +13,7 @@
 #include "device/TDeviceManager.h"
 #include "library/THttpDownloadManager.h"
 #include "library/TLibraryManagerNew.h"
+#include "library/TThumbnailManager.h"
 #include "library/TUserRecordManager.h"
 
 #include <QDebug>
@@ -52,6 +53,7 @@ void ShutdownProcessObjects()
 {
     // The downloads' writer threads are joined before the request layers go.
     THttpDownloadManager::Shutdown();
+    TThumbnailManager::Shutdown();
     TLibraryManagerNew::Shutdown();
     TUserRecordManager::Shutdown();
     TDeviceManager::Shutdown();

@@ -1,6 +1,7 @@
 """The file service under /files: registered files streamed with validators and ranges.
 
-  POST /_control/files        {"name", "size", "seed", "modes"}: register (replaces) a file
+  POST /_control/files        {"name", "size", "seed", "modes"}: register (replaces) a file;
+                              with "bodyBase64" the file's bytes are given, not made
   GET  /_control/files/<name> {"requests", "bytesSent", "hangups"}
 
 A file's bytes follow from its size and seed. GET and HEAD answer with Content-Length, a
@@ -9,7 +10,7 @@ names another version; a start past the end gives 416. Modes, each optional:
   cutAfter N (cutTimes K)      close the connection after N body bytes (the next K requests)
   stallAfter N (stallTimes K)  send N body bytes, then hold until the server stops
   ignoreRange                  answer 200 with the whole file
-  status S (statusTimes K)     answer S with an HTML body
+  status S (statusTimes K)     answer S with an HTML body (statusWithFile: the file's bytes)
   chunked                      chunked transfer, no length
   gzip                         the body gzip-compressed, Content-Encoding: gzip
   replaceAfter K               from request K+1 on, new bytes of the same size and a new ETag
@@ -27,6 +28,7 @@ at 0; /files/rhop/<n>/<name> the same with relative targets; "?status=S" answers
 302 along the chain; /files/tohttp/<name> redirects to the plain http address of
 /files/<name>; /files/toscheme/<scheme>/<name> to <scheme>://127.0.0.1:<port>/files/<name>.
 """
+import base64
 import gzip
 import json
 import random
@@ -64,6 +66,9 @@ def register(state, body):
         return Reply.json({"ok": False, "error": "a file has a name"}, status=400)
     entry = {"size": int(value.get("size", 0)), "seed": int(value.get("seed", 1)),
              "modes": dict(value.get("modes") or {}), "requests": 0, "bytesSent": 0, "hangups": 0}
+    if isinstance(value.get("bodyBase64"), str):
+        entry["body"] = base64.b64decode(value["bodyBase64"])
+        entry["size"] = len(entry["body"])
     with state.lock:
         state.data.setdefault("files", {})[value["name"]] = entry
     return Reply.json({"ok": True})
@@ -123,11 +128,13 @@ def serve(state, req):
     if redirects:
         return _chain(state, modes, redirects, name)
     seed = entry["seed"] + (1000 if replaced else 0)
-    data = content(entry["size"], seed)
+    data = entry["body"] if "body" in entry else content(entry["size"], seed)
     etag = '"%d-%d"' % (seed, entry["size"])
     req.checks["etag"] = etag
-    if status:
+    if status and not modes.get("statusWithFile"):
         return Reply(status, b"<html><body>error %d</body></html>" % status, content_type="text/html")
+    if status:
+        return Reply(status, data, {"ETag": etag}, "application/octet-stream")
     effective = {key: value for key, value in modes.items() if key not in ONCE_MODES}
     effective.update(once)
     reply = _ranged(req, effective, data, etag)
