@@ -241,6 +241,73 @@ class FakeServicesTest(unittest.TestCase):
         _, data = self.call("GET", "/_control/files/k")
         self.assertEqual(json.loads(data)["bytesSent"], 100)
 
+    def curl(self, path, *args):
+        """Status line and headers (lower-case names) and the body of curl's answer."""
+        out = subprocess.run(["curl", "-sS", "--max-time", "20", "-D", "-", *args,
+                              "http://127.0.0.1:%d%s" % (self.server.port, path)],
+                             capture_output=True, check=False)
+        head, _, body = out.stdout.partition(b"\r\n\r\n")
+        while body.startswith(b"HTTP/1.1 ") and "-L" in args:  # the answer after the redirects
+            head, _, body = body.partition(b"\r\n\r\n")
+        lines = head.decode("latin-1").split("\r\n")
+        headers = dict((k.strip().lower(), v.strip()) for k, _, v in (line.partition(":") for line in lines[1:]))
+        return int(lines[0].split()[1]) if lines[0] else 0, headers, body
+
+    def test_file_service_download_modes_with_curl(self):
+        self.start()
+        add = lambda name, size=1000, **modes: self.call("POST", "/_control/files", json.dumps(
+            {"name": name, "size": size, "seed": 3, "modes": modes}))
+        add("a", acceptRanges="absent", acceptRangesTimes=1)
+        self.assertNotIn("accept-ranges", self.curl("/files/a", "-I")[1])
+        self.assertEqual(self.curl("/files/a", "-I")[1]["accept-ranges"], "bytes")
+        for value in ("none", "Bytes"):
+            add("v", acceptRanges=value)
+            self.assertEqual(self.curl("/files/v", "-I")[1]["accept-ranges"], value)
+        add("h", headNoLength=True)
+        status, headers, _ = self.curl("/files/h", "-I")
+        self.assertEqual((status, "content-length" in headers), (200, False))
+        self.assertEqual(len(self.curl("/files/h")[2]), 1000)
+        whole = self.curl("/files/h")[2]
+        add("i", ignoreRange=True, ignoreRangeTimes=1)
+        self.assertEqual(self.curl("/files/i", "-r", "0-0")[0], 200)
+        self.assertEqual(self.curl("/files/i", "-r", "0-0")[0], 206)
+        for bad, crange, body in (("start", "bytes 11-19/1000", whole[11:20]), ("total", "bytes 10-19/*", whole[10:20]),
+                                  ("longer", "bytes 10-19/1000", whole[10:21])):
+            add("b", badRange=bad)
+            status, headers, data = self.curl("/files/b", "-r", "10-19")
+            self.assertEqual((status, headers["content-range"], data), (206, crange, body), bad)
+        add("d", contentDisposition='attachment; filename="x.zav"')
+        self.assertEqual(self.curl("/files/d", "-I")[1]["content-disposition"], 'attachment; filename="x.zav"')
+        add("t", size=200000, throttle=400000)
+        started = time.monotonic()
+        self.assertEqual(len(self.curl("/files/t")[2]), 200000)
+        self.assertGreater(time.monotonic() - started, 0.4)
+        for status in (301, 307):
+            add("r%d" % status, redirects=3, redirectStatus=status, redirectTimes=1)
+            code, headers, _ = self.curl("/files/r%d" % status)
+            self.assertEqual(code, status)
+            _, _, data = self.curl("/files/r%d" % status, "-L")
+            self.assertEqual(data, whole)
+        add("f")
+        code, headers, _ = self.curl("/files/toscheme/ftp/f")
+        self.assertEqual((code, headers["location"]), (302, "ftp://127.0.0.1:%d/files/f" % self.server.port))
+        self.assertEqual(self.curl("/files/hop/2/f?status=307")[0], 307)
+        self.assertEqual(self.curl("/files/hop/2/f?status=307", "-L")[2], whole)
+        self.call("POST", "/_control/files", json.dumps({"name": "g", "bodyBase64": "aGVsbG8=",
+                                                         "modes": {"status": 404, "statusWithFile": True}}))
+        self.assertEqual(self.curl("/files/g?v=2")[::2], (404, b"hello"))
+        add("k", size=1000000)
+        subprocess.run(["curl", "-s", "--max-filesize", "1", "-o", "/dev/null",
+                        "http://127.0.0.1:%d/files/k" % self.server.port], check=False)
+        self.curl("/files/k", "-o", "/dev/null")
+        for _ in range(50):
+            stats = json.loads(self.call("GET", "/_control/files/k")[1])
+            if stats["requests"] == 2 and stats["hangups"] == 1:
+                break
+            time.sleep(0.05)
+        self.assertEqual((stats["requests"], stats["hangups"]), (2, 1))
+        self.assertLess(stats["bytesSent"], 2000000)
+
     def test_version_service(self):
         self.start()
         self.call("POST", "/_control/versions", json.dumps(

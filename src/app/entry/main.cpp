@@ -1,4 +1,3 @@
-#include "device/DeviceMonitor.h"
 #include "TAppMonitor.h"
 #include "TApplication.h"
 #include "device/TDeviceManager.h"
@@ -7,13 +6,19 @@
 #include "library/TUserRecordManager.h"
 #include "THttpCommon.h"
 #include "THttpRequestManager.h"
-#include "TNetworkErrorHelper.h"
 #include "TMainWindow.h"
+#include "TNetworkErrorHelper.h"
 #include "TRequestManager.h"
 #include "TTerminationWatcher.h"
 #include "TUpdateInstaller.h"
 #include "TZAVDir.h"
 #include "TZAVSupport.h"
+#include "device/DeviceMonitor.h"
+#include "device/TDeviceManager.h"
+#include "library/THttpDownloadManager.h"
+#include "library/TLibraryManagerNew.h"
+#include "library/TThumbnailManager.h"
+#include "library/TUserRecordManager.h"
 
 #include <QDebug>
 #include <QString>
@@ -51,6 +56,9 @@ void StartSupportLibrary()
 void ShutdownProcessObjects()
 {
     TPlayerManager::Shutdown();
+    // The downloads' writer threads are joined before the request layers go.
+    THttpDownloadManager::Shutdown();
+    TThumbnailManager::Shutdown();
     TLibraryManagerNew::Shutdown();
     TUserRecordManager::Shutdown();
     TDeviceManager::Shutdown();
