@@ -7,8 +7,7 @@
 
 // The main program's record of one opened pen, mostly taken from devicehub's 776-byte
 // device-information block. A plain value, copied freely.
-struct TDeviceInfo
-{
+struct TDeviceInfo {
     static constexpr int kBlockSize = 776;
 
     // The fields the block holds; drive and the names filled later stay empty.
@@ -16,8 +15,11 @@ struct TDeviceInfo
     // The revision number inside a version text: "... svn:1234;..." gives "1234".
     static QString RevisionOf(const QString& versionText);
     bool IsValid() const;
+    // The brand number followed by the identifier in hexadecimal: the pen's name to the account,
+    // download and record services; empty for a default record.
+    QString GetDeviceId() const { return firmwareNumber + QString::fromLatin1(identifier.toHex()); }
 
-    std::int32_t kind = 0; // 1 pen reader, 2 book disk, 3
+    std::int32_t kind = 0;  // 1 pen reader, 2 book disk, 3
     std::int32_t drive = 0; // the drive letter's character code; the device's handle
     QString serial;
     QString model;
