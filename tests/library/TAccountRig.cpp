@@ -6,12 +6,12 @@
 #include <QJsonDocument>
 #include <QObject>
 
-namespace {
-
 QString L(const char* text)
 {
     return QString::fromUtf8(text);
 }
+
+namespace {
 
 QJsonObject UserEntry(const char* password, const char* id)
 {

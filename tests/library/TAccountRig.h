@@ -9,6 +9,9 @@
 #include <QSignalSpy>
 #include <QString>
 
+// Plain literals for the account tests' tables.
+QString L(const char* text);
+
 // The account tests' stand-in: users, pens and records in its tables, and helpers that read
 // what it received.
 class TAccountRig

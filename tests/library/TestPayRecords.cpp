@@ -13,11 +13,6 @@ namespace {
 const QString kPayPath = QStringLiteral("/own/pos/v1/user-center/user/goods/record");
 const QString kDownloadPath = QStringLiteral("/own/pgsm/v1/goods/download");
 
-QString L(const char* text)
-{
-    return QString::fromUtf8(text);
-}
-
 TPayRecordManager* Records()
 {
     return TPayRecordManager::Instance();

@@ -13,11 +13,6 @@ namespace {
 
 const QString kLogin = QStringLiteral("/own/pls/v1/tavelo/login");
 
-QString L(const char* text)
-{
-    return QString::fromUtf8(text);
-}
-
 QStringList g_log;
 QtMessageHandler g_previous = nullptr;
 

@@ -12,11 +12,6 @@ namespace {
 const QString kCheck = QStringLiteral("/open/dms/brand-service/v1/relations-check");
 const QString kBind = QStringLiteral("/open/dms/brand-service/v1/relations");
 
-QString L(const char* text)
-{
-    return QString::fromUtf8(text);
-}
-
 TUserDeviceBindManager* Binds()
 {
     return TUserDeviceBindManager::Instance();
