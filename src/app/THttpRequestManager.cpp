@@ -43,7 +43,7 @@ QString SignTime(const QDateTime& now)
     const QDate d = now.date();
     const QTime t = now.time();
     QString text;
-    for (int part : { d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second() })
+    for (int part : {d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second()})
         text += QString::number(part);
     return text;
 }
@@ -66,8 +66,7 @@ void THttpRequestManager::Shutdown()
 }
 
 THttpRequestManager::THttpRequestManager()
-    : m_manager(new QNetworkAccessManager())
-    , m_ticketManager(new QNetworkAccessManager())
+    : m_manager(new QNetworkAccessManager()), m_ticketManager(new QNetworkAccessManager())
 {
     connect(m_manager, &QNetworkAccessManager::finished, this, &THttpRequestManager::OnFinished);
 }
@@ -85,7 +84,7 @@ THttpRequestManager::~THttpRequestManager()
 
 bool THttpRequestManager::Get(QObject* requester, QNetworkRequest request)
 {
-    return Send(requester, std::move(request), { EVerb::Get, "THttpRequestManager::Get", kFormType, {} });
+    return Send(requester, std::move(request), {EVerb::Get, "THttpRequestManager::Get", kFormType, {}});
 }
 
 bool THttpRequestManager::Get(QObject* requester, const QString& url)
@@ -95,7 +94,7 @@ bool THttpRequestManager::Get(QObject* requester, const QString& url)
 
 bool THttpRequestManager::Head(QObject* requester, QNetworkRequest request)
 {
-    return Send(requester, std::move(request), { EVerb::Head, "THttpRequestManager::Head", {}, {} });
+    return Send(requester, std::move(request), {EVerb::Head, "THttpRequestManager::Head", {}, {}});
 }
 
 bool THttpRequestManager::Head(QObject* requester, const QString& url)
@@ -106,14 +105,14 @@ bool THttpRequestManager::Head(QObject* requester, const QString& url)
 bool THttpRequestManager::Post(QObject* requester, QNetworkRequest request, const QByteArray& body, bool isJson)
 {
     return Send(requester, std::move(request),
-        { EVerb::Post, "THttpRequestManager::Post", isJson ? kJsonType : kFormType, body });
+                {EVerb::Post, "THttpRequestManager::Post", isJson ? kJsonType : kFormType, body});
 }
 
 bool THttpRequestManager::Post(QObject* requester, QNetworkRequest request, QHttpMultiPart* parts)
 {
     if (!parts)
         return false;
-    return Send(requester, std::move(request), { EVerb::Post, "THttpRequestManager::Post", {}, {}, parts });
+    return Send(requester, std::move(request), {EVerb::Post, "THttpRequestManager::Post", {}, {}, parts});
 }
 
 bool THttpRequestManager::Post(QObject* requester, const QString& url, QHttpMultiPart* parts)
@@ -134,7 +133,7 @@ bool THttpRequestManager::Post(QObject* requester, const QString& url, TJsonArra
 bool THttpRequestManager::Put(QObject* requester, QNetworkRequest request, const QByteArray& body, bool isJson)
 {
     return Send(requester, std::move(request),
-        { EVerb::Put, "THttpRequestManager::Put", isJson ? kJsonType : kFormType, body });
+                {EVerb::Put, "THttpRequestManager::Put", isJson ? kJsonType : kFormType, body});
 }
 
 bool THttpRequestManager::Put(QObject* requester, const QString& url, TJsonObject& record)
@@ -214,11 +213,12 @@ bool THttpRequestManager::AddTokenOrTicket(QNetworkRequest& request)
 bool THttpRequestManager::GetTicketSubject(const QString& url, QString& subject)
 {
     using TGetter = QString (TCommonApp::*)() const;
-    static const TGetter kDeviceManager[] = { &TCommonApp::GetBrandInfoUrl, &TCommonApp::GetRelationsCheckUrl,
-        &TCommonApp::GetBindDeviceUrl, &TCommonApp::GetDeviceLossStatusUrl, &TCommonApp::GetDeviceNormalStatusUrl,
-        &TCommonApp::GetMyDevicesUrl, &TCommonApp::GetDevicesUrl, &TCommonApp::GetUserRelationsUrl,
-        &TCommonApp::GetBrandsUrl, &TCommonApp::GetModelNameUrl, &TCommonApp::GetDeviceModifyUrl,
-        &TCommonApp::GetRelationsUnbindUrl, &TCommonApp::GetDeviceModelUrl };
+    static const TGetter kDeviceManager[] = {
+        &TCommonApp::GetBrandInfoUrl,        &TCommonApp::GetRelationsCheckUrl,     &TCommonApp::GetBindDeviceUrl,
+        &TCommonApp::GetDeviceLossStatusUrl, &TCommonApp::GetDeviceNormalStatusUrl, &TCommonApp::GetMyDevicesUrl,
+        &TCommonApp::GetDevicesUrl,          &TCommonApp::GetUserRelationsUrl,      &TCommonApp::GetBrandsUrl,
+        &TCommonApp::GetModelNameUrl,        &TCommonApp::GetDeviceModifyUrl,       &TCommonApp::GetRelationsUnbindUrl,
+        &TCommonApp::GetDeviceModelUrl};
     const TCommonApp* store = TCommonApp::Instance();
     for (TGetter getter : kDeviceManager) {
         if (url.contains((store->*getter)(), Qt::CaseInsensitive)) {
@@ -351,7 +351,7 @@ void THttpRequestManager::OnFinished(QNetworkReply* reply)
 void THttpRequestManager::TakeToken(QNetworkReply* reply)
 {
     const QByteArray token = reply->rawHeader("token");
-    if (token.isEmpty() || token == m_token)
+    if (token.isEmpty() || token == m_token || reply->request().attribute(KeepSessionTokenAttribute).toBool())
         return;
     if (!TServerBase::Contains(TCommonApp::Instance()->GetTaveloServer(), reply->url())) {
         qWarning() << "THttpRequestManager::OnFinished"

@@ -26,6 +26,11 @@ class THttpRequestManager : public QObject
 {
     Q_OBJECT
 public:
+    // A request with this attribute set to true never changes the session token: a "token"
+    // header of its reply is not taken (a check's throw-away login sends it).
+    static constexpr QNetworkRequest::Attribute KeepSessionTokenAttribute = static_cast<QNetworkRequest::Attribute>(
+        QNetworkRequest::User + 1);
+
     static THttpRequestManager* Instance();
     // Aborts what is still pending and deletes the manager; run before the application object goes.
     static void Shutdown();
@@ -57,21 +62,14 @@ public:
 
 signals:
     void Finished(QObject* requester, QString url, QNetworkReply::NetworkError error, QString errorString,
-        int statusCode, QByteArray data);
+                  int statusCode, QByteArray data);
 
 public slots:
     void OnFinished(QNetworkReply* reply);
 
 private:
-    enum class EVerb
-    {
-        Get,
-        Head,
-        Post,
-        Put
-    };
-    struct TSend
-    {
+    enum class EVerb { Get, Head, Post, Put };
+    struct TSend {
         EVerb verb;
         const char* name;
         QByteArray contentType;

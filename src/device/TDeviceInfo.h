@@ -7,8 +7,7 @@
 
 // The main program's record of one opened pen, mostly taken from devicehub's 776-byte
 // device-information block. A plain value, copied freely.
-struct TDeviceInfo
-{
+struct TDeviceInfo {
     static constexpr int kBlockSize = 776;
 
     // The fields the block holds; drive and the names filled later stay empty.
@@ -20,7 +19,7 @@ struct TDeviceInfo
     // hexadecimal digits; empty for a default record.
     QString GetDeviceId() const;
 
-    std::int32_t kind = 0; // 1 pen reader, 2 book disk, 3
+    std::int32_t kind = 0;  // 1 pen reader, 2 book disk, 3
     std::int32_t drive = 0; // the drive letter's character code; the device's handle
     QString serial;
     QString model;

@@ -2,8 +2,8 @@
 
 #include <QString>
 
-// Shop names by shop id for the goods views. No shop list is fetched yet, so every name is
-// empty.
+// Shop names by shop id for the goods views, from the shop map once it has been made; empty
+// before.
 class TShopNameLookup
 {
 public:

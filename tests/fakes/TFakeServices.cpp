@@ -31,9 +31,14 @@ bool TFakeServices::Start(const TOptions& options)
     if (!m_dir.isValid() || m_process.state() != QProcess::NotRunning)
         return false;
     m_tls = options.tls;
-    QStringList args { ScriptPath(), QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--keys-dir"),
-        KeysDir(), QStringLiteral("--record"), m_dir.filePath(QStringLiteral("records.jsonl")),
-        QStringLiteral("--watch-stdin") };
+    QStringList args{ScriptPath(),
+                     QStringLiteral("--port"),
+                     QStringLiteral("0"),
+                     QStringLiteral("--keys-dir"),
+                     KeysDir(),
+                     QStringLiteral("--record"),
+                     m_dir.filePath(QStringLiteral("records.jsonl")),
+                     QStringLiteral("--watch-stdin")};
     if (!options.systemId.isEmpty())
         args << QStringLiteral("--system-id") << options.systemId;
     if (options.tls)
@@ -42,7 +47,8 @@ bool TFakeServices::Start(const TOptions& options)
     m_process.start(QStringLiteral(TAVELO_FAKES_PYTHON3), args);
     if (!m_process.waitForStarted(kStartMs))
         return false;
-    while (!m_process.canReadLine() && m_process.waitForReadyRead(kStartMs)) { }
+    while (!m_process.canReadLine() && m_process.waitForReadyRead(kStartMs)) {
+    }
     const QByteArray line = m_process.readLine().trimmed();
     if (!line.startsWith("READY ")) {
         Stop();
@@ -68,7 +74,7 @@ void TFakeServices::Stop()
 QString TFakeServices::Origin() const
 {
     return (m_tls ? QStringLiteral("https://127.0.0.1:") : QStringLiteral("http://127.0.0.1:"))
-        + QString::number(m_port);
+           + QString::number(m_port);
 }
 
 QString TFakeServices::BaseUrl(const QString& service) const
@@ -78,8 +84,9 @@ QString TFakeServices::BaseUrl(const QString& service) const
 
 void TFakeServices::WriteServerUrls(const QString& serverIniPath) const
 {
-    static const std::pair<const char*, const char*> kKeys[] = { { "taveloserver", "own" }, { "openserver", "open" },
-        { "monserver", "mon" }, { "homeserver", "home" }, { "isliserver", "isli" }, { "feedbackserver", "feedback" } };
+    static const std::pair<const char*, const char*> kKeys[] = {
+        {"taveloserver", "own"}, {"openserver", "open"}, {"monserver", "mon"},
+        {"homeserver", "home"},  {"isliserver", "isli"}, {"feedbackserver", "feedback"}};
     QSettings ini(serverIniPath, QSettings::IniFormat);
     for (const auto& key : kKeys)
         ini.setValue(QLatin1String("url/") + QLatin1String(key.first), BaseUrl(QLatin1String(key.second)));
@@ -135,6 +142,11 @@ bool TFakeServices::SetVersions(const QJsonObject& versions)
     return Control("POST", "versions", QJsonDocument(versions).toJson(QJsonDocument::Compact));
 }
 
+bool TFakeServices::SetAccounts(const QJsonObject& accounts)
+{
+    return Control("POST", "accounts", QJsonDocument(accounts).toJson(QJsonDocument::Compact));
+}
+
 bool TFakeServices::AddFile(const QJsonObject& file)
 {
     return Control("POST", "files", QJsonDocument(file).toJson(QJsonDocument::Compact));
@@ -152,10 +164,10 @@ QByteArray TFakeServices::FileContent(qint64 size, int seed)
 {
     QProcess python;
     python.start(QStringLiteral(TAVELO_FAKES_PYTHON3),
-        { QStringLiteral("-c"),
-            QStringLiteral("import random,sys; sys.stdout.buffer.write(random.Random(%1).randbytes(%2))")
-                .arg(seed)
-                .arg(size) });
+                 {QStringLiteral("-c"),
+                  QStringLiteral("import random,sys; sys.stdout.buffer.write(random.Random(%1).randbytes(%2))")
+                      .arg(seed)
+                      .arg(size)});
     if (!python.waitForFinished(60000))
         return QByteArray();
     return python.readAllStandardOutput();
@@ -173,7 +185,7 @@ quint16 TFakeServices::FreePort()
 
 // One HTTP/1.0 exchange over a blocking socket; true for a 200 answer.
 bool TFakeServices::Control(const QByteArray& method, const QByteArray& action, const QByteArray& body,
-    QByteArray* replyBody)
+                            QByteArray* replyBody)
 {
     QSslSocket socket;
     if (m_tls) {
@@ -188,8 +200,8 @@ bool TFakeServices::Control(const QByteArray& method, const QByteArray& action, 
         if (!socket.waitForConnected(kControlMs))
             return false;
     }
-    socket.write(method + " /_control/" + action
-        + " HTTP/1.0\r\nHost: 127.0.0.1\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+    socket.write(method + " /_control/" + action + " HTTP/1.0\r\nHost: 127.0.0.1\r\nContent-Length: "
+                 + QByteArray::number(body.size()) + "\r\n\r\n" + body);
     QByteArray reply;
     while (socket.waitForReadyRead(kControlMs))
         reply += socket.readAll();

@@ -13,8 +13,7 @@
 class TFakeServices
 {
 public:
-    struct TOptions
-    {
+    struct TOptions {
         bool tls = false; // serve https with the test certificate (TlsCertFile)
         QString systemId; // the system identifier the ticket service expects
     };
@@ -46,6 +45,9 @@ public:
     bool Reset();
     // The version service's replies: {"check": {systemName: reply}, "products": {product: reply}}.
     bool SetVersions(const QJsonObject& versions);
+    // The account services' tables (see tavelo_fakes/services/account.py): {"users", "pens",
+    // "records", "shops"}.
+    bool SetAccounts(const QJsonObject& accounts);
     // Registers a file of the file service (see tavelo_fakes/services/files.py):
     // {"name", "size", "seed", "modes"}; it is served at BaseUrl("files") + "/" + name.
     bool AddFile(const QJsonObject& file);

@@ -1,0 +1,191 @@
+"""The account services: login, pen relations, pay and download records, shops.
+
+Tables go in by POST /_control/accounts:
+  {"users": {name: {"password": plain, "userId": id}},
+   "pens": {deviceId: bound userId or null},
+   "records": {userId: {"pay": [...], "download": [...]}},   ("" is the anonymous user)
+   "shops": [{"id": 12, "name": "..."}]}
+Tokens: each successful login books a fresh token under its user ("" for anonymous),
+and so does a rule with headers {"token": ...} (under the user of the request). Every
+own-server request records checks.tokenUser (None for no or an unknown token).
+  POST /own/pls/v1/tavelo/login         checks.bodyExact (the four members, compact,
+                                        keys sorted); unknown user "01020201", wrong
+                                        digest "01020202"; anonymous succeeds
+  GET  /open/dms/brand-service/v1/relations-check   BINDED, UNBIND or REJECT
+  POST /open/dms/brand-service/v1/relations         checks.bodyExact; binds the pen
+  GET  /own/pos/v1/user-center/user/goods/record    paged, "page" echoed,
+                                        checks.tokenMatchesUser against userId
+  GET  /own/pgsm/v1/goods/download      paged by the token's user
+  GET  /own/pss/v1/shop-list
+"""
+import hashlib
+import json
+
+from ..messages import Reply
+from ..rules import _matches
+
+LOGIN = "/pls/v1/tavelo/login"
+CHECK = "/dms/brand-service/v1/relations-check"
+BIND = "/dms/brand-service/v1/relations"
+RECORDS = "/pos/v1/user-center/user/goods/record"
+DOWNLOADS = "/pgsm/v1/goods/download"
+SHOPS = "/pss/v1/shop-list"
+SUCCESS = "00000000"
+
+
+def _tables(state):
+    return state.data.setdefault("account", {"users": {}, "pens": {}, "records": {}, "shops": [],
+                                             "tokens": {}, "count": 0})
+
+
+def _book(state, user_id, token=None):
+    with state.lock:
+        tables = _tables(state)
+        tables["count"] += 1
+        token = token or "tok-%d" % tables["count"]
+        tables["tokens"][token] = user_id
+    return token
+
+
+def _json_body(req):
+    text = req.body.decode("utf-8", "replace")
+    try:
+        value = json.loads(text)
+    except ValueError:
+        value = None
+    return text, value if isinstance(value, dict) else {}
+
+
+def _exact(text, value, keys):
+    canonical = json.dumps({k: value.get(k) for k in keys}, separators=(",", ":"),
+                           ensure_ascii=False, sort_keys=True)
+    return set(value) == set(keys) and all(isinstance(value[k], str) for k in keys) and text == canonical
+
+
+def _arg(req, name):
+    return req.args.get(name, [""])[0]
+
+
+def _login_user(state, name):
+    user = _tables(state)["users"].get(name)
+    return user.get("userId", "") if isinstance(user, dict) else None
+
+
+def login(state, req):
+    text, value = _json_body(req)
+    req.checks["bodyExact"] = _exact(text, value, ("brandId", "deviceId", "password", "username"))
+    name = value.get("username", "")
+    if not name:
+        token = _book(state, "")
+        return Reply.json({"resultCode": SUCCESS, "resultMsg": "success",
+                           "data": {"token": token, "loginStatus": "0", "userId": ""}})
+    user = _tables(state)["users"].get(name)
+    if not isinstance(user, dict):
+        return Reply.json({"resultCode": "01020201", "resultMsg": "no such user", "data": None})
+    digest = hashlib.md5(str(user.get("password", "")).encode("utf-8")).hexdigest()
+    if value.get("password") != digest:
+        return Reply.json({"resultCode": "01020202", "resultMsg": "wrong password", "data": None})
+    token = _book(state, user.get("userId", ""))
+    return Reply.json({"resultCode": SUCCESS, "resultMsg": "success",
+                       "data": {"token": token, "loginStatus": "1", "userId": user.get("userId", "")}})
+
+
+def relations_check(state, req):
+    for name in ("systemId", "userAccount", "deviceId"):
+        req.checks[name] = _arg(req, name)
+    pens = _tables(state)["pens"]
+    device = _arg(req, "deviceId")
+    bound = pens.get(device)
+    state_text = "UNBIND" if not bound else ("BINDED" if bound == _arg(req, "userAccount") else "REJECT")
+    return Reply.json({"resultCode": SUCCESS, "resultMsg": "success", "data": state_text})
+
+
+def bind(state, req):
+    text, value = _json_body(req)
+    req.checks["bodyExact"] = _exact(text, value, ("deviceId", "systemId", "userAccount"))
+    with state.lock:
+        pens = _tables(state)["pens"]
+        device = value.get("deviceId", "")
+        if pens.get(device) and pens[device] != value.get("userAccount"):
+            return Reply.json({"resultCode": "DMS-00020007", "resultMsg": "bound to another account"})
+        pens[device] = value.get("userAccount")
+    return Reply.json({"resultCode": SUCCESS, "resultMsg": "success", "data": None})
+
+
+def _page(items, page_text, rows_text):
+    try:
+        page, rows = max(1, int(page_text)), max(1, int(rows_text))
+    except ValueError:
+        page, rows = 1, 100
+    return page, items[(page - 1) * rows:page * rows]
+
+
+def pay_records(state, req):
+    user = _arg(req, "userId")
+    req.checks["tokenMatchesUser"] = req.checks.get("tokenUser") == user
+    items = _tables(state)["records"].get(user, {}).get("pay", [])
+    page, rows = _page(items, _arg(req, "page"), _arg(req, "rows"))
+    return Reply.json({"resultCode": SUCCESS, "resultMsg": "success",
+                       "data": {"records": rows, "page": page}})
+
+
+def download_records(state, req):
+    user = req.checks.get("tokenUser") or ""
+    items = _tables(state)["records"].get(user, {}).get("download", [])
+    page, rows = _page(items, _arg(req, "pageIndex"), _arg(req, "pageRows"))
+    return Reply.json({"resultCode": SUCCESS, "resultMsg": "success",
+                       "data": {"pageDataList": rows, "pageIndex": page}})
+
+
+def shop_list(state, req):
+    return Reply.json({"resultCode": SUCCESS, "resultMsg": "success", "data": _tables(state)["shops"]})
+
+
+def _rule_token(state, path, method):
+    """The "token" header that the rule for this request will send, if any (the rule is not used up)."""
+    with state.rules._lock:
+        for rule in state.rules._rules:
+            if _matches(rule, method, path):
+                return (rule.get("headers") or {}).get("token")
+    return None
+
+
+def inspect(state, req):
+    if req.service != "own":
+        return
+    tokens = _tables(state)["tokens"]
+    user = tokens.get(req.headers.get("token")) if "token" in req.headers else None
+    req.checks["tokenUser"] = user
+    header_token = _rule_token(state, "/own" + req.path, req.method)
+    if header_token:
+        if req.path == LOGIN:
+            _, value = _json_body(req)
+            user = _login_user(state, value.get("username", "")) if value.get("username") else ""
+        _book(state, user if user is not None else "", header_token)
+
+
+def handle_control(state, method, action, body):
+    if action != "accounts" or method != "POST":
+        return None
+    try:
+        value = json.loads(body or b"{}")
+    except ValueError:
+        value = None
+    if not isinstance(value, dict):
+        return Reply.json({"ok": False, "error": "accounts is an object"}, status=400)
+    with state.lock:
+        tables = _tables(state)
+        for key in ("users", "pens", "records"):
+            tables[key] = dict(value.get(key) or {})
+        tables["shops"] = list(value.get("shops") or [])
+    return Reply.json({"ok": True})
+
+
+ROUTES = {
+    ("own", LOGIN): login,
+    ("open", CHECK): relations_check,
+    ("open", BIND): bind,
+    ("own", RECORDS): pay_records,
+    ("own", DOWNLOADS): download_records,
+    ("own", SHOPS): shop_list,
+}
