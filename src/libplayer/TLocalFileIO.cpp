@@ -8,6 +8,7 @@ namespace libplayer {
 
 TLocalFileIO::~TLocalFileIO()
 {
+    closeGate();
     Stop();
 }
 

@@ -60,6 +60,7 @@ TNetworkFileIO::TNetworkFileIO()
 
 TNetworkFileIO::~TNetworkFileIO()
 {
+    closeGate();
     Stop();
 }
 

@@ -3,7 +3,10 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <condition_variable>
 #include <cstdio>
+#include <memory>
+#include <mutex>
 
 namespace AV {
 
@@ -33,11 +36,32 @@ public:
     // The engine gives the input up: a blocked read returns at once and later reads fail.
     virtual void cancelRead() { }
 
+    // The engine's calls into an input pass this gate, so that an input can end them before it
+    // goes: Enter fails once the gate is closed; Close cancels the reads and waits for the calls
+    // inside to leave.
+    class Gate
+    {
+    public:
+        bool Enter();
+        void Leave();
+        void Close(MediaIO* io);
+
+    private:
+        std::mutex m_lock;
+        std::condition_variable m_left;
+        int m_inside = 0;
+        bool m_closed = false;
+    };
+    std::shared_ptr<Gate> gate() const { return m_gate; }
+
 protected:
     virtual void onUrlChanged() { }
+    // Every input calls this first in its destructor, while its own members still exist.
+    void closeGate();
 
 private:
     QString m_url;
+    std::shared_ptr<Gate> m_gate = std::make_shared<Gate>();
 };
 
 } // namespace AV
