@@ -1,6 +1,7 @@
 // The playback facade end to end at engine level: clips made by ffmpeg, read through the media
 // inputs, played with null audio.
 #include "fakes/TFakeServices.h"
+#include "libplayer/PlayerTestSupport.h"
 #include "libplayer/TDownloadManager.h"
 #include "libplayer/TLocalFileIO.h"
 #include "libplayer/TNetworkFileIO.h"
@@ -107,7 +108,10 @@ private slots:
     void stopAndDestroyDuringABlockedRead();
 
 private:
-    QString MakeClip(const QString& name, const QStringList& options);
+    QString MakeClip(const QString& name, const QStringList& options)
+    {
+        return playertest::MakeClip(m_dir.filePath(name), options);
+    }
     static qint64 ProbeDurationMs(const QString& path);
 
     QTemporaryDir m_dir;
@@ -120,17 +124,6 @@ void TestAVPlayer::initTestCase()
     QVERIFY(m_dir.isValid());
     m_mp3 = MakeClip(QStringLiteral("one.mp3"), { QStringLiteral("--seconds"), QStringLiteral("1") });
     QVERIFY(!m_mp3.isEmpty());
-}
-
-QString TestAVPlayer::MakeClip(const QString& name, const QStringList& options)
-{
-    QProcess generator;
-    generator.setProcessChannelMode(QProcess::ForwardedChannels);
-    generator.start(QString::fromUtf8(qgetenv("TAVELO_PYTHON3")),
-        QStringList { QString::fromUtf8(qgetenv("TAVELO_SOURCE_DIR")) + QStringLiteral("/tests/fixtures/make_media.py"),
-            m_dir.filePath(name) }
-            + options);
-    return generator.waitForFinished(120000) && generator.exitCode() == 0 ? m_dir.filePath(name) : QString();
 }
 
 qint64 TestAVPlayer::ProbeDurationMs(const QString& path)
@@ -249,14 +242,7 @@ void TestAVPlayer::playsAnHttpClipWhileItDownloads()
     input.Stop();
 
     // Every block in the cache is the media's own, as an independent reader of the record sees it.
-    QProcess decoder;
-    decoder.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    decoder.start(QString::fromUtf8(qgetenv("TAVELO_PYTHON3")),
-        { QString::fromUtf8(qgetenv("TAVELO_SOURCE_DIR")) + QStringLiteral("/tests/libplayer/decode_rec.py"),
-            cache + QStringLiteral("_rec"), clip, cache });
-    QVERIFY(decoder.waitForFinished(60000));
-    QCOMPARE(decoder.exitCode(), 0);
-    const QJsonObject decoded = QJsonDocument::fromJson(decoder.readAllStandardOutput()).object();
+    const QJsonObject decoded = playertest::DecodeRecord(cache, clip);
     QVERIFY(decoded.value(QStringLiteral("present")).toArray().size() >= 3);
 }
 

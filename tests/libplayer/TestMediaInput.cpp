@@ -1,6 +1,7 @@
 // The media inputs: a local file, and an HTTP media fetched block by block into its cache file
 // from the loopback stand-in while the engine reads.
 #include "fakes/TFakeServices.h"
+#include "libplayer/PlayerTestSupport.h"
 #include "libplayer/TDownloadManager.h"
 #include "libplayer/TFilePartRecord.h"
 #include "libplayer/TLocalFileIO.h"
@@ -21,14 +22,6 @@ using libplayer::TNetworkFileIO;
 namespace {
 
 constexpr qint64 kBlock = libplayer::TFilePartRecord::kBlockSize;
-
-QByteArray MediaBytes(qint64 size, int seed)
-{
-    QByteArray bytes(int(size), Qt::Uninitialized);
-    for (qint64 i = 0; i < size; ++i)
-        bytes[int(i)] = char((7 * i + 13 * (i >> 9) + 29 * (i >> 19) + seed) & 0xff);
-    return bytes;
-}
 
 QByteArray Read(TNetworkFileIO& input, qint64 maxSize, qint64* result = nullptr)
 {
@@ -133,7 +126,7 @@ void TestMediaInput::prepareFetchesHeadAndTail()
     QCOMPARE(prepared.size(), 1);
     QCOMPARE(prepared[0].at(0).toString(), url);
     QCOMPARE(Ranges(QStringLiteral("p.mp4")), ranges);
-    QCOMPARE(libplayer::TSignatureTable::Instance().GetData(), MediaBytes(size, 9).left(1024));
+    QCOMPARE(libplayer::TSignatureTable::Instance().GetData(), playertest::StandInMediaBytes(size, 9).left(1024));
     QCOMPARE(input->size(), size);
     QCOMPARE(input->position(), qint64(0));
 }
@@ -151,14 +144,14 @@ void TestMediaInput::secondPreparationSendsNothing()
     QCOMPARE(prepared.size(), 1);
     QCOMPARE(Ranges(QStringLiteral("again.mp4")).size(), 2);
     QVERIFY(input->seek(size - 5));
-    QCOMPARE(Read(*input, 5), MediaBytes(size, 9).right(5));
+    QCOMPARE(Read(*input, 5), playertest::StandInMediaBytes(size, 9).right(5));
     QCOMPARE(Ranges(QStringLiteral("again.mp4")).size(), 2);
 }
 
 void TestMediaInput::readsAndSeeks()
 {
     const qint64 size = 3 * kBlock + 100;
-    const QByteArray media = MediaBytes(size, 9);
+    const QByteArray media = playertest::StandInMediaBytes(size, 9);
     auto input = NewInput();
     input->PrepareData(Url(QStringLiteral("rs.mp4"), size), QString(), m_dir->filePath(QStringLiteral("c")), size);
     QCOMPARE(Ranges(QStringLiteral("rs.mp4")).size(), 2);
@@ -257,7 +250,7 @@ void TestMediaInput::stopOrCancelEndABlockedRead()
 
 void TestMediaInput::localFile()
 {
-    const QByteArray media = MediaBytes(5000, 3);
+    const QByteArray media = playertest::StandInMediaBytes(5000, 3);
     const QString path = m_dir->filePath(QStringLiteral("song.mp3"));
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly) && file.write(media) == media.size());

@@ -3,11 +3,14 @@
 #include "libplayer/av/AudioOutput.h"
 #include "libplayer/av/EngineSource.h"
 #include "libplayer/av/MediaIO.h"
+#include "libplayer/av/VideoRenderer.h"
 
 #include <QDebug>
+#include <QElapsedTimer>
 #include <QtGlobal>
 #include <clocale>
 #include <mpv/client.h>
+#include <mpv/render.h>
 
 namespace AV {
 
@@ -68,6 +71,8 @@ AVPlayer::AVPlayer(QObject* parent)
 AVPlayer::~AVPlayer()
 {
     stop();
+    // The render context goes before the handle.
+    DetachRenderer();
     if (m_mpv) {
         // No wakeup reaches this object once the callback is gone.
         mpv_set_wakeup_callback(m_mpv, nullptr, nullptr);
@@ -83,6 +88,40 @@ void AVPlayer::Wakeup(void* context)
 void AVPlayer::setInput(MediaIO* input)
 {
     m_input = input;
+}
+
+void AVPlayer::setRenderer(VideoRenderer* renderer)
+{
+    if (renderer == m_renderer)
+        return;
+    DetachRenderer();
+    m_renderer = renderer;
+    if (!renderer || !m_mpv)
+        return;
+    mpv_render_param params[] = {
+        { MPV_RENDER_PARAM_API_TYPE, const_cast<char*>(MPV_RENDER_API_TYPE_SW) },
+        { MPV_RENDER_PARAM_INVALID, nullptr },
+    };
+    if (mpv_render_context_create(&m_render, m_mpv, params) < 0) {
+        qDebug() << "AV::AVPlayer::setRenderer"
+                 << "Error: no software render context";
+        m_render = nullptr;
+        return;
+    }
+    renderer->Attach(this, m_render);
+    mpv_set_property_string(m_mpv, "vid", "auto");
+}
+
+void AVPlayer::DetachRenderer()
+{
+    if (m_mpv)
+        mpv_set_property_string(m_mpv, "vid", "no");
+    if (m_renderer)
+        m_renderer->Attach(nullptr, nullptr);
+    if (m_render) {
+        mpv_render_context_free(m_render);
+        m_render = nullptr;
+    }
 }
 
 void AVPlayer::setEngineFlag(const char* name, bool value)
@@ -169,6 +208,23 @@ void AVPlayer::stop()
     m_entry = -1;
     if (wasPlaying)
         emit stopped();
+}
+
+void AVPlayer::WaitForClose(EngineSource& source)
+{
+    // The engine cancels the stream's reads as it stops. Frames are taken meanwhile, so a video
+    // output waiting for its frame to be drawn never holds the engine up; the wait is bounded.
+    QElapsedTimer timer;
+    timer.start();
+    while (!source.WaitClosed(20)) {
+        if (m_renderer)
+            m_renderer->RenderFrame();
+        if (timer.elapsed() > kCloseWaitMs) {
+            qDebug() << "AV::AVPlayer::stop"
+                     << "Warning: the engine did not close its input in time";
+            return;
+        }
+    }
 }
 
 void AVPlayer::DrainEvents()

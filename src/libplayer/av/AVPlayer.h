@@ -2,6 +2,7 @@
 
 #include "libplayer/av/MediaIO.h"
 #include "libplayer/av/MediaStatus.h"
+#include "libplayer/av/VideoRenderer.h"
 
 #include <QObject>
 #include <QPointer>
@@ -9,6 +10,7 @@
 
 struct mpv_handle;
 struct mpv_event;
+struct mpv_render_context;
 
 namespace AV {
 
@@ -33,6 +35,9 @@ public:
     void setInput(MediaIO* input);
     MediaIO* input() const { return m_input; }
     void setBufferMode(int /*mode*/) { }
+    // The surface video is drawn on (not owned); without one the engine decodes no video.
+    void setRenderer(VideoRenderer* renderer);
+    VideoRenderer* renderer() const { return m_renderer; }
     bool isPlaying() const { return m_playing; }
     bool isPaused() const { return m_paused; }
     qint64 duration() const { return m_duration; }
@@ -66,9 +71,13 @@ private:
     void HandleEndFile(const mpv_event& event);
     void SetStatus(MediaStatus status);
     void Command(const char* const* args, bool wait);
+    void DetachRenderer();
+    void WaitForClose(EngineSource& source);
 
     mpv_handle* m_mpv = nullptr;
+    mpv_render_context* m_render = nullptr;
     AudioOutput* m_audio = nullptr;
+    QPointer<VideoRenderer> m_renderer;
     QPointer<MediaIO> m_input;
     std::shared_ptr<EngineSource> m_source;
     qint64 m_entry = -1;
