@@ -9,7 +9,7 @@ PACKAGES=(
   libssl-dev libmpv-dev libqpdf-dev libmupdf-dev libgumbo-dev libopenjp2-7-dev libjbig2dec0-dev
   libmujs-dev libharfbuzz-dev libbrotli-dev libudev-dev libhidapi-dev libgtest-dev libgmock-dev
   xvfb xauth curl openssl zip iproute2 python3 python3-zmq python3-serial
-  nginx-light
+  nginx-light mpv
   ffmpeg
   fonts-wqy-microhei
 )

@@ -181,9 +181,12 @@ void TestAVPlayer::pauseResumeSeekMuteVolume()
     QSignalSpy started(&player, &AVPlayer::started);
     QSignalSpy statuses(&player, &AVPlayer::mediaStatusChanged);
     player.setInput(&input);
+    // Set without waiting, so the engine's value follows soon after.
     player.audio()->setVolume(2.0);
-    QCOMPARE(player.engineNumber("volume"), 200.0);
+    QTRY_COMPARE(player.engineNumber("volume"), 200.0);
     player.audio()->setVolume(-4.0);
+    QCOMPARE(player.audio()->volume(), 2.0);
+    QTest::qWait(50);
     QCOMPARE(player.engineNumber("volume"), 200.0);
     player.audio()->setMute(true);
     QCOMPARE(player.audio()->isMute(), true);

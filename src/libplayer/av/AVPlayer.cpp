@@ -109,13 +109,18 @@ void AVPlayer::setRenderer(VideoRenderer* renderer)
         return;
     }
     renderer->Attach(this, m_render);
-    mpv_set_property_string(m_mpv, "vid", "auto");
+    SetEngineText("vid", "auto");
+}
+
+void AVPlayer::SetEngineText(const char* name, const char* value)
+{
+    if (m_mpv)
+        mpv_set_property_async(m_mpv, 0, name, MPV_FORMAT_STRING, &value);
 }
 
 void AVPlayer::DetachRenderer()
 {
-    if (m_mpv)
-        mpv_set_property_string(m_mpv, "vid", "no");
+    SetEngineText("vid", "no");
     if (m_renderer)
         m_renderer->Attach(nullptr, nullptr);
     if (m_render) {
@@ -124,17 +129,19 @@ void AVPlayer::DetachRenderer()
     }
 }
 
+// Properties are set without waiting: a core busy with a video output that waits for this thread
+// to take its frame would otherwise hold both up.
 void AVPlayer::setEngineFlag(const char* name, bool value)
 {
     int flag = value ? 1 : 0;
     if (m_mpv)
-        mpv_set_property(m_mpv, name, MPV_FORMAT_FLAG, &flag);
+        mpv_set_property_async(m_mpv, 0, name, MPV_FORMAT_FLAG, &flag);
 }
 
 void AVPlayer::setEngineNumber(const char* name, double value)
 {
     if (m_mpv)
-        mpv_set_property(m_mpv, name, MPV_FORMAT_DOUBLE, &value);
+        mpv_set_property_async(m_mpv, 0, name, MPV_FORMAT_DOUBLE, &value);
 }
 
 double AVPlayer::engineNumber(const char* name) const

@@ -43,7 +43,8 @@ public:
     qint64 duration() const { return m_duration; }
     qint64 position() const { return m_position; }
 
-    // The engine's own properties, for the audio output and for checks.
+    // The engine's own properties, for the audio output and for checks; set without waiting, read
+    // with a wait (checks only).
     void setEngineFlag(const char* name, bool value);
     void setEngineNumber(const char* name, double value);
     double engineNumber(const char* name) const;
@@ -72,6 +73,7 @@ private:
     void SetStatus(MediaStatus status);
     void Command(const char* const* args, bool wait);
     void DetachRenderer();
+    void SetEngineText(const char* name, const char* value);
     void WaitForClose(EngineSource& source);
 
     mpv_handle* m_mpv = nullptr;

@@ -37,7 +37,14 @@ VideoRenderer::~VideoRenderer()
 
 void VideoRenderer::Updated(void* context)
 {
-    QMetaObject::invokeMethod(static_cast<VideoRenderer*>(context), "update", Qt::QueuedConnection);
+    QMetaObject::invokeMethod(static_cast<VideoRenderer*>(context), "OnEngineUpdate", Qt::QueuedConnection);
+}
+
+void VideoRenderer::OnEngineUpdate()
+{
+    // Rendered at once, visible or not: the engine's video output waits for its frame to be taken.
+    RenderFrame();
+    update();
 }
 
 void VideoRenderer::Attach(AVPlayer* player, mpv_render_context* context)
@@ -74,11 +81,14 @@ void VideoRenderer::RenderFrame()
     int size[2] = { m_image.width(), m_image.height() };
     size_t stride = size_t(m_image.bytesPerLine());
     char format[] = "rgb0";
+    // The GUI thread never sleeps until a frame's display time.
+    int block = 0;
     mpv_render_param params[] = {
         { MPV_RENDER_PARAM_SW_SIZE, size },
         { MPV_RENDER_PARAM_SW_FORMAT, format },
         { MPV_RENDER_PARAM_SW_STRIDE, &stride },
         { MPV_RENDER_PARAM_SW_POINTER, m_image.bits() },
+        { MPV_RENDER_PARAM_BLOCK_FOR_TARGET_TIME, &block },
         { MPV_RENDER_PARAM_INVALID, nullptr },
     };
     mpv_render_context_render(m_context, params);

@@ -37,6 +37,9 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
 
+private slots:
+    void OnEngineUpdate();
+
 private:
     VideoRenderer();
     static void Updated(void* context);
