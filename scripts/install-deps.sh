@@ -10,7 +10,7 @@ PACKAGES=(
   libmujs-dev libharfbuzz-dev libbrotli-dev libudev-dev libhidapi-dev libsystemd-dev libgtest-dev libgmock-dev
   dosfstools
   xvfb xauth curl openssl zip iproute2 python3 python3-zmq python3-serial qpdf mupdf-tools
-  nginx-light
+  nginx-light mpv
   ffmpeg
   fonts-wqy-microhei
   clang-format

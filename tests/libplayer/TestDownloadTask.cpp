@@ -1,5 +1,6 @@
 // Ranged downloads and size probes against the loopback HTTP stand-in (its media service).
 #include "fakes/TFakeServices.h"
+#include "libplayer/PlayerTestSupport.h"
 #include "libplayer/TDownloadManager.h"
 #include "libplayer/TDownloadTask.h"
 #include "libplayer/THttpCommon.h"
@@ -23,13 +24,6 @@ constexpr qint64 kBlock = 524288;
 constexpr int kWaitMs = 20000;
 
 // The bytes the stand-in serves for a media of this size and seed.
-QByteArray MediaBytes(qint64 size, int seed)
-{
-    QByteArray bytes(int(size), Qt::Uninitialized);
-    for (qint64 i = 0; i < size; ++i)
-        bytes[int(i)] = char((7 * i + 13 * (i >> 9) + 29 * (i >> 19) + seed) & 0xff);
-    return bytes;
-}
 
 // The final state of a task run on this thread, or 0 when none came in time.
 int RunToEnd(TDownloadTask& task, QSignalSpy& states)
@@ -202,7 +196,7 @@ void TestDownloadTask::rangedRequests()
     QCOMPARE(task.GetRangeStart(), start);
     const QByteArray data = task.GetData();
     QCOMPARE(data.size(), delivered);
-    QVERIFY(data == MediaBytes(size, 5).mid(int(start), delivered));
+    QVERIFY(data == playertest::StandInMediaBytes(size, 5).mid(int(start), delivered));
     if (state == libplayer::DS_Finished) {
         QVERIFY(!progress.isEmpty());
         QCOMPARE(progress.last().at(0).toLongLong(), qint64(delivered));
@@ -260,7 +254,7 @@ void TestDownloadTask::startTaskOnlyIfListed()
     manager.StartTask(task, false);
     QTRY_COMPARE(states.size(), 2);
     QCOMPARE(states.last().at(0).value<DownloadState>(), libplayer::DS_Finished);
-    QCOMPARE(task->GetData(), MediaBytes(1000, 5));
+    QCOMPARE(task->GetData(), playertest::StandInMediaBytes(1000, 5));
     task->deleteLater();
 }
 

@@ -1,13 +1,14 @@
 // Two threads on one cache record, and two threads checking file types; built with
-// ThreadSanitizer, where they meet through std::mutex only.
+// ThreadSanitizer, where they meet through std::mutex only. GoogleTest, since Qt Test's watchdog
+// thread meets the main thread through Qt, which is not built for ThreadSanitizer.
 #include "libplayer/TFileManager.h"
 #include "libplayer/TFilePartRecord.h"
 #include "libplayer/TSignatureTable.h"
 
 #include <QFile>
 #include <QTemporaryDir>
-#include <QtTest>
 #include <atomic>
+#include <gtest/gtest.h>
 #include <thread>
 
 using libplayer::TFileManager;
@@ -26,21 +27,13 @@ QByteArray BlockBytes(int block)
 
 } // namespace
 
-class TestPlayerThreadsTsan : public QObject
-{
-    Q_OBJECT
-private slots:
-    void recordReadAndWrittenFromTwoThreads();
-    void twoThreadsCheckingTypes();
-};
-
-void TestPlayerThreadsTsan::recordReadAndWrittenFromTwoThreads()
+TEST(PlayerThreads, RecordReadAndWrittenFromTwoThreads)
 {
     QTemporaryDir dir;
-    QVERIFY(dir.isValid());
+    ASSERT_TRUE(dir.isValid());
     const QString url = QStringLiteral("http://localhost/clip.mp4");
     TFileManager manager;
-    QVERIFY(manager.StartRecord(url, dir.filePath(QStringLiteral("cache")), kBlocks * kBlock));
+    ASSERT_TRUE(manager.StartRecord(url, dir.filePath(QStringLiteral("cache")), kBlocks * kBlock));
 
     // The writer stores blocks from the back while the reader asks for missing runs and reads
     // whatever is present, as the download thread and the engine's reading thread do.
@@ -67,20 +60,20 @@ void TestPlayerThreadsTsan::recordReadAndWrittenFromTwoThreads()
     });
     writer.join();
     reader.join();
-    QCOMPARE(wrong.load(), 0);
+    EXPECT_EQ(wrong.load(), 0);
     QMap<qint64, qint64> missing;
-    QVERIFY(manager.GetFixDownloadBytes(url, 0, kBlocks * kBlock - 1, missing));
-    QVERIFY(missing.isEmpty());
+    EXPECT_TRUE(manager.GetFixDownloadBytes(url, 0, kBlocks * kBlock - 1, missing));
+    EXPECT_TRUE(missing.isEmpty());
     manager.Close();
 }
 
-void TestPlayerThreadsTsan::twoThreadsCheckingTypes()
+TEST(PlayerThreads, TwoThreadsCheckingTypes)
 {
     QTemporaryDir dir;
-    QVERIFY(dir.isValid());
+    ASSERT_TRUE(dir.isValid());
     const QString wav = dir.filePath(QStringLiteral("clip.wav"));
     QFile file(wav);
-    QVERIFY(file.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("RIFF\x24\0\0\0WAVEfmt ", 16);
     file.close();
 
@@ -105,8 +98,5 @@ void TestPlayerThreadsTsan::twoThreadsCheckingTypes()
     std::thread second(check, mp3, QStringLiteral("MP3"));
     first.join();
     second.join();
-    QCOMPARE(wrong.load(), 0);
+    EXPECT_EQ(wrong.load(), 0);
 }
-
-QTEST_APPLESS_MAIN(TestPlayerThreadsTsan)
-#include "TestPlayerThreadsTsan.moc"

@@ -1,5 +1,6 @@
 // The cache file and its "_rec" record, alone and through the file manager, with the record's
 // bytes checked by an independent reader (decode_rec.py).
+#include "libplayer/PlayerTestSupport.h"
 #include "libplayer/TFileManager.h"
 #include "libplayer/TFilePartRecord.h"
 #include "libplayer/TRecordFile.h"
@@ -107,14 +108,7 @@ QJsonObject TestRecordFile::Decode(const QString& data, const QByteArray& media)
     const QString mediaPath = Path(QStringLiteral("media.bin"));
     if (!WriteAll(mediaPath, media))
         return QJsonObject();
-    QProcess decoder;
-    decoder.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    decoder.start(QString::fromUtf8(qgetenv("TAVELO_PYTHON3")),
-        { QString::fromUtf8(qgetenv("TAVELO_SOURCE_DIR")) + QStringLiteral("/tests/libplayer/decode_rec.py"),
-            data + QStringLiteral("_rec"), mediaPath, data });
-    if (!decoder.waitForFinished(60000) || decoder.exitCode() != 0)
-        return QJsonObject();
-    return QJsonDocument::fromJson(decoder.readAllStandardOutput()).object();
+    return playertest::DecodeRecord(data, mediaPath);
 }
 
 void TestRecordFile::shortLastPieceMovesTheWritePositionByABlock()

@@ -1,5 +1,6 @@
 // File-type signature rules: the built-in table, the MPEG frame test, both branches, files made
 // by ffmpeg, and the rule language itself.
+#include "libplayer/PlayerTestSupport.h"
 #include "libplayer/TCombiMatchRegur.h"
 #include "libplayer/TSignatureRuleParser.h"
 #include "libplayer/TSignatureTable.h"
@@ -53,7 +54,10 @@ private slots:
 
 private:
     QString Path(const QString& name) const { return m_dir.filePath(name); }
-    QString MakeClip(const QString& name, const QStringList& options);
+    QString MakeClip(const QString& name, const QStringList& options)
+    {
+        return playertest::MakeClip(m_dir.filePath(name), options);
+    }
 
     QTemporaryDir m_dir;
 };
@@ -219,19 +223,6 @@ void TestSignatureTable::fileChecks()
     QVERIFY(WriteAll(Path(QStringLiteral("empty.mkv")), QByteArray()));
     QFile::link(Path(QStringLiteral("clip.wav")), Path(QStringLiteral("link.wav")));
     QCOMPARE(TSignatureTable::Instance().VerifyFileType(Path(name), type), fits);
-}
-
-QString TestSignatureTable::MakeClip(const QString& name, const QStringList& options)
-{
-    QProcess generator;
-    generator.setProcessChannelMode(QProcess::ForwardedChannels);
-    generator.start(QString::fromUtf8(qgetenv("TAVELO_PYTHON3")),
-        QStringList { QString::fromUtf8(qgetenv("TAVELO_SOURCE_DIR")) + QStringLiteral("/tests/fixtures/make_media.py"),
-            Path(name) }
-            + options);
-    if (!generator.waitForFinished(120000) || generator.exitCode() != 0)
-        return QString();
-    return Path(name);
 }
 
 void TestSignatureTable::filesMadeByFfmpeg_data()

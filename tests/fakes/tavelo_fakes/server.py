@@ -56,6 +56,9 @@ class Handler(BaseHTTPRequestHandler):
     server_version = "TaveloFake/1"
 
     def setup(self):
+        # Head and body go out as separate writes; without this, Nagle's algorithm holds the
+        # last piece of a body until the client's delayed acknowledgement.
+        self.request.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
         if isinstance(self.request, ssl.SSLSocket):
             self.request.settimeout(10)
             try:

@@ -1,13 +1,15 @@
 """Media files with byte ranges (RFC 7233): GET /media/<name>?size=N&seed=S.
 
 Byte i of a media is (7*i + 13*(i >> 9) + 29*(i >> 19) + seed) & 0xff, so a test can compute it
-and every 524288-byte block differs from the others. A single "bytes=" range gives 206 with
+and every 524288-byte block differs from the others; with file=PATH the media is that file's
+bytes instead, for a file below the test's own folder ($TAVELO_TEST_ROOT) only. A single "bytes=" range gives 206 with
 Content-Range, an unsatisfiable one 416; anything else the whole media with 200. Failure modes,
 by query: cut=N sends N body bytes of the reply and closes the connection; ignoreRange=1 answers
 200 with the whole media whatever the Range; stallAfter=K answers the first K requests to the
 path and then never answers (until the server stops). Rules still apply on top (status, headers,
 delayMs, drop, times).
 """
+import os
 import re
 import threading
 
@@ -53,8 +55,24 @@ def _range(header, size):
     return start, end
 
 
+def _file_bytes(req):
+    """The bytes of the file the request names, or None when it names none or one outside the test."""
+    path = req.args.get("file", [None])[-1]
+    root = os.environ.get("TAVELO_TEST_ROOT")
+    if not path or not root:
+        return None
+    real = os.path.realpath(path)
+    if not real.startswith(os.path.realpath(root) + os.sep) or not os.path.isfile(real):
+        return None
+    with open(real, "rb") as f:
+        return f.read()
+
+
 def media(state, req):
-    size = _arg(req, "size", 1000000)
+    data = _file_bytes(req)
+    if "file" in req.args and data is None:
+        return Reply(404, b"", None, None)
+    size = len(data) if data is not None else _arg(req, "size", 1000000)
     seed = _arg(req, "seed", 1)
     with state.lock:
         counts = state.data.setdefault("media", {})
@@ -66,7 +84,8 @@ def media(state, req):
         reply = Reply(200, b"")
         reply.stall = True
         return reply
-    data = media_bytes(size, seed)
+    if data is None:
+        data = media_bytes(size, seed)
     span = None if _arg(req, "ignoreRange", 0) else _range(req.headers.get("range"), size)
     if span == "unsatisfiable":
         reply = Reply(416, b"", {"Content-Range": "bytes */%d" % size}, None)

@@ -1,0 +1,243 @@
+// Player start benchmark: how long libplayer takes from the start of a media's preparation to
+// its first playback restart, for a 1 s MP3 and a test-pattern video with a sine track (larger
+// than three cache blocks), from the local file and from a loopback URL (cold cache, then warm),
+// beside Debian's mpv player on the same files and URLs (--idle, null outputs, loadfile over its
+// JSON IPC socket, timed to its playback-restart event). Prints the median of each row.
+//
+// usage: player_start_bench [--runs N] (default 20)
+#include "fakes/TFakeServices.h"
+#include "libplayer/TDownloadManager.h"
+#include "libplayer/TLocalFileIO.h"
+#include "libplayer/TNetworkFileIO.h"
+#include "libplayer/av/AVPlayer.h"
+#include "libplayer/av/VideoRenderer.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+#include <QUrl>
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int kTimeoutMs = 20000;
+
+struct TClip
+{
+    QString name;
+    QString path;
+    bool video = false;
+};
+
+double Median(std::vector<double> values)
+{
+    if (values.empty())
+        return -1;
+    std::sort(values.begin(), values.end());
+    const size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+bool MakeClip(const QString& path, const QStringList& options)
+{
+    QProcess generator;
+    generator.setProcessChannelMode(QProcess::ForwardedChannels);
+    generator.start(QStringLiteral("/usr/bin/python3"),
+        QStringList { QStringLiteral(TAVELO_SOURCE_PATH "/tests/fixtures/make_media.py"), path } + options);
+    return generator.waitForFinished(120000) && generator.exitCode() == 0;
+}
+
+// Waits in the event loop until done() holds or the time is up; the elapsed ms, or -1.
+template <typename TDone> double WaitFor(QElapsedTimer& timer, TDone done)
+{
+    while (!done()) {
+        if (timer.elapsed() > kTimeoutMs)
+            return -1;
+        QEventLoop loop;
+        QTimer::singleShot(1, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+// libplayer: preparation start to the player's started signal. One player per clip kind serves
+// every run, as one player serves a host's items; its video surface is shown (offscreen).
+class TOurPlayer
+{
+public:
+    explicit TOurPlayer(bool video)
+    {
+        if (video) {
+            m_renderer.reset(AV::VideoRenderer::create(AV::VideoRendererId_Widget));
+            m_renderer->resize(320, 240);
+            m_renderer->show();
+            m_player.setRenderer(m_renderer.get());
+        }
+        QObject::connect(&m_player, &AV::AVPlayer::started, [this]() { m_started = true; });
+    }
+    ~TOurPlayer() { m_player.setRenderer(nullptr); }
+
+    double Time(const TClip& clip, const QString& url, const QString& cache)
+    {
+        std::unique_ptr<libplayer::TMediaIO> input;
+        m_started = false;
+        QElapsedTimer timer;
+        timer.start();
+        if (url.isEmpty()) {
+            input = std::make_unique<libplayer::TLocalFileIO>();
+            input->PrepareData(clip.path, QString());
+        } else {
+            auto network = std::make_unique<libplayer::TNetworkFileIO>();
+            network->SetDownloadManager(&m_downloads);
+            network->PrepareData(url, QString(), cache, QFileInfo(clip.path).size());
+            input = std::move(network);
+        }
+        m_player.setInput(input.get());
+        m_player.play();
+        const double ms = WaitFor(timer, [this]() { return m_started; });
+        m_player.stop();
+        input->Stop();
+        return ms;
+    }
+
+private:
+    libplayer::TDownloadManager m_downloads;
+    std::unique_ptr<AV::VideoRenderer> m_renderer;
+    AV::AVPlayer m_player;
+    bool m_started = false;
+};
+
+// Debian's mpv over its IPC socket: loadfile to the playback-restart event.
+class TMpvReference
+{
+public:
+    bool Start(const QString& socketPath)
+    {
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start(QStringLiteral("mpv"),
+            { QStringLiteral("--idle"), QStringLiteral("--no-config"), QStringLiteral("--no-terminal"),
+                QStringLiteral("--ao=null"), QStringLiteral("--vo=null"),
+                QStringLiteral("--input-ipc-server=") + socketPath });
+        if (!m_process.waitForStarted(5000))
+            return false;
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < 5000) {
+            m_socket.connectToServer(socketPath);
+            if (m_socket.waitForConnected(200))
+                return true;
+            QThread::msleep(20);
+        }
+        return false;
+    }
+    ~TMpvReference()
+    {
+        m_socket.abort();
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.terminate();
+            if (!m_process.waitForFinished(3000)) {
+                m_process.kill();
+                m_process.waitForFinished(3000);
+            }
+        }
+    }
+    double Time(const QString& target)
+    {
+        Send({ QStringLiteral("stop") });
+        Drain(100);
+        QElapsedTimer timer;
+        timer.start();
+        Send({ QStringLiteral("loadfile"), target });
+        while (timer.elapsed() < kTimeoutMs) {
+            if (!m_socket.canReadLine() && !m_socket.waitForReadyRead(kTimeoutMs))
+                break;
+            while (m_socket.canReadLine()) {
+                const QJsonObject event = QJsonDocument::fromJson(m_socket.readLine()).object();
+                if (event.value(QStringLiteral("event")).toString() == QLatin1String("playback-restart"))
+                    return double(timer.nsecsElapsed()) / 1e6;
+            }
+        }
+        return -1;
+    }
+
+private:
+    void Send(const QStringList& command)
+    {
+        const QJsonObject message { { QStringLiteral("command"), QJsonArray::fromStringList(command) } };
+        m_socket.write(QJsonDocument(message).toJson(QJsonDocument::Compact) + '\n');
+        m_socket.flush();
+    }
+    void Drain(int ms)
+    {
+        while (m_socket.waitForReadyRead(ms))
+            m_socket.readAll();
+    }
+
+    QProcess m_process;
+    QLocalSocket m_socket;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    qputenv("TAVELO_TEST_AUDIO_OUTPUT", "null");
+    QApplication app(argc, argv);
+    int runs = 20;
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (qstrcmp(argv[i], "--runs") == 0)
+            runs = std::max(1, atoi(argv[i + 1]));
+    }
+    QTemporaryDir dir;
+    // The stand-in serves files below this folder only.
+    qputenv("TAVELO_TEST_ROOT", dir.path().toUtf8());
+    std::vector<TClip> clips = { { QStringLiteral("mp3 1 s"), dir.filePath(QStringLiteral("one.mp3")), false },
+        { QStringLiteral("video 8 s"), dir.filePath(QStringLiteral("pattern.mp4")), true } };
+    if (!MakeClip(clips[0].path, { QStringLiteral("--seconds"), QStringLiteral("1") })
+        || !MakeClip(clips[1].path,
+            { QStringLiteral("--video"), QStringLiteral("320x240"), QStringLiteral("--seconds"), QStringLiteral("8"),
+                QStringLiteral("--video-bitrate"), QStringLiteral("2M") })) {
+        std::fprintf(stderr, "player_start_bench: the clips could not be made (ffmpeg)\n");
+        return 1;
+    }
+    TFakeServices server;
+    TMpvReference mpv;
+    if (!server.Start({}) || !mpv.Start(dir.filePath(QStringLiteral("mpv.socket")))) {
+        std::fprintf(stderr, "player_start_bench: the HTTP stand-in or mpv did not start\n");
+        return 1;
+    }
+    std::printf("%-10s %-12s %12s %12s\n", "clip", "source", "libplayer ms", "mpv ms");
+    for (const TClip& clip : clips) {
+        const QString url = server.BaseUrl(QStringLiteral("media")) + QStringLiteral("/")
+            + QFileInfo(clip.path).fileName() + QStringLiteral("?file=")
+            + QString::fromUtf8(QUrl::toPercentEncoding(clip.path));
+        std::vector<double> local, cold, warm, mpvLocal, mpvUrl;
+        TOurPlayer ours(clip.video);
+        for (int run = 0; run < runs; ++run) {
+            local.push_back(ours.Time(clip, QString(), QString()));
+            const QString cache = dir.filePath(QStringLiteral("cache-%1").arg(run));
+            cold.push_back(ours.Time(clip, url, cache));
+            warm.push_back(ours.Time(clip, url, cache));
+            mpvLocal.push_back(mpv.Time(clip.path));
+            mpvUrl.push_back(mpv.Time(url));
+        }
+        const QByteArray name = clip.name.toUtf8();
+        std::printf("%-10s %-12s %12.1f %12.1f\n", name.constData(), "local file", Median(local), Median(mpvLocal));
+        std::printf("%-10s %-12s %12.1f %12.1f\n", name.constData(), "URL, cold", Median(cold), Median(mpvUrl));
+        std::printf("%-10s %-12s %12.1f %12s\n", name.constData(), "URL, warm", Median(warm), "-");
+    }
+    return 0;
+}

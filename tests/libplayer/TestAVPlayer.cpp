@@ -1,0 +1,314 @@
+// The playback facade end to end at engine level: clips made by ffmpeg, read through the media
+// inputs, played with null audio.
+#include "fakes/TFakeServices.h"
+#include "libplayer/PlayerTestSupport.h"
+#include "libplayer/TDownloadManager.h"
+#include "libplayer/TLocalFileIO.h"
+#include "libplayer/TNetworkFileIO.h"
+#include "libplayer/av/AVPlayer.h"
+#include "libplayer/av/AudioOutput.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+
+using AV::AVPlayer;
+
+namespace {
+
+constexpr int kPlayMs = 20000;
+
+// An input over bytes in memory that fails after a number of bytes, or blocks there until the
+// engine cancels.
+class TScriptedInput : public AV::MediaIO
+{
+public:
+    TScriptedInput(const QByteArray& bytes, qint64 failAt, bool block)
+        : m_bytes(bytes)
+        , m_failAt(failAt)
+        , m_block(block)
+    {
+    }
+    ~TScriptedInput() override { closeGate(); }
+
+    QString name() const override { return QStringLiteral("scripted"); }
+    bool isSeekable() const override { return true; }
+    qint64 read(char* data, qint64 maxSize) override
+    {
+        const qint64 pos = m_position;
+        if (pos >= m_failAt) {
+            if (m_block) {
+                std::unique_lock<std::mutex> lock(m_lock);
+                blocked = true;
+                m_wake.wait(lock, [this]() { return m_cancelled; });
+            }
+            return -1;
+        }
+        const qint64 count = std::min({ maxSize, m_failAt - pos, qint64(m_bytes.size()) - pos });
+        memcpy(data, m_bytes.constData() + pos, size_t(count));
+        m_position = pos + count;
+        return count;
+    }
+    bool seek(qint64 offset, int) override
+    {
+        if (offset < 0 || offset > m_bytes.size())
+            return false;
+        m_position = offset;
+        return true;
+    }
+    qint64 position() const override { return m_position; }
+    qint64 size() const override { return m_bytes.size(); }
+    void cancelRead() override
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_cancelled = true;
+        m_wake.notify_all();
+    }
+
+    std::atomic<bool> blocked { false };
+
+private:
+    const QByteArray m_bytes;
+    const qint64 m_failAt;
+    const bool m_block;
+    std::atomic<qint64> m_position { 0 };
+    std::mutex m_lock;
+    std::condition_variable m_wake;
+    bool m_cancelled = false;
+};
+
+int Count(const QSignalSpy& spy, AV::MediaStatus status)
+{
+    int count = 0;
+    for (const QList<QVariant>& args : spy)
+        count += args.at(0).value<AV::MediaStatus>() == status ? 1 : 0;
+    return count;
+}
+
+} // namespace
+
+class TestAVPlayer : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void playsALocalClipToItsEnd();
+    void pauseResumeSeekMuteVolume();
+    void playsAnHttpClipWhileItDownloads();
+    void invalidBytesEndAsInvalidMedia();
+    void failingInputEndsAsInvalidMedia();
+    void stopAndDestroyDuringABlockedRead_data();
+    void stopAndDestroyDuringABlockedRead();
+
+private:
+    QString MakeClip(const QString& name, const QStringList& options)
+    {
+        return playertest::MakeClip(m_dir.filePath(name), options);
+    }
+    static qint64 ProbeDurationMs(const QString& path);
+
+    QTemporaryDir m_dir;
+    QString m_mp3;
+};
+
+void TestAVPlayer::initTestCase()
+{
+    qputenv("TAVELO_TEST_AUDIO_OUTPUT", "null");
+    QVERIFY(m_dir.isValid());
+    m_mp3 = MakeClip(QStringLiteral("one.mp3"), { QStringLiteral("--seconds"), QStringLiteral("1") });
+    QVERIFY(!m_mp3.isEmpty());
+}
+
+qint64 TestAVPlayer::ProbeDurationMs(const QString& path)
+{
+    QProcess probe;
+    probe.start(QStringLiteral("ffprobe"),
+        { QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
+            QStringLiteral("format=duration"), QStringLiteral("-of"), QStringLiteral("csv=p=0"), path });
+    probe.waitForFinished(30000);
+    return qRound64(probe.readAllStandardOutput().trimmed().toDouble() * 1000.0);
+}
+
+void TestAVPlayer::playsALocalClipToItsEnd()
+{
+    libplayer::TLocalFileIO input;
+    input.PrepareData(m_mp3, QString());
+    AVPlayer player;
+    QSignalSpy started(&player, &AVPlayer::started);
+    QSignalSpy durations(&player, &AVPlayer::durationChanged);
+    QSignalSpy positions(&player, &AVPlayer::positionChanged);
+    QSignalSpy statuses(&player, &AVPlayer::mediaStatusChanged);
+    QList<int> order;
+    connect(&player, &AVPlayer::started, this, [&]() { order << 1; });
+    connect(&player, &AVPlayer::durationChanged, this, [&]() { order << 2; });
+    connect(&player, &AVPlayer::positionChanged, this, [&]() {
+        if (order.isEmpty() || order.last() != 3)
+            order << 3;
+    });
+    connect(&player, &AVPlayer::mediaStatusChanged, this, [&](AV::MediaStatus status) {
+        if (status == AV::EndOfMedia)
+            order << 4;
+    });
+    player.setInput(&input);
+    player.play();
+    QTRY_COMPARE_WITH_TIMEOUT(Count(statuses, AV::EndOfMedia), 1, kPlayMs);
+    QTest::qWait(200);
+    QCOMPARE(started.size(), 1);
+    QCOMPARE(durations.size(), 1);
+    QVERIFY(qAbs(durations[0].at(0).toLongLong() - ProbeDurationMs(m_mp3)) <= 50);
+    QVERIFY(positions.size() >= 2);
+    for (int i = 1; i < positions.size(); ++i)
+        QVERIFY(positions[i].at(0).toLongLong() > positions[i - 1].at(0).toLongLong());
+    QCOMPARE(order, QList<int>({ 1, 2, 3, 4 }));
+    QCOMPARE(Count(statuses, AV::InvalidMedia), 0);
+    QVERIFY(!player.isPlaying());
+}
+
+void TestAVPlayer::pauseResumeSeekMuteVolume()
+{
+    const QString clip = MakeClip(QStringLiteral("long.mp3"), { QStringLiteral("--seconds"), QStringLiteral("4") });
+    QVERIFY(!clip.isEmpty());
+    libplayer::TLocalFileIO input;
+    input.PrepareData(clip, QString());
+    AVPlayer player;
+    QSignalSpy started(&player, &AVPlayer::started);
+    QSignalSpy statuses(&player, &AVPlayer::mediaStatusChanged);
+    player.setInput(&input);
+    // Set without waiting, so the engine's value follows soon after.
+    player.audio()->setVolume(2.0);
+    QTRY_COMPARE(player.engineNumber("volume"), 200.0);
+    player.audio()->setVolume(-4.0);
+    QCOMPARE(player.audio()->volume(), 2.0);
+    QTest::qWait(50);
+    QCOMPARE(player.engineNumber("volume"), 200.0);
+    player.audio()->setMute(true);
+    QCOMPARE(player.audio()->isMute(), true);
+    player.play();
+    QTRY_COMPARE_WITH_TIMEOUT(started.size(), 1, kPlayMs);
+    player.pause(true);
+    QVERIFY(player.isPaused());
+    QTest::qWait(300);
+    const qint64 pausedAt = player.position();
+    QTest::qWait(400);
+    QVERIFY(qAbs(player.position() - pausedAt) < 100);
+    player.seek(3000);
+    QTRY_VERIFY_WITH_TIMEOUT(player.position() >= 2900, kPlayMs);
+    player.pause(false);
+    QVERIFY(!player.isPaused());
+    QTRY_COMPARE_WITH_TIMEOUT(Count(statuses, AV::EndOfMedia), 1, kPlayMs);
+    QCOMPARE(started.size(), 1);
+}
+
+void TestAVPlayer::playsAnHttpClipWhileItDownloads()
+{
+    // 100 s at 128 kbit/s: four blocks, of which the preparation fetches the first and the last.
+    const QString clip
+        = MakeClip(QStringLiteral("hundred.mp3"), { QStringLiteral("--seconds"), QStringLiteral("100") });
+    QVERIFY(!clip.isEmpty());
+    const qint64 size = QFileInfo(clip).size();
+    QVERIFY(size > 3 * 524288);
+    TFakeServices fake;
+    QVERIFY(fake.Start({}));
+    const QString url = fake.BaseUrl(QStringLiteral("media")) + QStringLiteral("/hundred.mp3?file=")
+        + QString::fromUtf8(QUrl::toPercentEncoding(clip));
+    const QString cache = m_dir.filePath(QStringLiteral("hundred.cache"));
+    libplayer::TDownloadManager downloads;
+    libplayer::TNetworkFileIO input;
+    input.SetDownloadManager(&downloads);
+    QSignalSpy prepared(&input, &libplayer::TNetworkFileIO::sigPrepareFinished);
+    input.PrepareData(url, QString(), cache, size);
+    QCOMPARE(prepared.size(), 1);
+    QCOMPARE(fake.Requests(QStringLiteral("/media/hundred.mp3")).size(), 2);
+
+    AVPlayer player;
+    QSignalSpy started(&player, &AVPlayer::started);
+    QSignalSpy durations(&player, &AVPlayer::durationChanged);
+    QSignalSpy statuses(&player, &AVPlayer::mediaStatusChanged);
+    player.setInput(&input);
+    player.play();
+    QTRY_COMPARE_WITH_TIMEOUT(started.size(), 1, kPlayMs);
+    player.seek(50000);
+    QTRY_VERIFY_WITH_TIMEOUT(player.position() >= 50000, kPlayMs);
+    QTRY_VERIFY_WITH_TIMEOUT(fake.Requests(QStringLiteral("/media/hundred.mp3")).size() >= 3, kPlayMs);
+    player.seek(99000);
+    QTRY_COMPARE_WITH_TIMEOUT(Count(statuses, AV::EndOfMedia), 1, kPlayMs);
+    QCOMPARE(durations.size(), 1);
+    QVERIFY(qAbs(durations[0].at(0).toLongLong() - ProbeDurationMs(clip)) <= 50);
+    QCOMPARE(Count(statuses, AV::InvalidMedia), 0);
+    input.Stop();
+
+    // Every block in the cache is the media's own, as an independent reader of the record sees it.
+    const QJsonObject decoded = playertest::DecodeRecord(cache, clip);
+    QVERIFY(decoded.value(QStringLiteral("present")).toArray().size() >= 3);
+}
+
+void TestAVPlayer::invalidBytesEndAsInvalidMedia()
+{
+    TScriptedInput input(QByteArray(20000, 'x'), 1 << 30, false);
+    AVPlayer player;
+    QSignalSpy started(&player, &AVPlayer::started);
+    QSignalSpy statuses(&player, &AVPlayer::mediaStatusChanged);
+    player.setInput(&input);
+    player.play();
+    QTRY_COMPARE_WITH_TIMEOUT(Count(statuses, AV::InvalidMedia), 1, kPlayMs);
+    QCOMPARE(Count(statuses, AV::EndOfMedia), 0);
+    QCOMPARE(started.size(), 0);
+}
+
+void TestAVPlayer::failingInputEndsAsInvalidMedia()
+{
+    QFile file(m_mp3);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    TScriptedInput input(bytes, bytes.size() / 2, false);
+    AVPlayer player;
+    QSignalSpy statuses(&player, &AVPlayer::mediaStatusChanged);
+    player.setInput(&input);
+    player.play();
+    QTRY_COMPARE_WITH_TIMEOUT(Count(statuses, AV::InvalidMedia), 1, kPlayMs);
+    QTest::qWait(200);
+    QCOMPARE(Count(statuses, AV::EndOfMedia), 0);
+}
+
+void TestAVPlayer::stopAndDestroyDuringABlockedRead_data()
+{
+    QTest::addColumn<bool>("destroy");
+    QTest::newRow("stop") << false;
+    QTest::newRow("destroy") << true;
+}
+
+void TestAVPlayer::stopAndDestroyDuringABlockedRead()
+{
+    QFETCH(bool, destroy);
+    QFile file(m_mp3);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    TScriptedInput input(bytes, bytes.size() / 2, true);
+    auto player = std::make_unique<AVPlayer>();
+    QSignalSpy statuses(player.get(), &AVPlayer::mediaStatusChanged);
+    player->setInput(&input);
+    player->play();
+    QTRY_VERIFY_WITH_TIMEOUT(input.blocked, kPlayMs);
+    QElapsedTimer timer;
+    timer.start();
+    if (destroy) {
+        player.reset();
+    } else {
+        player->stop();
+        QVERIFY(!player->isPlaying());
+        QTest::qWait(200);
+        QCOMPARE(Count(statuses, AV::EndOfMedia), 0);
+        QCOMPARE(Count(statuses, AV::InvalidMedia), 0);
+    }
+    QVERIFY2(timer.elapsed() < 2500, qPrintable(QString::number(timer.elapsed())));
+}
+
+QTEST_GUILESS_MAIN(TestAVPlayer)
+#include "TestAVPlayer.moc"
