@@ -160,11 +160,13 @@ void TestPlayerManager::playsACodeOfAZav()
 {
     auto manager = Make({Goods(m_zav, 3)});
     QSignalSpy lists(manager.get(), &TPlayerManager::SigPlayListUrl);
+    int listsBefore = 0;
     QSignalSpy infos(manager.get(), &TPlayerManager::SigSetInfo);
     QSignalSpy statuses(manager.get(), &TPlayerManager::PlayStatusChanged);
     const TZavCode code(0, kPrefix, 101);
+    listsBefore = lists.size();
     QMetaObject::invokeMethod(manager.get(), "SigPlayZavCode", Q_ARG(TZavCode, code));
-    QVERIFY(lists.wait(5000));
+    QTRY_COMPARE_WITH_TIMEOUT(lists.size(), 1, 5000);
     QCOMPARE(statuses.first().first().value<EPlayStatus>(), PlayListSent);
     const QList<TPlayerInfo> items = lists.first().first().value<QList<TPlayerInfo>>();
     QCOMPARE(items.size(), 1);
@@ -181,8 +183,9 @@ void TestPlayerManager::playsACodeOfAZav()
     // The second code of the same container plays from the open file.
     QTRY_VERIFY_WITH_TIMEOUT(!manager->IsPlaying(), 5000);
     const TZavCode second(0, kPrefix, 102);
+    listsBefore = lists.size();
     QMetaObject::invokeMethod(manager.get(), "SigPlayZavCode", Q_ARG(TZavCode, second));
-    QVERIFY(lists.wait(5000));
+    QTRY_VERIFY_WITH_TIMEOUT(lists.size() > listsBefore, 5000);
     const QList<TPlayerInfo> again = lists.last().first().value<QList<TPlayerInfo>>();
     QCOMPARE(Fetch(again.first().url), TContentFixtures::Pattern(2000, 102));
 }
@@ -193,15 +196,19 @@ void TestPlayerManager::busyWhileThePageHoldsItsAnswer()
     m_holdAnswer = true;
     QSignalSpy statuses(manager.get(), &TPlayerManager::PlayStatusChanged);
     QSignalSpy lists(manager.get(), &TPlayerManager::SigPlayListUrl);
+    int listsBefore = 0;
     const TZavCode code(0, kPrefix, 101);
+    listsBefore = lists.size();
     QMetaObject::invokeMethod(manager.get(), "SigPlayZavCode", Q_ARG(TZavCode, code));
     QTRY_COMPARE_WITH_TIMEOUT(statuses.size(), 1, 5000);
+    listsBefore = lists.size();
     QMetaObject::invokeMethod(manager.get(), "SigPlayZavCode", Q_ARG(TZavCode, code));
     QTRY_COMPARE_WITH_TIMEOUT(statuses.size(), 2, 5000);
     QCOMPARE(statuses.at(1).first().value<EPlayStatus>(), PlayerBusy);
     QVERIFY(lists.isEmpty());
+    listsBefore = lists.size();
     emit manager->SigWidgetChanged();
-    QVERIFY(lists.wait(5000));
+    QTRY_VERIFY_WITH_TIMEOUT(lists.size() > listsBefore, 5000);
 }
 
 void TestPlayerManager::failedCandidates_data()
@@ -225,9 +232,11 @@ void TestPlayerManager::failedCandidates()
     auto manager = Make({Goods(path, 3)});
     QSignalSpy statuses(manager.get(), &TPlayerManager::PlayStatusChanged);
     QSignalSpy lists(manager.get(), &TPlayerManager::SigPlayListUrl);
+    int listsBefore = 0;
     QTest::ignoreMessage(QtInfoMsg, QRegularExpression(QStringLiteral("PlayZavFile failed .* %1$").arg(result)));
+    listsBefore = lists.size();
     QMetaObject::invokeMethod(manager.get(), "SigPlayZavCode", Q_ARG(TZavCode, TZavCode(0, kPrefix, suffix)));
-    QVERIFY(statuses.wait(5000));
+    QTRY_VERIFY_WITH_TIMEOUT(!statuses.isEmpty(), 5000);
     QCOMPARE(statuses.first().first().value<EPlayStatus>(), FileNotFound);
     QVERIFY(lists.isEmpty());
 }
@@ -242,7 +251,7 @@ void TestPlayerManager::missingLibraryTriesEveryCandidate()
     QTest::ignoreMessage(QtWarningMsg, "TPlayerManager::PlayZavFile Attachfile failed libmediavault unavailable");
     QTest::ignoreMessage(QtWarningMsg, "TPlayerManager::PlayZavFile Attachfile failed libmediavault unavailable");
     QMetaObject::invokeMethod(manager.get(), "SigPlayZavCode", Q_ARG(TZavCode, TZavCode(0, kPrefix, 101)));
-    QVERIFY(statuses.wait(5000));
+    QTRY_VERIFY_WITH_TIMEOUT(!statuses.isEmpty(), 5000);
     QCOMPARE(statuses.first().first().value<EPlayStatus>(), FileNotFound);
 }
 
@@ -260,7 +269,7 @@ void TestPlayerManager::versionFilterAndDefault()
     QCOMPARE(code.Version(), 3);
     QTest::ignoreMessage(QtInfoMsg, QRegularExpression(QStringLiteral("PlayZavFile failed \"%1\" -6$").arg(newer)));
     QMetaObject::invokeMethod(manager.get(), "SigPlayZavCode", Q_ARG(TZavCode, code));
-    QVERIFY(statuses.wait(5000));
+    QTRY_VERIFY_WITH_TIMEOUT(!statuses.isEmpty(), 5000);
     QCOMPARE(statuses.first().first().value<EPlayStatus>(), FileNotFound);
     QCOMPARE(TCommonApp::Instance()->GetDefaultPlayFilePath(code.PrefixString()), newer);
 }
@@ -270,9 +279,11 @@ void TestPlayerManager::silentPageTimesOut()
     auto manager = Make({Goods(m_zav, 3)}, 300);
     m_holdAnswer = true;
     QSignalSpy lists(manager.get(), &TPlayerManager::SigPlayListUrl);
+    int listsBefore = 0;
     QTest::ignoreMessage(QtWarningMsg, "TPlayerManager::PlayZavFile the player page did not answer");
+    listsBefore = lists.size();
     QMetaObject::invokeMethod(manager.get(), "SigPlayZavCode", Q_ARG(TZavCode, TZavCode(0, kPrefix, 101)));
-    QVERIFY(lists.wait(5000));
+    QTRY_VERIFY_WITH_TIMEOUT(lists.size() > listsBefore, 5000);
 }
 
 void TestPlayerManager::closeAllMidPlayThenTheSameFile()
@@ -282,6 +293,8 @@ void TestPlayerManager::closeAllMidPlayThenTheSameFile()
     QSignalSpy statuses(manager.get(), &TPlayerManager::PlayStatusChanged);
     QSignalSpy closed(manager.get(), &TPlayerManager::SigCloseAll);
     QSignalSpy lists(manager.get(), &TPlayerManager::SigPlayListUrl);
+    int listsBefore = 0;
+    listsBefore = lists.size();
     QMetaObject::invokeMethod(manager.get(), "SigPlayZavCode", Q_ARG(TZavCode, TZavCode(0, kPrefix, 101)));
     QTRY_COMPARE_WITH_TIMEOUT(statuses.size(), 1, 5000);
     QElapsedTimer timer;
@@ -291,8 +304,9 @@ void TestPlayerManager::closeAllMidPlayThenTheSameFile()
     QCOMPARE(closed.size(), 1);
     QTRY_VERIFY_WITH_TIMEOUT(!manager->IsPlaying(), 5000);
     m_holdAnswer = false;
+    listsBefore = lists.size();
     QMetaObject::invokeMethod(manager.get(), "SigPlayZavCode", Q_ARG(TZavCode, TZavCode(0, kPrefix, 102)));
-    QVERIFY(lists.wait(5000));
+    QTRY_VERIFY_WITH_TIMEOUT(lists.size() > listsBefore, 5000);
     QCOMPARE(Fetch(lists.last().first().value<QList<TPlayerInfo>>().first().url), TContentFixtures::Pattern(2000, 102));
 }
 
@@ -317,11 +331,14 @@ void TestPlayerManager::playRecords()
     auto manager = Make({Goods(m_zav, 3)});
     QSignalSpy statuses(manager.get(), &TPlayerManager::PlayStatusChanged);
     QSignalSpy lists(manager.get(), &TPlayerManager::SigPlayListUrl);
+    int listsBefore = 0;
+    listsBefore = lists.size();
     QMetaObject::invokeMethod(manager.get(), "SigPlayZavCode", Q_ARG(TZavCode, TZavCode(0, kPrefix, 150)));
     QTRY_COMPARE_WITH_TIMEOUT(PostedPlays(), QStringList{QStringLiteral("failed 00150")}, 5000);
     QTRY_VERIFY_WITH_TIMEOUT(!manager->IsPlaying(), 5000);
+    listsBefore = lists.size();
     QMetaObject::invokeMethod(manager.get(), "SigPlayZavCode", Q_ARG(TZavCode, TZavCode(0, kPrefix, 101)));
-    QVERIFY(lists.wait(5000));
+    QTRY_VERIFY_WITH_TIMEOUT(lists.size() > listsBefore, 5000);
     QTRY_VERIFY_WITH_TIMEOUT(!manager->IsPlaying(), 5000);
     QCOMPARE(PostedPlays().size(), 1);
     QMetaObject::invokeMethod(manager.get(), "OnPlayMediaFinish");
@@ -336,8 +353,10 @@ void TestPlayerManager::replacedFileIsReopened()
     QVERIFY(QFile::copy(m_zav, path));
     auto manager = Make({Goods(path, 3)});
     QSignalSpy lists(manager.get(), &TPlayerManager::SigPlayListUrl);
+    int listsBefore = 0;
+    listsBefore = lists.size();
     QMetaObject::invokeMethod(manager.get(), "SigPlayZavCode", Q_ARG(TZavCode, TZavCode(0, kPrefix, 101)));
-    QVERIFY(lists.wait(5000));
+    QTRY_VERIFY_WITH_TIMEOUT(lists.size() > listsBefore, 5000);
     QTRY_VERIFY_WITH_TIMEOUT(!manager->IsPlaying(), 5000);
     // The same goods, its clip now other bytes.
     QJsonObject description = ZavDescription(dir, 3);
@@ -345,8 +364,9 @@ void TestPlayerManager::replacedFileIsReopened()
     const QString next = dir.filePath(QStringLiteral("next.zav"));
     QVERIFY(TContentFixtures::MakeZav(next, description));
     QVERIFY(QFile::remove(path) && QFile::rename(next, path));
+    listsBefore = lists.size();
     QMetaObject::invokeMethod(manager.get(), "SigPlayZavCode", Q_ARG(TZavCode, TZavCode(0, kPrefix, 101)));
-    QVERIFY(lists.wait(5000));
+    QTRY_VERIFY_WITH_TIMEOUT(lists.size() > listsBefore, 5000);
     QCOMPARE(Fetch(lists.last().first().value<QList<TPlayerInfo>>().first().url), TContentFixtures::Pattern(3000, 7));
 }
 
