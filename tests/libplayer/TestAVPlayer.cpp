@@ -102,6 +102,7 @@ private slots:
     void playsALocalClipToItsEnd();
     void pauseResumeSeekMuteVolume();
     void playsAnHttpClipWhileItDownloads();
+    void serverFailingMidMediaEndsAsInvalidMedia();
     void invalidBytesEndAsInvalidMedia();
     void failingInputEndsAsInvalidMedia();
     void stopAndDestroyDuringABlockedRead_data();
@@ -247,6 +248,33 @@ void TestAVPlayer::playsAnHttpClipWhileItDownloads()
     // Every block in the cache is the media's own, as an independent reader of the record sees it.
     const QJsonObject decoded = playertest::DecodeRecord(cache, clip);
     QVERIFY(decoded.value(QStringLiteral("present")).toArray().size() >= 3);
+}
+
+void TestAVPlayer::serverFailingMidMediaEndsAsInvalidMedia()
+{
+    const QString clip = MakeClip(QStringLiteral("fail.mp3"), { QStringLiteral("--seconds"), QStringLiteral("100") });
+    QVERIFY(!clip.isEmpty());
+    const qint64 size = QFileInfo(clip).size();
+    TFakeServices fake;
+    QVERIFY(fake.Start({}));
+    // The preparation's two requests are answered; every later one stalls.
+    const QString url = fake.BaseUrl(QStringLiteral("media")) + QStringLiteral("/fail.mp3?stallAfter=2&file=")
+        + QString::fromUtf8(QUrl::toPercentEncoding(clip));
+    libplayer::TDownloadManager downloads;
+    libplayer::TNetworkFileIO input;
+    input.SetDownloadManager(&downloads);
+    QSignalSpy errors(&input, &libplayer::TNetworkFileIO::sigShowErrorInfo);
+    input.PrepareData(url, QString(), m_dir.filePath(QStringLiteral("fail.cache")), size);
+    AVPlayer player;
+    QSignalSpy started(&player, &AVPlayer::started);
+    QSignalSpy statuses(&player, &AVPlayer::mediaStatusChanged);
+    player.setInput(&input);
+    player.play();
+    QTRY_COMPARE_WITH_TIMEOUT(started.size(), 1, kPlayMs);
+    player.seek(50000);
+    QTRY_COMPARE_WITH_TIMEOUT(Count(statuses, AV::InvalidMedia), 1, kPlayMs);
+    QCOMPARE(Count(statuses, AV::EndOfMedia), 0);
+    QCOMPARE(errors.size(), 1);
 }
 
 void TestAVPlayer::invalidBytesEndAsInvalidMedia()

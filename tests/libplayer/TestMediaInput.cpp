@@ -48,6 +48,7 @@ private slots:
     void readsAndSeeks();
     void silentServerGivesUpAfterThreeAttempts();
     void refusedPieceIsAFailedAttempt();
+    void lateResultOfAnAbandonedAttemptIsNotWritten();
     void stopOrCancelEndABlockedRead_data();
     void stopOrCancelEndABlockedRead();
     void localFile();
@@ -210,6 +211,24 @@ void TestMediaInput::refusedPieceIsAFailedAttempt()
         m_dir->filePath(QStringLiteral("c")), 20000);
     QCOMPARE(Ranges(QStringLiteral("big.mp4")).size(), 3);
     QCOMPARE(errors.size(), 1);
+}
+
+void TestMediaInput::lateResultOfAnAbandonedAttemptIsNotWritten()
+{
+    // The first answer comes after the attempt's 2 s; the second attempt's bytes are the ones kept.
+    const qint64 size = 3000;
+    QVERIFY(m_fake.AddRule(R"({"path": "/media/late.mp4", "delayMs": 2600, "times": 1})"));
+    const QString cache = m_dir->filePath(QStringLiteral("c"));
+    auto input = NewInput();
+    QSignalSpy prepared(input.get(), &TNetworkFileIO::sigPrepareFinished);
+    input->PrepareData(Url(QStringLiteral("late.mp4"), size), QString(), cache, size);
+    QCOMPARE(prepared.size(), 1);
+    QCOMPARE(Ranges(QStringLiteral("late.mp4")),
+        QStringList({ QStringLiteral("bytes=0-2999"), QStringLiteral("bytes=0-2999") }));
+    QTest::qWait(800);
+    QCOMPARE(QFileInfo(cache).size(), size);
+    QVERIFY(input->seek(0));
+    QCOMPARE(Read(*input, size), playertest::StandInMediaBytes(size, 9));
 }
 
 void TestMediaInput::stopOrCancelEndABlockedRead_data()

@@ -303,6 +303,8 @@ void AVPlayer::HandleEndFile(const mpv_event& event)
     if (end->reason != MPV_END_FILE_REASON_EOF && end->reason != MPV_END_FILE_REASON_ERROR)
         return;
     const bool invalid = end->reason == MPV_END_FILE_REASON_ERROR || m_source->ReadFailed();
+    // A media that failed before the engine opened its stream leaves no address behind.
+    EngineSource::Withdraw(m_source);
     m_source.reset();
     m_playing = false;
     m_entry = -1;
