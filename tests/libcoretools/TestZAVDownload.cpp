@@ -36,6 +36,7 @@ private slots:
     void redirects();
     void httpsToHttpRefused();
     void lowFreeSpaceWritesNothing();
+    void completeFileIsVerified();
     void fileSizeLimitGivesOpenFailure();
     void stallTimesOut();
     void pauseBeforeAndAfterData();
@@ -291,6 +292,26 @@ void TestZAVDownload::lowFreeSpaceWritesNothing()
     result = Run(Url(QStringLiteral("low")), QStringLiteral("low"), QString(), 50000);
     QCOMPARE(result.states.last(), EZAVDownloadStatus::Finished);
     QVERIFY(result.file == TFakeServices::FileContent(100000, 1));
+}
+
+void TestZAVDownload::completeFileIsVerified()
+{
+    AddFile(QStringLiteral("done"), 5000);
+    const QByteArray content = TFakeServices::FileContent(5000, 1);
+    QFile file(Path(QStringLiteral("done")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(content);
+    file.close();
+    TZAVResumeRecord record;
+    record.url = Url(QStringLiteral("done"));
+    record.etag = QStringLiteral("\"1-5000\"");
+    record.length = 5000;
+    QVERIFY(record.Save(Path(QStringLiteral("done"))));
+    // The range past the end is answered 416: the file on disk is checked, not fetched again.
+    const TResult result = Run(Url(QStringLiteral("done")), QStringLiteral("done"), Md5(content), 5000);
+    QCOMPARE(result.states.last(), EZAVDownloadStatus::Finished);
+    QVERIFY(result.file == content);
+    QCOMPARE(Requests(QStringLiteral("done")).size(), 1);
 }
 
 void TestZAVDownload::fileSizeLimitGivesOpenFailure()

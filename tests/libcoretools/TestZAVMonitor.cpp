@@ -35,6 +35,7 @@ private slots:
     void startupBody();
     void clientFlagOfOtherType();
     void nonJsonReplyIsLogged();
+    void nothingWithoutAddress();
     void nothingAfterRelease();
     void cleanupTestCase();
 
@@ -120,6 +121,17 @@ void TestZAVMonitor::nonJsonReplyIsLogged()
     g_messages.clear();
     TZAVMonitor::ReportAppStartupTime();
     QTRY_VERIFY(!g_messages.filter(QStringLiteral("report app startup time failed, error:[")).isEmpty());
+}
+
+void TestZAVMonitor::nothingWithoutAddress()
+{
+    TZAVRegedit::BeginGroup(QStringLiteral("Common"));
+    TZAVRegedit::SetValue(QStringLiteral("MonitorServerUrl"), QString());
+    TZAVRegedit::EndGroup();
+    g_messages.clear();
+    TZAVMonitor::ReportAppStartupTime();
+    QCOMPARE(g_messages.filter(QStringLiteral("not sent: no address")).size(), 1);
+    PointCommonAddressesAt(m_fakes);
 }
 
 void TestZAVMonitor::nothingAfterRelease()

@@ -62,6 +62,8 @@ private slots:
     void feedbackContentAndParts();
     void feedbackReplies_data();
     void feedbackReplies();
+    void unreachableFeedback_data();
+    void unreachableFeedback();
     void secondStartSendsNothing();
     void pauseGivesNetworkError();
     void checkedBytesAreSent();
@@ -202,6 +204,35 @@ void TestZAVUpload::feedbackReplies()
     QCOMPARE(TZAVFeedback::Instance().ReportFeedback(Report()), EZAVFeedbackStatus::Accepted);
     QVERIFY(states.wait(5000));
     QCOMPARE(states.last().at(1).value<EZAVUploadStatus>(), expected);
+}
+
+void TestZAVUpload::unreachableFeedback_data()
+{
+    QTest::addColumn<bool>("tls");
+    QTest::newRow("refused port") << false;
+    QTest::newRow("self-signed https") << true;
+}
+
+void TestZAVUpload::unreachableFeedback()
+{
+    QFETCH(bool, tls);
+    TFakeServices secure;
+    QString address = QStringLiteral("http://127.0.0.1:%1").arg(TFakeServices::FreePort());
+    if (tls) {
+        TFakeServices::TOptions options;
+        options.tls = true;
+        QVERIFY(secure.Start(options));
+        address = secure.BaseUrl(QStringLiteral("feedback"));
+    }
+    TZAVFeedbackImpl feedback;
+    QSignalSpy states(&feedback, &TZAVFeedbackImpl::SigStateChanged);
+    TZAVRegedit::BeginGroup(QStringLiteral("Common"));
+    TZAVRegedit::SetValue(QStringLiteral("FeedbackServerUrl"), address);
+    TZAVRegedit::EndGroup();
+    QCOMPARE(feedback.ReportFeedback(Report()), EZAVFeedbackStatus::Accepted);
+    PointCommonAddressesAt(m_fakes);
+    QVERIFY(states.wait(5000));
+    QCOMPARE(states.last().at(1).value<EZAVUploadStatus>(), EZAVUploadStatus::NetworkError);
 }
 
 void TestZAVUpload::secondStartSendsNothing()
