@@ -412,7 +412,12 @@ bool TPlayerManager::WaitFor(TSignal signal, int timeoutMs, bool* timedOut, cons
     QEventLoop loop;
     QTimer timer;
     timer.setSingleShot(true);
-    connect(this, signal, &loop, &QEventLoop::quit);
+    // An answer given at once, on this thread, arrives before the loop runs: remembered, not lost.
+    bool arrived = false;
+    connect(this, signal, &loop, [&loop, &arrived] {
+        arrived = true;
+        loop.quit();
+    });
     connect(&timer, &QTimer::timeout, &loop, [&loop, timedOut] {
         *timedOut = true;
         loop.quit();
@@ -424,8 +429,10 @@ bool TPlayerManager::WaitFor(TSignal signal, int timeoutMs, bool* timedOut, cons
         m_loop = &loop;
     }
     started();
-    timer.start(timeoutMs);
-    loop.exec();
+    if (!arrived) {
+        timer.start(timeoutMs);
+        loop.exec();
+    }
     {
         std::lock_guard<std::mutex> lock(m_waitMutex);
         m_loop = nullptr;

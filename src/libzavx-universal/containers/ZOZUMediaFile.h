@@ -33,7 +33,7 @@ public:
     bool getFindGameItem(const std::string& code, FindGameItem& item) override;
 
     // Description members larger than this are not read.
-    static constexpr uint64_t kMaxDescriptionSize = 8 * 1024 * 1024;
+    static constexpr uint64_t kMaxDescriptionSize = 16 * 1024 * 1024;
 
 private:
     bool prepareResource();
