@@ -17,7 +17,7 @@ qint64 WholeFileLength(const QNetworkReply* reply)
 {
     const int status = THttpFileRequest::StatusCode(reply);
     const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
-    if (length <= 0 || length > kMaxLength)
+    if (length <= 0 || length > kMaxLength || !THttpFileRequest::IsIdentityBody(reply))
         return 0;
     if (status == 200)
         return length;
