@@ -1,6 +1,7 @@
 // Media server benchmark: one 64 MiB item served by libmediavault's local server and by nginx
 // (Debian's nginx-light, started here on another loopback port over the same file), loaded by
 // the same client threads. Every request opens its own connection, as the player's do.
+#include "bench/BenchNginx.h"
 #include "libzavx-universal/ZAVMisc.h"
 #include "libzavx-universal/server/ZAVWebServer.h"
 
@@ -70,26 +71,12 @@ double secondsSince(Clock::time_point start)
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-int connectTo(int port)
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0)
-        return fd;
-    if (fd >= 0)
-        ::close(fd);
-    return -1;
-}
-
 // One GET on a new connection; true when the answer has the expected status and exactly the
 // expected bytes of the item.
 bool fetch(int port, const std::string& path, const std::string& data, size_t first, size_t count, bool ranged,
            std::vector<char>& buffer)
 {
-    const int fd = connectTo(port);
+    const int fd = benchnginx::ConnectTo(port);
     if (fd < 0)
         return false;
     std::string request = "GET " + path + " HTTP/1.1\r\nHost: localhost:" + std::to_string(port)
@@ -179,58 +166,6 @@ double median(std::vector<double> values)
     std::sort(values.begin(), values.end());
     const size_t mid = values.size() / 2;
     return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
-}
-
-int freePort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof(address);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
-
-// nginx in the foreground with a configuration of its own in folder; its pid, or -1.
-pid_t startNginx(const std::string& folder, int port, int workers)
-{
-    const char* binary = "/usr/sbin/nginx";
-    if (::access(binary, X_OK) != 0)
-        return -1;
-    const std::string config = folder + "/nginx.conf";
-    std::ofstream out(config);
-    if (::geteuid() == 0)
-        out << "user root;\n";
-    out << "daemon off;\nworker_processes " << workers << ";\npid " << folder << "/nginx.pid;\n"
-        << "error_log " << folder << "/nginx-error.log;\n"
-        << "events { worker_connections 4096; }\n"
-        << "http {\n  access_log off;\n  sendfile on;\n  tcp_nopush on;\n"
-        << "  client_body_temp_path " << folder << "/body;\n  proxy_temp_path " << folder << "/proxy;\n"
-        << "  fastcgi_temp_path " << folder << "/fastcgi;\n"
-        << "  types { video/mp4 mp4; }\n"
-        << "  server { listen 127.0.0.1:" << port << "; root " << folder << "; }\n}\n";
-    out.close();
-    const char* argv[] = {binary, "-p", folder.c_str(), "-c", config.c_str(), nullptr};
-    pid_t pid = -1;
-    if (posix_spawn(&pid, binary, nullptr, nullptr, const_cast<char**>(argv), environ) != 0)
-        return -1;
-    for (int i = 0; i < 500; ++i) {
-        const int fd = connectTo(port);
-        if (fd >= 0) {
-            ::close(fd);
-            return pid;
-        }
-        int status = 0;
-        if (waitpid(pid, &status, WNOHANG) == pid)
-            return -1;
-        usleep(10000);
-    }
-    ::kill(pid, SIGTERM);
-    waitpid(pid, nullptr, 0);
-    return -1;
 }
 
 std::string makeItem(const std::string& path)
@@ -323,8 +258,8 @@ int main(int argc, char** argv)
         ours.port = server.port();
         ours.path = streams.front().url.substr(streams.front().url.find('/', 7));
     }
-    const int nginxPort = freePort();
-    const pid_t nginx = options.nginx ? startNginx(folder, nginxPort, options.nginxWorkers) : -1;
+    const int nginxPort = benchnginx::FreePort();
+    const pid_t nginx = options.nginx ? benchnginx::Start(folder, nginxPort, options.nginxWorkers) : -1;
     if (options.nginx && nginx < 0)
         std::fprintf(stderr, "nginx could not be started (install nginx-light: scripts/install-deps.sh)\n");
     if (nginx > 0) {
@@ -344,17 +279,9 @@ int main(int argc, char** argv)
     printFigures("full GETs, aggregate", "MiB/s", ours.full, nginxSide.full);
     printFigures("512 KiB range GETs", "req/s", ours.ranges, nginxSide.ranges);
 
-    if (nginx > 0) {
-        ::kill(nginx, SIGTERM);
-        waitpid(nginx, nullptr, 0);
-    }
+    benchnginx::Stop(nginx, folder);
     server.stop();
     std::remove(itemPath.c_str());
-    const std::string cleanup[] = {"/nginx.conf", "/nginx-error.log", "/nginx.pid"};
-    for (const std::string& name : cleanup)
-        std::remove((folder + name).c_str());
-    for (const char* sub : {"/body", "/proxy", "/fastcgi"})
-        ::rmdir((folder + sub).c_str());
     ::rmdir(folder.c_str());
     return 0;
 }

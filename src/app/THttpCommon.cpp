@@ -29,6 +29,15 @@ THttpCommon::THttpCommon()
     m_manager.setCookieJar(new TNetworkCookieJar(this));
 }
 
+void THttpCommon::ShareCookieJar(QNetworkAccessManager* other)
+{
+    QNetworkCookieJar* jar = m_manager.cookieJar();
+    other->setCookieJar(jar);
+    // setCookieJar makes the jar a child of the other manager, which would take it along
+    // when it moves to its thread.
+    jar->setParent(this);
+}
+
 QNetworkReply* THttpCommon::Get(QNetworkRequest request)
 {
     PrepareTls(request);
@@ -57,6 +66,6 @@ void THttpCommon::PrepareTls(QNetworkRequest& request)
     if (request.url().scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0)
         return;
     const QString appDir = TCommonApp::Instance()->GetAppDir();
-    TSslSettings::Apply(
-        request, appDir.isEmpty() ? QStringList() : QStringList { QDir(appDir).filePath(QStringLiteral("zav.crt")) });
+    TSslSettings::Apply(request, appDir.isEmpty() ? QStringList()
+                                                  : QStringList{QDir(appDir).filePath(QStringLiteral("zav.crt"))});
 }

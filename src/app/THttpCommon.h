@@ -24,6 +24,9 @@ public:
     // An empty form body.
     QNetworkReply* PostForm(QNetworkRequest request);
     QNetworkAccessManager* GetNetworkAccessManager() { return &m_manager; }
+    // Lets another access manager (on another thread too) use this cookie jar; the jar stays
+    // owned here, on this thread.
+    void ShareCookieJar(QNetworkAccessManager* other);
 
 private:
     THttpCommon();

@@ -3,6 +3,7 @@
 #include "library/TFileWrite.h"
 #include "library/THttpDownloadWriter.h"
 #include "library/THttpDownloader.h"
+#include "library/THttpFileRequest.h"
 #include "platform/VolumeSpace.h"
 
 #include <QDebug>
@@ -183,6 +184,8 @@ QString THttpDownloadTask::CheckBlockReply(const QNetworkReply* reply)
     }
     if (status != 206)
         return QStringLiteral("status %1").arg(status);
+    if (!THttpFileRequest::IsIdentityBody(reply))
+        return QStringLiteral("encoded body");
     static const QRegularExpression pattern(QStringLiteral("^bytes (\\d+)-(\\d+)/(\\d+)$"));
     const QString range = QString::fromLatin1(reply->rawHeader("Content-Range")).trimmed();
     const QRegularExpressionMatch match = pattern.match(range);

@@ -45,6 +45,12 @@ QUrl RedirectTarget(const QNetworkReply* reply)
     return resolved;
 }
 
+bool IsIdentityBody(const QNetworkReply* reply)
+{
+    const QByteArray encoding = reply->rawHeader("Content-Encoding").trimmed().toLower();
+    return encoding.isEmpty() || encoding == "identity";
+}
+
 int StatusCode(const QNetworkReply* reply)
 {
     return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();

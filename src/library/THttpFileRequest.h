@@ -18,6 +18,8 @@ bool IsHttpUrl(const QUrl& url);
 // The reply's redirect target resolved against its URL; empty when there is none or it breaks
 // the rules.
 QUrl RedirectTarget(const QNetworkReply* reply);
+// The body is the bytes as stored (no Content-Encoding other than identity).
+bool IsIdentityBody(const QNetworkReply* reply);
 // The HTTP status of the reply, 0 when there is none.
 int StatusCode(const QNetworkReply* reply);
 

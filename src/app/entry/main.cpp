@@ -15,6 +15,7 @@
 #include "TZAVSupport.h"
 #include "device/DeviceMonitor.h"
 #include "device/TDeviceManager.h"
+#include "library/TDownloadManager.h"
 #include "library/THttpDownloadManager.h"
 #include "library/TLibraryManagerNew.h"
 #include "library/TThumbnailManager.h"
@@ -59,6 +60,7 @@ void ShutdownProcessObjects()
     // The downloads' writer threads are joined before the request layers go.
     THttpDownloadManager::Shutdown();
     TThumbnailManager::Shutdown();
+    TDownloadManager::Shutdown();
     TLibraryManagerNew::Shutdown();
     TUserRecordManager::Shutdown();
     TDeviceManager::Shutdown();

@@ -224,7 +224,6 @@ def _write(state, handler, entry, reply, cut, stall, modes):
         handler.send_header("Content-Length", str(len(body)))
     handler.end_headers()
     if handler.command == "HEAD":
-        handler.wfile.flush()
         return
     limit = cut if cut is not None else stall
     sent = _stream(handler, body[:limit] if limit is not None else body, chunked,

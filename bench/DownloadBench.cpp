@@ -1,0 +1,257 @@
+// Download benchmark: one file served by Debian's nginx-light on loopback, downloaded in
+// interleaved rounds by the ranged downloader (THttpDownloadManager::AddTask) and by curl into
+// the same folder, fresh and resumed from a half-size prefix. Medians are printed; every result
+// is checked by SHA-256 outside the timed part.
+#include "bench/BenchNginx.h"
+#include "library/THttpDownloadManager.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <algorithm>
+#include <cstdio>
+#include <thread>
+#include <vector>
+
+namespace {
+
+struct TOptions {
+    qint64 sizeMiB = 512;
+    int rounds = 5;
+};
+
+struct TOurRun {
+    double seconds = -1;
+    int requests = 0;
+    qint64 largestRange = 0;
+};
+
+bool ParseOptions(const QStringList& args, TOptions* options)
+{
+    for (int i = 1; i + 1 < args.size(); i += 2) {
+        bool ok = false;
+        const qint64 value = args.at(i + 1).toLongLong(&ok);
+        if (!ok || value <= 0)
+            return false;
+        if (args.at(i) == QLatin1String("--size"))
+            options->sizeMiB = value;
+        else if (args.at(i) == QLatin1String("--rounds"))
+            options->rounds = int(value);
+        else
+            return false;
+    }
+    return args.size() % 2 == 1;
+}
+
+bool MakeSource(const QString& path, qint64 size)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    QRandomGenerator random(42);
+    QByteArray block(1 << 20, Qt::Uninitialized);
+    for (qint64 done = 0; done < size; done += block.size()) {
+        random.fillRange(reinterpret_cast<quint32*>(block.data()), block.size() / 4);
+        if (file.write(block.constData(), qMin<qint64>(block.size(), size - done)) < 0)
+            return false;
+    }
+    return file.setPermissions(file.permissions() | QFileDevice::ReadOther);
+}
+
+QByteArray FileSha256(const QString& path)
+{
+    QFile file(path);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    return file.open(QIODevice::ReadOnly) && hash.addData(&file) ? hash.result().toHex() : QByteArray();
+}
+
+// The first bytes of the source as the partial file a resume starts from.
+bool MakePrefix(const QString& source, const QString& path, qint64 size)
+{
+    QFile in(source);
+    QFile out(path);
+    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly))
+        return false;
+    for (qint64 done = 0; done < size;) {
+        const QByteArray piece = in.read(qMin<qint64>(8 << 20, size - done));
+        if (piece.isEmpty() || out.write(piece) != piece.size())
+            return false;
+        done += piece.size();
+    }
+    return true;
+}
+
+TOurRun RunOurs(const QString& url, const QString& path, qint64 offset)
+{
+    TOurRun run;
+    THttpDownloadManager* manager = THttpDownloadManager::Instance();
+    QEventLoop loop;
+    uint id = 0;
+    bool finished = false;
+    qint64 last = offset;
+    const auto progress = QObject::connect(manager, &THttpDownloadManager::ProgressChanged, &loop,
+                                           [&](uint taskId, qlonglong done, qlonglong) {
+                                               if (taskId != id)
+                                                   return;
+                                               ++run.requests;
+                                               run.largestRange = qMax(run.largestRange, done - last);
+                                               last = done;
+                                           });
+    const auto status = QObject::connect(
+        manager, &THttpDownloadManager::StatusChanged, &loop, [&](uint taskId, EHttpDownloadStatus value) {
+            if (taskId == id
+                && (value == HttpDownloadFinished
+                    || (value == HttpDownloadFailed && manager->GetTaskError(id) != HttpDownloadNetworkError))) {
+                finished = value == HttpDownloadFinished;
+                loop.quit();
+            }
+        });
+    THttpDownloadRequest request;
+    request.request.setUrl(QUrl(url));
+    request.filePath = path;
+    request.startOffset = offset;
+    QElapsedTimer clock;
+    clock.start();
+    id = manager->AddTask(request);
+    if (id != 0) {
+        manager->StartTask(id);
+        loop.exec();
+    }
+    const double seconds = clock.nsecsElapsed() / 1e9;
+    QObject::disconnect(progress);
+    QObject::disconnect(status);
+    manager->RemoveTask(id);
+    if (finished)
+        run.seconds = seconds;
+    return run;
+}
+
+double RunCurl(const QString& url, const QString& path, bool resume)
+{
+    QStringList args{QStringLiteral("-s"), QStringLiteral("-o"), path};
+    if (resume)
+        args << QStringLiteral("-C") << QStringLiteral("-");
+    args << url;
+    QElapsedTimer clock;
+    clock.start();
+    QProcess curl;
+    curl.start(QStringLiteral("curl"), args);
+    if (!curl.waitForFinished(600000) || curl.exitCode() != 0)
+        return -1;
+    return clock.nsecsElapsed() / 1e9;
+}
+
+double Median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const size_t mid = values.size() / 2;
+    return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
+}
+
+struct TFigures {
+    std::vector<double> oursFresh, curlFresh, oursResumed, curlResumed;
+    int requests = 0;
+    qint64 largestRange = 0;
+    bool allCorrect = true;
+};
+
+// One round: the four downloads, in an order that alternates with the round.
+void RunRound(int round, const QString& url, const QString& source, const QByteArray& sha, qint64 size,
+              const QString& out, TFigures* figures)
+{
+    const qint64 mib = 1 << 20;
+    auto check = [&](double seconds, qint64 bytes, std::vector<double>* into) {
+        const bool ok = seconds > 0 && FileSha256(out) == sha;
+        figures->allCorrect = figures->allCorrect && ok;
+        if (ok)
+            into->push_back(double(bytes) / mib / seconds);
+        QFile::remove(out);
+    };
+    auto ours = [&](bool resume) {
+        if (resume)
+            MakePrefix(source, out, size / 2);
+        const TOurRun run = RunOurs(url, out, resume ? size / 2 : 0);
+        if (!resume) {
+            figures->requests = run.requests;
+            figures->largestRange = qMax(figures->largestRange, run.largestRange);
+        }
+        check(run.seconds, resume ? size - size / 2 : size, resume ? &figures->oursResumed : &figures->oursFresh);
+    };
+    auto curl = [&](bool resume) {
+        if (resume)
+            MakePrefix(source, out, size / 2);
+        check(RunCurl(url, out, resume), resume ? size - size / 2 : size,
+              resume ? &figures->curlResumed : &figures->curlFresh);
+    };
+    if (round % 2 == 0) {
+        ours(false), curl(false), ours(true), curl(true);
+    } else {
+        curl(false), ours(false), curl(true), ours(true);
+    }
+}
+
+void Print(const char* label, const std::vector<double>& ours, const std::vector<double>& curl)
+{
+    const double ratio = Median(curl) > 0 ? Median(ours) / Median(curl) : 0;
+    std::printf("%-10s ours %8.0f MiB/s   curl %8.0f MiB/s   ratio %.2f   (ours:", label, Median(ours), Median(curl),
+                ratio);
+    for (double value : ours)
+        std::printf(" %.0f", value);
+    std::printf("; curl:");
+    for (double value : curl)
+        std::printf(" %.0f", value);
+    std::printf(")\n");
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    TOptions options;
+    if (!ParseOptions(app.arguments(), &options)) {
+        std::fprintf(stderr, "usage: download_bench [--size MiB] [--rounds N]\n");
+        return 2;
+    }
+    QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/download-bench-XXXXXX"));
+    QFile::setPermissions(dir.path(), QFileDevice::Permissions(0x7755));
+    const qint64 size = options.sizeMiB << 20;
+    const QString source = dir.filePath(QStringLiteral("file.bin"));
+    if (!dir.isValid() || !MakeSource(source, size)) {
+        std::fprintf(stderr, "the source file could not be written\n");
+        return 1;
+    }
+    const QByteArray sha = FileSha256(source);
+    const int port = benchnginx::FreePort();
+    const pid_t nginx = benchnginx::Start(dir.path().toStdString(), port, 2);
+    if (nginx < 0) {
+        std::fprintf(stderr, "nginx could not be started (install nginx-light: scripts/install-deps.sh)\n");
+        return 1;
+    }
+    const QString url = QStringLiteral("http://127.0.0.1:%1/file.bin").arg(port);
+    const QString out = dir.filePath(QStringLiteral("out.bin"));
+    TFigures figures;
+    for (int round = 0; round < options.rounds; ++round)
+        RunRound(round, url, source, sha, size, out, &figures);
+    benchnginx::Stop(nginx, dir.path().toStdString());
+    THttpDownloadManager::Shutdown();
+
+    std::printf("file: %lld MiB from nginx-light on loopback (2 workers, sendfile), into %s, %u CPUs\n",
+                static_cast<long long>(options.sizeMiB), qPrintable(dir.path()), std::thread::hardware_concurrency());
+    std::printf("medians of %d interleaved rounds; resumed: the second half from a half-size prefix\n", options.rounds);
+    Print("fresh", figures.oursFresh, figures.curlFresh);
+    Print("resumed", figures.oursResumed, figures.curlResumed);
+    std::printf("ours, fresh: %d range requests, largest range %lld bytes\n", figures.requests,
+                static_cast<long long>(figures.largestRange));
+    std::printf("SHA-256 of every download: %s\n", figures.allCorrect ? "correct" : "WRONG");
+    return figures.allCorrect ? 0 : 1;
+}
