@@ -1,14 +1,12 @@
 #include "app/THttpRequestManager.h"
 #include "device/TDeviceManager.h"
-#include "device/TZAVDeviceProcessor.h"
 #include "library/TLibraryManagerNew.h"
 #include "library/TLoginManager.h"
 #include "library/TPayRecordManager.h"
 #include "library/TTokenManager.h"
 #include "library/TUserDeviceBindManager.h"
-#include "tests/device/TFakeDeviceHub.h"
-#include "tests/device/TFakePenTable.h"
 #include "tests/library/TAccountRig.h"
+#include "tests/library/TFakePenLink.h"
 #include "tests/library/TLibraryTestFiles.h"
 #include "tests/support/TPenReadyFlow.h"
 
@@ -16,8 +14,6 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <QtTest>
-
-#include <memory>
 
 namespace {
 
@@ -45,8 +41,7 @@ private:
     QTemporaryDir m_root;
     TAccountRig m_rig;
     TFakeGoodsSource m_source;
-    std::unique_ptr<TFakePenTable> m_pens;
-    std::unique_ptr<TFakeDeviceHub> m_hub;
+    TFakePenLink m_link;
 };
 
 void TestAccountEndToEnd::initTestCase()
@@ -55,19 +50,8 @@ void TestAccountEndToEnd::initTestCase()
     TLibraryTestFiles::CaptureLog();
     qputenv("TAVELO_TEST_DRIVES", QByteArray("E=") + QFile::encodeName(m_root.filePath(L("penE"))));
     QVERIFY(QDir().mkpath(m_root.filePath(L("penE/Books"))));
-    m_pens = std::make_unique<TFakePenTable>();
-    m_pens->Add({kPen, 'E'});
-    m_hub = TFakeDeviceHub::StartServing(m_pens->Handler());
-    QVERIFY(m_hub);
+    QVERIFY(m_link.Connect(kPen));
     TDeviceManager* devices = TDeviceManager::Instance();
-    QSignalSpy done(devices->GetProcessor(), &TZAVDeviceProcessor::InitDone);
-    devices->Init();
-    QVERIFY(done.wait(15000));
-    for (int i = 0; i < 30 && devices->GetDeviceStatus() != DeviceConnected; ++i) {
-        m_hub->Publish(TFakeDeviceHub::DeviceEvent(1, 'E', kPen, kPen));
-        QTest::qWait(300);
-    }
-    QCOMPARE(devices->GetDeviceStatus(), DeviceConnected);
 
     QVERIFY(m_rig.Start());
     QJsonObject accounts = TAccountRig::Accounts();
@@ -94,7 +78,7 @@ void TestAccountEndToEnd::cleanupTestCase()
     TLoginManager::Shutdown();
     TDeviceManager::Shutdown();
     THttpRequestManager::Shutdown();
-    m_hub.reset();
+    m_link.Stop();
 }
 
 void TestAccountEndToEnd::aliceWithHerPen()
