@@ -1,5 +1,9 @@
 # library_query_bench fills the local goods list with 1,000 files and prints the median time of
-# the player's code query (the code filter, newest first) over it.
-add_executable(library_query_bench LibraryQueryBench.cpp)
+# the player's code query (the code filter, newest first) over it; then the goods views' rows query
+# over 1,000 goods files (copies of two generated containers) and 1,000 cloud goods.
+add_executable(library_query_bench LibraryQueryBench.cpp LibraryRowsBench.h LibraryRowsBench.cpp)
 set_target_properties(library_query_bench PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
-target_link_libraries(library_query_bench PRIVATE tavelo_warnings tavelo_library)
+target_link_libraries(library_query_bench PRIVATE tavelo_warnings tavelo_library tavelo_library_test_files)
+target_include_directories(library_query_bench PRIVATE ${PROJECT_SOURCE_DIR})
+# The container generators are found through TAVELO_SOURCE_DIR, as in the tests.
+target_compile_definitions(library_query_bench PRIVATE TAVELO_BENCH_SOURCE_DIR="${PROJECT_SOURCE_DIR}")

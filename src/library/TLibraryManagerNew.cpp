@@ -5,6 +5,7 @@
 #include "content/records/TZavCode.h"
 #include "device/TDeviceManager.h"
 #include "library/TDrivePath.h"
+#include "library/TLoginManager.h"
 
 #include <QDebug>
 #include <QElapsedTimer>
@@ -18,7 +19,7 @@ constexpr int kMergeMs = 100;
 
 const QStringList& GoodsFilters()
 {
-    static const QStringList filters { QStringLiteral("*.zav"), QStringLiteral("*.zozu") };
+    static const QStringList filters{QStringLiteral("*.zav"), QStringLiteral("*.zozu")};
     return filters;
 }
 
@@ -37,10 +38,13 @@ QString PenGoodsFolder()
 } // namespace
 
 TLibraryManagerNew::TLibraryManagerNew()
-    : m_local(TLocalGoodsManager::Instance())
+    : m_local(TLocalGoodsManager::Instance()), m_cloud(TCloudGoodsManager::Instance())
 {
+    connect(TLoginManager::Instance(), &TLoginManager::LoginStatusChanged, this,
+            &TLibraryManagerNew::OnLoginStatusChanged);
     connect(TDeviceManager::Instance(), &TDeviceManager::DeviceStatusChanged, this,
-        &TLibraryManagerNew::OnDeviceStatusChanged);
+            &TLibraryManagerNew::OnDeviceStatusChanged);
+    connect(m_cloud, &TCloudGoodsManager::SigUpdated, this, &TLibraryManagerNew::OnCloudGoodsUpdated);
     connect(m_local, &TLocalGoodsManager::SigUpdated, this, &TLibraryManagerNew::OnLocalGoodsUpdated);
     m_updateTimer.setSingleShot(true);
     m_updateTimer.setInterval(kMergeMs);
@@ -141,6 +145,16 @@ int TLibraryManagerNew::CountLocalGoods(const TFilter& filter) const
 
 void TLibraryManagerNew::OnLocalGoodsUpdated()
 {
+    RestartUpdateTimer();
+}
+
+void TLibraryManagerNew::OnCloudGoodsUpdated()
+{
+    RestartUpdateTimer();
+}
+
+void TLibraryManagerNew::RestartUpdateTimer()
+{
     m_updateTimer.stop();
     m_updateTimer.setSingleShot(true);
     m_updateTimer.setInterval(kMergeMs);
@@ -150,4 +164,90 @@ void TLibraryManagerNew::OnLocalGoodsUpdated()
 void TLibraryManagerNew::OnUpdateTimer()
 {
     emit SigUpdated();
+}
+
+void TLibraryManagerNew::OnLoginStatusChanged(ELoginStatus status)
+{
+    if (status == LoginAccountPen)
+        m_cloud->Update();
+    else
+        m_cloud->Clear();
+}
+
+void TLibraryManagerNew::OnInitCloudGoods()
+{
+    m_cloud->Update();
+}
+
+void TLibraryManagerNew::OnUninitCloudGoods()
+{
+    m_cloud->Clear();
+}
+
+void TLibraryManagerNew::RefreshCloudGoods()
+{
+    if (TLoginManager::Instance()->GetLoginStatus() == LoginAccountPen)
+        m_cloud->Update();
+}
+
+int TLibraryManagerNew::QueryCloudGoodsInfo(QList<TCloudGoodsInfo>& result, const TCloudFilter& filter) const
+{
+    QElapsedTimer clock;
+    clock.start();
+    const int count = m_cloud->QueryCloudGoodsInfo(
+        result, filter, [](const TCloudGoodsInfo& a, const TCloudGoodsInfo& b) { return a.recordTime > b.recordTime; });
+    qInfo() << "TLibraryManagerNew::QueryCloudGoodsInfo"
+            << "used" << clock.elapsed() << "ms";
+    return count;
+}
+
+int TLibraryManagerNew::CountCloudGoods(const TCloudFilter& filter) const
+{
+    return m_cloud->CountCloudGoods(filter);
+}
+
+QStringList TLibraryManagerNew::LocalGoodsIds(int localTypeMask) const
+{
+    QStringList ids;
+    m_local->GetLocalGoodsIds(ids, TypeMaskFilter(localTypeMask));
+    return ids;
+}
+
+int TLibraryManagerNew::QueryGoodsItemCount(int storageMask, int cloudTypeMask, int localTypeMask) const
+{
+    QElapsedTimer clock;
+    clock.start();
+    const QStringList localIds = LocalGoodsIds(localTypeMask);
+    int count = 0;
+    if (storageMask & (2 | 4))
+        count = m_local->CountLocalGoods(TypeMaskFilter(localTypeMask));
+    if (storageMask & 1)
+        count += CountCloudGoods(m_cloud->ViewsFilter(cloudTypeMask, localIds));
+    qInfo() << "TLibraryManagerNew::QueryGoodsItemCount"
+            << "used" << clock.elapsed() << "ms";
+    return count;
+}
+
+int TLibraryManagerNew::QueryGoodsItemInfo(QList<TGoodsItemInfo>& result, int storageMask, int cloudTypeMask,
+                                           int localTypeMask) const
+{
+    QElapsedTimer clock;
+    clock.start();
+    result.clear();
+    const QStringList localIds = LocalGoodsIds(localTypeMask);
+    if (storageMask & (2 | 4)) {
+        QList<TLocalGoodsInfo> local;
+        QueryLocalGoodsInfo(local, TypeMaskFilter(localTypeMask));
+        for (const TLocalGoodsInfo& info : qAsConst(local))
+            result.append(TGoodsItemInfo::FromLocal(info));
+    }
+    if (storageMask & 1) {
+        QList<TCloudGoodsInfo> cloud;
+        QueryCloudGoodsInfo(cloud, m_cloud->ViewsFilter(cloudTypeMask, localIds));
+        for (const TCloudGoodsInfo& info : qAsConst(cloud))
+            result.append(TGoodsItemInfo::FromCloud(info));
+    }
+    qInfo() << "TLibraryManagerNew::QueryGoodsItemInfo"
+            << "used" << clock.elapsed() << "ms";
+    return result.size();
 }

@@ -25,6 +25,7 @@ public:
 class TFakeGoodsSource : public TGoodsInfoSource
 {
 public:
+    using TGoodsInfoSource::GetGoodsInfo;
     TZavGoodsInfo GetGoodsInfo(const QString& goodsId) override
     {
         asked.append(goodsId);

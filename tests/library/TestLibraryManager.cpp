@@ -1,10 +1,8 @@
 #include "app/TCommonApp.h"
 #include "content/records/TZavCode.h"
 #include "device/TDeviceManager.h"
-#include "device/TZAVDeviceProcessor.h"
 #include "library/TLibraryManagerNew.h"
-#include "tests/device/TFakeDeviceHub.h"
-#include "tests/device/TFakePenTable.h"
+#include "tests/library/TFakePenLink.h"
 #include "tests/library/TLibraryTestFiles.h"
 
 #include <QDir>
@@ -13,7 +11,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <atomic>
-#include <memory>
 #include <thread>
 
 namespace {
@@ -47,8 +44,7 @@ private:
     QString m_books;
     QString m_download;
     QString m_history;
-    std::unique_ptr<TFakePenTable> m_pens;
-    std::unique_ptr<TFakeDeviceHub> m_hub;
+    TFakePenLink m_link;
 };
 
 int TestLibraryManager::Listed() const
@@ -67,21 +63,10 @@ void TestLibraryManager::initTestCase()
     m_download = TCommonApp::Instance()->GetDefaultDownloadDir();
     QVERIFY(!m_download.isEmpty());
     QVERIFY(QDir().mkpath(m_download + QStringLiteral("/sub")));
-    TCommonApp::Instance()->SetDownloadHistoryDir({ m_history });
+    TCommonApp::Instance()->SetDownloadHistoryDir({m_history});
 
-    m_pens = std::make_unique<TFakePenTable>();
-    m_pens->Add({ kPen, 'E' });
-    m_hub = TFakeDeviceHub::StartServing(m_pens->Handler());
-    QVERIFY(m_hub);
+    QVERIFY(m_link.Connect(kPen));
     TDeviceManager* devices = TDeviceManager::Instance();
-    QSignalSpy done(devices->GetProcessor(), &TZAVDeviceProcessor::InitDone);
-    devices->Init();
-    QVERIFY(done.wait(15000));
-    for (int i = 0; i < 30 && devices->GetDeviceStatus() != DeviceConnected; ++i) {
-        m_hub->Publish(TFakeDeviceHub::DeviceEvent(1, 'E', kPen, kPen));
-        QTest::qWait(300);
-    }
-    QCOMPARE(devices->GetDeviceStatus(), DeviceConnected);
     QCOMPARE(devices->GetDeviceInfo()->storagePath, QStringLiteral("E:\\Books"));
     TLibraryManagerNew::Instance();
 }
@@ -90,7 +75,7 @@ void TestLibraryManager::cleanupTestCase()
 {
     TLibraryManagerNew::Shutdown();
     TDeviceManager::Shutdown();
-    m_hub.reset();
+    m_link.Stop();
 }
 
 void TestLibraryManager::readyWatchesThePenFlatAndTheDownloadsRecursively()
@@ -100,15 +85,14 @@ void TestLibraryManager::readyWatchesThePenFlatAndTheDownloadsRecursively()
     TLibraryTestFiles::Zozu(m_download + QStringLiteral("/sub"), QStringLiteral("3_down.zozu"), 3);
     TLibraryTestFiles::Zav(m_history, QStringLiteral("4_old.zav"), 4);
     // The history folder's file is the newer of the two that hold prefix 42.
-    QCOMPARE(QProcess::execute(QStringLiteral("touch"),
-                 { QStringLiteral("-d"), QStringLiteral("2019-01-01 10:00"), m_books + QStringLiteral("/1_pen.zav") }),
-        0);
-    QCOMPARE(
-        QProcess::execute(QStringLiteral("touch"),
-            { QStringLiteral("-d"), QStringLiteral("2021-01-01 10:00"), m_history + QStringLiteral("/4_old.zav") }),
-        0);
+    QCOMPARE(QProcess::execute(QStringLiteral("touch"), {QStringLiteral("-d"), QStringLiteral("2019-01-01 10:00"),
+                                                         m_books + QStringLiteral("/1_pen.zav")}),
+             0);
+    QCOMPARE(QProcess::execute(QStringLiteral("touch"), {QStringLiteral("-d"), QStringLiteral("2021-01-01 10:00"),
+                                                         m_history + QStringLiteral("/4_old.zav")}),
+             0);
     SetStatus(DeviceReady);
-    QStringList expected { m_books, m_download, m_history };
+    QStringList expected{m_books, m_download, m_history};
     expected.sort();
     QCOMPARE(TLocalGoodsManager::Instance()->GetMonitorDirs(), expected);
     QTRY_COMPARE_WITH_TIMEOUT(Listed(), 3, kWaitMs);
@@ -125,7 +109,7 @@ void TestLibraryManager::otherStatusesLeaveTheLocalSideAlone()
 {
     QSignalSpy updated(TLibraryManagerNew::Instance(), &TLibraryManagerNew::SigUpdated);
     const QStringList dirs = TLocalGoodsManager::Instance()->GetMonitorDirs();
-    for (EDeviceStatus status : { DeviceConnected, DeviceBinding, DeviceBindFailed })
+    for (EDeviceStatus status : {DeviceConnected, DeviceBinding, DeviceBindFailed})
         SetStatus(status);
     QCOMPARE(TLocalGoodsManager::Instance()->GetMonitorDirs(), dirs);
     QCOMPARE(Listed(), 3);
@@ -150,8 +134,8 @@ void TestLibraryManager::codeQueryAnswersNewestFirstWithItsLogLine()
 
 void TestLibraryManager::codeQueryFromAnotherThreadWhileFilesComeAndGo()
 {
-    std::atomic<bool> stop { false };
-    std::atomic<int> queries { 0 };
+    std::atomic<bool> stop{false};
+    std::atomic<int> queries{0};
     std::thread player([&] {
         while (!stop) {
             QList<TLocalGoodsInfo> result;
@@ -208,7 +192,7 @@ void TestLibraryManager::downloadFolderChosenByTheUser()
     QTemporaryDir chosen;
     TLibraryTestFiles::Zav(chosen.path() + QStringLiteral("/"), QStringLiteral("5_chosen.zav"), 20);
     TLibraryManagerNew::Instance()->AddDownloadDir(chosen.path() + QStringLiteral("/"));
-    QCOMPARE(TLocalGoodsManager::Instance()->GetMonitorDirs(), QStringList { chosen.path() });
+    QCOMPARE(TLocalGoodsManager::Instance()->GetMonitorDirs(), QStringList{chosen.path()});
     QTRY_VERIFY_WITH_TIMEOUT(TLibraryManagerNew::Instance()->IsGoodsLocal(QStringLiteral("5")), kWaitMs);
     TLibraryManagerNew::Instance()->OnUninitLocalGoods();
     QCOMPARE(Listed(), 0);

@@ -1,4 +1,5 @@
 #include "app/TCommonApp.h"
+#include "app/THttpRequestManager.h"
 #include "library/TLibraryManagerNew.h"
 
 #include <QDir>
@@ -33,6 +34,8 @@ void TestLibraryShutdown::shutdownEndsEveryThread()
         file.write("not a container");
     }
     QVERIFY(!TCommonApp::Instance()->GetDefaultDownloadDir().isEmpty());
+    // The cloud side reaches the request layer, whose network threads belong to the process.
+    THttpRequestManager::Instance();
     for (int round = 0; round < 5; ++round) {
         const int before = ThreadCount();
         TLibraryManagerNew* library = TLibraryManagerNew::Instance();

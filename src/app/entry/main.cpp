@@ -1,8 +1,14 @@
 #include "TAppMonitor.h"
 #include "TApplication.h"
 #include "device/TDeviceManager.h"
+#include "library/TCloudGoodsManager.h"
 #include "library/TLibraryManagerNew.h"
 #include "player/TPlayerManager.h"
+#include "library/TLoginManager.h"
+#include "library/TPayRecordManager.h"
+#include "library/TShopMapManager.h"
+#include "library/TTokenManager.h"
+#include "library/TUserDeviceBindManager.h"
 #include "library/TUserRecordManager.h"
 #include "THttpCommon.h"
 #include "THttpRequestManager.h"
@@ -62,6 +68,12 @@ void ShutdownProcessObjects()
     TThumbnailManager::Shutdown();
     TDownloadManager::Shutdown();
     TLibraryManagerNew::Shutdown();
+    TCloudGoodsManager::Shutdown();
+    TShopMapManager::Shutdown();
+    TPayRecordManager::Shutdown();
+    TUserDeviceBindManager::Shutdown();
+    TTokenManager::Shutdown();
+    TLoginManager::Shutdown();
     TUserRecordManager::Shutdown();
     TDeviceManager::Shutdown();
     TAppMonitor::Shutdown();
