@@ -87,6 +87,7 @@ private slots:
     void pageEntersLeavesAndCloses();
     void fullScreenOfTheStack();
     void tempCleaningKeepsFolders();
+    void relaysToTheManagerThreadRepeatedly();
 
 private:
     TPlayerWidget* MakePage();
@@ -199,7 +200,8 @@ void TestPlayerWidget::secondAudioStartsAfterFinish()
     emit m_page->CurrentPlugIn()->Finish();
     QVERIFY(m_page->IsExchangeTimerActive());
     QTRY_COMPARE_WITH_TIMEOUT(Plays().size(), 2, 5000);
-    QVERIFY(sinceFinish.elapsed() >= 2900);
+    // A coarse timer may fire up to 5 % early.
+    QVERIFY(sinceFinish.elapsed() >= 2850);
     QCOMPARE(Plays().last(), QStringLiteral("audio Play http://localhost:4000/2.mp3 7"));
     QVERIFY(!m_page->IsExchangeTimerActive());
     // The manager hears of the finish as well.
@@ -361,6 +363,23 @@ void TestPlayerWidget::tempCleaningKeepsFolders()
              QStringList{QStringLiteral("sub")});
     QVERIFY(QFileInfo::exists(temp.filePath(QStringLiteral("sub/kept"))));
     QVERIFY(QFileInfo::exists(target));
+}
+
+void TestPlayerWidget::relaysToTheManagerThreadRepeatedly()
+{
+    // Pages made and destroyed while their relays to the manager's thread are still queued.
+    QSignalSpy changed(m_manager.get(), &TPlayerManager::SigWidgetChanged);
+    QSignalSpy finished(m_manager.get(), &TPlayerManager::SigPlayMediaFinish);
+    constexpr int kRounds = 50;
+    for (int round = 0; round < kRounds; ++round) {
+        m_page.reset(MakePage());
+        m_page->Load(QUrl(QStringLiteral("tavelo://player")));
+        m_page->OnPlayFormats({Item(QStringLiteral("1.mp3")), Item(QStringLiteral("2.mp3"))});
+        emit m_page->CurrentPlugIn()->Finish();
+        m_page.reset();
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(changed.count(), kRounds, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), kRounds, 5000);
 }
 
 QTEST_MAIN(TestPlayerWidget)
