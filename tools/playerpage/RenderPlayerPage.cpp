@@ -1,0 +1,122 @@
+// Renders the player page playing an audio item over its printed page, and the hot-area highlight
+// at the peak of its flash, to PNG files for review:
+//   render_player_page [output folder]   (offscreen; writes player_page.png and hot_area.png)
+// The program's data folder is a temporary one, so nothing of the user's is read or written.
+#include "app/TCommonApp.h"
+#include "library/TUserRecordManager.h"
+#include "player/THotAreaWidget.h"
+#include "player/TPlayerManager.h"
+#include "player/TPlayerWidget.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QPainter>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+// A printed page: a title, lines of text and a framed picture where the hot area lies.
+QImage PrintedPage()
+{
+    QImage page(1200, 800, QImage::Format_RGB32);
+    page.fill(QColor(252, 250, 244));
+    QPainter painter(&page);
+    painter.setPen(QColor(40, 40, 40));
+    QFont font = painter.font();
+    font.setPixelSize(48);
+    painter.setFont(font);
+    painter.drawText(QRect(0, 40, 1200, 80), Qt::AlignCenter, QStringLiteral("Lesson 3: Animals"));
+    for (int line = 0; line < 8; ++line)
+        painter.fillRect(80, 200 + line * 60, line % 3 == 2 ? 380 : 500, 14, QColor(170, 170, 170));
+    painter.setPen(QPen(QColor(60, 110, 190), 6));
+    painter.drawRoundedRect(QRect(660, 200, 440, 460), 30, 30);
+    painter.drawEllipse(QRect(760, 300, 240, 240));
+    return page;
+}
+
+THotArea PictureArea()
+{
+    auto point = [](int x, int y, int inX, int inY, int outX, int outY) {
+        return THotAreaCurvePoint{QPoint(x, y), QPoint(inX, inY), QPoint(outX, outY)};
+    };
+    THotArea area;
+    area.code = 12;
+    // A rounded outline around the picture's circle.
+    area.paths.append({point(880, 280, 800, 280, 960, 280), point(1020, 420, 1020, 340, 1020, 500),
+                       point(880, 560, 960, 560, 800, 560), point(740, 420, 740, 500, 740, 340)});
+    return area;
+}
+
+void WriteHotAreaSettings()
+{
+    QSettings ini(TCommonApp::Instance()->GetHotAreaIniFile(), QSettings::IniFormat);
+    ini.setValue(QStringLiteral("duration"), 3);
+    ini.setValue(QStringLiteral("alpha"), 50);
+    ini.setValue(QStringLiteral("red"), 255);
+    ini.setValue(QStringLiteral("green"), 170);
+    ini.setValue(QStringLiteral("blue"), 0);
+    ini.sync();
+}
+
+void ToPeak(THotAreaWidget* widget)
+{
+    for (int i = 0; i < 1000 && widget->CurrentAlpha() < widget->MaxAlpha(); ++i)
+        widget->onTimer();
+}
+
+bool Save(QWidget* widget, const QString& path)
+{
+    const bool saved = widget->grab().save(path);
+    std::printf("%s %s\n", saved ? "wrote" : "could not write", qPrintable(path));
+    return saved;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir data;
+    qputenv("APPDATA", data.path().toUtf8());
+    QApplication app(argc, argv);
+    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
+    QDir().mkpath(out);
+    WriteHotAreaSettings();
+
+    bool ok = true;
+    {
+        THotAreaWidget highlight;
+        highlight.resize(600, 420);
+        highlight.SetHotAreaPage(PictureArea(), PrintedPage());
+        highlight.StartShowHotArea();
+        ToPeak(&highlight);
+        ok = Save(&highlight, QDir(out).filePath(QStringLiteral("hot_area.png"))) && ok;
+    }
+    {
+        TPlayerManager::TSettings settings;
+        settings.useDefaultLibrary = false;
+        auto manager = std::make_unique<TPlayerManager>(std::move(settings));
+        TPlayerWidget page(nullptr, manager.get());
+        page.resize(1100, 820);
+        page.show();
+        TPlayerInfo item;
+        item.url = QStringLiteral("http://localhost:4000/lesson3-animals.mp3");
+        item.zavFileName = QStringLiteral("English for Kids, Book 1");
+        item.bIsHotArea = true;
+        item.HotAreaPageNode.pageImage = PrintedPage();
+        item.HotAreaPageNode.hotAreas = {PictureArea()};
+        item.zavcode = QStringLiteral("123456789000012");
+        page.OnPlayFormats({item});
+        ToPeak(page.findChild<THotAreaWidget*>());
+        app.processEvents();
+        ok = Save(&page, QDir(out).filePath(QStringLiteral("player_page.png"))) && ok;
+        page.OnCloseAll();
+    }
+    TUserRecordManager::Shutdown();
+    return ok ? 0 : 1;
+}
