@@ -16,7 +16,10 @@ namespace {
 // Page images and covers are read whole; their sizes come from the file, so they are capped.
 const quint32 kMaxImageSize = 64 * 1024 * 1024;
 
-const ZavWChar* wide(const QString& path) { return reinterpret_cast<const ZavWChar*>(path.utf16()); }
+const ZavWChar* wide(const QString& path)
+{
+    return reinterpret_cast<const ZavWChar*>(path.utf16());
+}
 
 // The UTF-16 text of a 512-byte field up to its first zero unit (256 units at most).
 QString fieldText(const unsigned char* raw512)
@@ -72,7 +75,8 @@ bool TZavReader::loadCodes()
     char isli[25] = {};
     const int isliResult = getISLIFlagCodeW(wide(m_path), isli);
     if (isliResult != ZAV_OK)
-        qWarning().noquote() << "TZavReader::Load" << "getISLIFlagCodeW failed" << isliResult;
+        qWarning().noquote() << "TZavReader::Load"
+                             << "getISLIFlagCodeW failed" << isliResult;
     else
         m_contentInfo.isliFlagCode = QString::fromLatin1(isli);
     return true;
@@ -80,25 +84,31 @@ bool TZavReader::loadCodes()
 
 bool TZavReader::loadRanges()
 {
+    // Without the service-code entry in its extended head a file has no code layout.
+    ZavEntry serviceEntry;
+    if (getZAVServiceEntryW(wide(m_path), &serviceEntry) != ZAV_OK) {
+        fatal("getZAVServiceEntryW failed");
+        return false;
+    }
     char service[6] = {'0', '0', '0', '0', '0', '0'};
     int suffixLength = 0;
     int rangeCount = 0;
     ZavCodeRange64 ranges[10] = {};
     if (getZAVServerCodeW(wide(m_path), service, &suffixLength, &rangeCount, ranges) != ZAV_OK)
-        qCritical().noquote() << "TZavReader::Load" << "getZAVServerCodeW failed";
+        qCritical().noquote() << "TZavReader::Load"
+                              << "getZAVServerCodeW failed";
     m_contentInfo.serviceCode = QString::fromLatin1(service, 6);
     m_contentInfo.suffixCodeLength = QString::number(suffixLength);
     if (rangeCount < 1 || rangeCount > 10) {
-        qCritical().noquote() << "TZavReader::Load" << "getZAVServiceCodeW invalid rangeCount"
-                              << rangeCount;
+        qCritical().noquote() << "TZavReader::Load"
+                              << "getZAVServiceCodeW invalid rangeCount" << rangeCount;
         return false;
     }
     for (int i = 0; i < rangeCount; ++i) {
         const TZavCodeRange range{QString::number(ranges[i].start), QString::number(ranges[i].end)};
         m_contentInfo.codeRanges.append(range);
-        qInfo().noquote() << "TZavReader::Load" << m_path
-                          << QStringLiteral("%1/%2").arg(i + 1).arg(rangeCount) << range.start
-                          << range.end;
+        qInfo().noquote() << "TZavReader::Load" << m_path << QStringLiteral("%1/%2").arg(i + 1).arg(rangeCount)
+                          << range.start << range.end;
     }
     return true;
 }
@@ -113,7 +123,8 @@ bool TZavReader::loadNames()
     m_contentInfo.contentVersion = QString::number(version);
     unsigned char text[512];
     if (getZAVLanguageVersionNameW(wide(m_path), text) != ZAV_OK)
-        qCritical().noquote() << "TZavReader::Load" << "getZAVLanguageVersionNameW failed";
+        qCritical().noquote() << "TZavReader::Load"
+                              << "getZAVLanguageVersionNameW failed";
     else
         m_contentInfo.contentVersionName = fieldText(text);
     if (getZAVBookNameW(wide(m_path), text) != ZAV_OK) {
@@ -144,7 +155,8 @@ void TZavReader::LoadHotLinks()
         return;
     ZavHotlink* list = nullptr;
     if (getZAVHotlinks(wide(m_path), &list) < 1) {
-        qDebug() << "TZavReader::LoadHotLinks" << "can't getZAVHotlinks ";
+        qDebug() << "TZavReader::LoadHotLinks"
+                 << "can't getZAVHotlinks ";
         return;
     }
     // Built afresh, so that loading again after Close does not add the areas twice.
@@ -168,8 +180,7 @@ void TZavReader::BuildPageMap(const ZavHotlink* list)
         for (const ZavHotlinkPath* path = link->paths; path; path = path->next) {
             QVector<THotAreaCurvePoint> curve;
             for (const ZavHotlinkPoint* p = path->points; p; p = p->next)
-                curve.append(THotAreaCurvePoint{QPoint(int(p->x3), int(p->y3)),
-                                                QPoint(int(p->x1), int(p->y1)),
+                curve.append(THotAreaCurvePoint{QPoint(int(p->x3), int(p->y3)), QPoint(int(p->x1), int(p->y1)),
                                                 QPoint(int(p->x2), int(p->y2))});
             THotArea area;
             area.code = int(link->id);
@@ -183,8 +194,7 @@ QByteArray TZavReader::readBlock(quint64 offset, quint32 size) const
 {
     if (size == 0 || size > kMaxImageSize)
         return QByteArray();
-    ReadStream* stream = OpenWindowReadStream(OpenFileReadStream(m_path.toUtf8().constData()),
-                                              offset, size);
+    ReadStream* stream = OpenWindowReadStream(OpenFileReadStream(m_path.toUtf8().constData()), offset, size);
     void* handle = stream ? stream->open(stream) : nullptr;
     QByteArray bytes;
     if (handle) {
@@ -206,7 +216,8 @@ QImage TZavReader::GetImageThroughPage(int page) const
     const QByteArray bytes = readBlock(entry.offset, entry.size);
     QImage image;
     if (bytes.isEmpty() || !image.loadFromData(bytes)) {
-        qDebug() << "TZavReader::GetImageThroughPage" << "load image fail.";
+        qDebug() << "TZavReader::GetImageThroughPage"
+                 << "load image fail.";
         return QImage();
     }
     return image;
@@ -221,8 +232,7 @@ QString TZavReader::ExtractCover() const
     const QByteArray bytes = readBlock(entry.offset, entry.size);
     if (bytes.isEmpty())
         return QString();
-    const QString target = folder + QDir::separator() + QFileInfo(m_path).baseName()
-                           + QStringLiteral("_cover");
+    const QString target = folder + QDir::separator() + QFileInfo(m_path).baseName() + QStringLiteral("_cover");
     QSaveFile file(target);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
         return QString();

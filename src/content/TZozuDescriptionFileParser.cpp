@@ -18,6 +18,7 @@ bool TZozuDescriptionFileParser::Parse(const QByteArray& bytes)
 void TZozuDescriptionFileParser::Clear()
 {
     m_contentInfo = TZavContentInfo();
+    m_version.clear();
     m_links.clear();
     m_resources.clear();
     m_hasNetworkResources = false;
@@ -40,13 +41,13 @@ void TZozuDescriptionFileParser::readCodeResources(QXmlStreamReader& xml)
 void TZozuDescriptionFileParser::readResourcesInfo(QXmlStreamReader& xml)
 {
     TZavContentInfo& info = m_contentInfo;
-    const QMap<QString, QString*> texts{
-        {QStringLiteral("ContentVersion"), &info.contentVersion},
-        {QStringLiteral("PrefixCode"), &info.prefixCode},
-        {QStringLiteral("Publisher"), &info.publisher},
-        {QStringLiteral("ContentVersionName"), &info.contentVersionName},
-        {QStringLiteral("Author"), &info.author},
-        {QStringLiteral("UUID"), &info.uuid}};
+    const QMap<QString, QString*> texts{{QStringLiteral("Version"), &m_version},
+                                        {QStringLiteral("ContentVersion"), &info.contentVersion},
+                                        {QStringLiteral("PrefixCode"), &info.prefixCode},
+                                        {QStringLiteral("Publisher"), &info.publisher},
+                                        {QStringLiteral("ContentVersionName"), &info.contentVersionName},
+                                        {QStringLiteral("Author"), &info.author},
+                                        {QStringLiteral("UUID"), &info.uuid}};
     while (xml.readNextStartElement()) {
         const QString name = xml.name().toString();
         if (texts.contains(name)) {
@@ -65,11 +66,10 @@ void TZozuDescriptionFileParser::readResourcesInfo(QXmlStreamReader& xml)
 void TZozuDescriptionFileParser::readIsliCodeInfo(QXmlStreamReader& xml)
 {
     TZavContentInfo& info = m_contentInfo;
-    const QMap<QString, QString*> texts{
-        {QStringLiteral("ISLIFlagCode"), &info.isliFlagCode},
-        {QStringLiteral("ServiceCode"), &info.serviceCode},
-        {QStringLiteral("ZAVCodeLength"), &info.zavCodeLength},
-        {QStringLiteral("SuffixCodeLength"), &info.suffixCodeLength}};
+    const QMap<QString, QString*> texts{{QStringLiteral("ISLIFlagCode"), &info.isliFlagCode},
+                                        {QStringLiteral("ServiceCode"), &info.serviceCode},
+                                        {QStringLiteral("ZAVCodeLength"), &info.zavCodeLength},
+                                        {QStringLiteral("SuffixCodeLength"), &info.suffixCodeLength}};
     while (xml.readNextStartElement()) {
         const QString name = xml.name().toString();
         if (texts.contains(name))
@@ -90,12 +90,10 @@ void TZozuDescriptionFileParser::readZAVCodeRanges(QXmlStreamReader& xml)
         }
         const TZavCodeRange range = readCodeRange(xml);
         if (range.start.isEmpty() || range.end.isEmpty()) {
-            qCritical().noquote()
-                << QStringLiteral("zavcode range is illegal, [%1]-[%2]").arg(range.start, range.end);
+            qCritical().noquote() << QStringLiteral("zavcode range is illegal, [%1]-[%2]").arg(range.start, range.end);
             continue;
         }
-        qInfo().noquote() << "TZozuDescriptionFileParser::readZAVCodeRanges" << range.start
-                          << range.end;
+        qInfo().noquote() << "TZozuDescriptionFileParser::readZAVCodeRanges" << range.start << range.end;
         m_contentInfo.codeRanges.append(range);
     }
 }
@@ -156,8 +154,7 @@ void TZozuDescriptionFileParser::readResources(QXmlStreamReader& xml)
         }
         const TZavResource resource = readResource(xml);
         if (!m_hasNetworkResources
-            && (resource.path.startsWith(QLatin1String("http:"))
-                || resource.path.startsWith(QLatin1String("rtsp:"))))
+            && (resource.path.startsWith(QLatin1String("http:")) || resource.path.startsWith(QLatin1String("rtsp:"))))
             m_hasNetworkResources = true;
         if (!resource.uuid.isEmpty() && !resource.path.isEmpty())
             m_resources.insert(resource.uuid, resource);
@@ -167,12 +164,11 @@ void TZozuDescriptionFileParser::readResources(QXmlStreamReader& xml)
 TZavResource TZozuDescriptionFileParser::readResource(QXmlStreamReader& xml)
 {
     TZavResource resource;
-    const QMap<QString, QString*> texts{
-        {QStringLiteral("UUID"), &resource.uuid},
-        {QStringLiteral("Description"), &resource.description},
-        {QStringLiteral("type"), &resource.type},
-        {QStringLiteral("Format"), &resource.format},
-        {QStringLiteral("Path"), &resource.path}};
+    const QMap<QString, QString*> texts{{QStringLiteral("UUID"), &resource.uuid},
+                                        {QStringLiteral("Description"), &resource.description},
+                                        {QStringLiteral("type"), &resource.type},
+                                        {QStringLiteral("Format"), &resource.format},
+                                        {QStringLiteral("Path"), &resource.path}};
     while (xml.readNextStartElement()) {
         const QString name = xml.name().toString();
         if (texts.contains(name))

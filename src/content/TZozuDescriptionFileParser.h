@@ -21,6 +21,8 @@ public:
     void Clear();
 
     const TZavContentInfo& ContentInfo() const { return m_contentInfo; }
+    // The description's format version, as stored.
+    const QString& Version() const { return m_version; }
     const QMap<QString, TZavLink>& Links() const { return m_links; }
     const QMap<QString, TZavResource>& Resources() const { return m_resources; }
     bool HasNetworkResources() const { return m_hasNetworkResources; }
@@ -38,6 +40,7 @@ private:
     TZavResource readResource(QXmlStreamReader& xml);
 
     TZavContentInfo m_contentInfo;
+    QString m_version;
     QMap<QString, TZavLink> m_links;
     QMap<QString, TZavResource> m_resources;
     bool m_hasNetworkResources = false;

@@ -1,6 +1,7 @@
 #include "TZozuReader.h"
 
 #include "ZipMemberSource.h"
+#include "ZipStoredWalk.h"
 
 #include <QDebug>
 #include <QFileInfo>
@@ -9,12 +10,14 @@
 namespace {
 
 const qint64 kMinimumFileSize = 2048;
-// Members are read whole; sizes come from the archive, so they are capped.
-const qint64 kMaxDescriptionSize = 16 * 1024 * 1024;
+// Members are read whole; sizes come from the archive, so they are capped (descriptions as
+// the media-server library caps them).
+const qint64 kMaxDescriptionSize = 8 * 1024 * 1024;
 const qint64 kMaxImageSize = 64 * 1024 * 1024;
 
 const QString kResourcesMember = QStringLiteral("ZOZU/ZAVCode_Resources.xml");
 const QString kExtendInfoMember = QStringLiteral("ZOZU/ExtendInfo.xml");
+const QString kFormatVersion = QStringLiteral("2.0");
 
 // A point's missing coordinates are 0.
 THotAreaCurvePoint curvePoint(const QXmlStreamAttributes& a)
@@ -26,8 +29,7 @@ THotAreaCurvePoint curvePoint(const QXmlStreamAttributes& a)
 
 } // namespace
 
-bool TZozuReader::ReadMember(const QString& archive, const QString& member, qint64 maxSize,
-                             QByteArray* out)
+bool TZozuReader::ReadMember(const QString& archive, const QString& member, qint64 maxSize, QByteArray* out)
 {
     out->clear();
     ZipMemberSource source;
@@ -50,13 +52,23 @@ bool TZozuReader::Load(const QString& path)
 {
     Close();
     if (QFileInfo(path).size() < kMinimumFileSize) {
-        qDebug() << "TZozuReader::Load" << "don't more than default size";
+        qDebug() << "TZozuReader::Load"
+                 << "don't more than default size";
+        return false;
+    }
+    // The media-server library reads the archive member by member and only format 2.0, so a
+    // file it refuses is not listed either.
+    if (ZipStoredWalk(path.toUtf8().constData()) != 0) {
+        qWarning().noquote() << "TZozuReader::Load" << path << "refused:" << ZipLastError();
         return false;
     }
     QByteArray resources;
     if (!ReadMember(path, kResourcesMember, kMaxDescriptionSize, &resources))
         return false;
-    if (!resources.isEmpty() && m_parser.Parse(resources)) {
+    const bool parsed = !resources.isEmpty() && m_parser.Parse(resources);
+    if (parsed && m_parser.Version() != kFormatVersion)
+        qWarning().noquote() << "TZozuReader::Load" << path << "unsupported resource version:" << m_parser.Version();
+    if (parsed && m_parser.Version() == kFormatVersion) {
         m_path = path;
         m_loaded = true;
         m_contentInfo = m_parser.ContentInfo();
@@ -138,8 +150,8 @@ void TZozuReader::scanPages()
     }
 }
 
-void TZozuReader::scanToken(QXmlStreamReader& xml, THotAreaPageNode& page, THotArea& area,
-                            bool& areaOpen, QVector<THotAreaCurvePoint>& path)
+void TZozuReader::scanToken(QXmlStreamReader& xml, THotAreaPageNode& page, THotArea& area, bool& areaOpen,
+                            QVector<THotAreaCurvePoint>& path)
 {
     const QStringRef name = xml.name();
     const QXmlStreamAttributes attributes = xml.attributes();

@@ -129,9 +129,18 @@ char zavCheckDigit(const char* digits21)
     return char('0' + (10 - sum % 10) % 10);
 }
 
-int getZAVBookName_F(FILE* f, unsigned char* out512) { return readPlainField(f, 15, 512, out512); }
-int getZAVPublishing_F(FILE* f, unsigned char* out512) { return readPlainField(f, 527, 512, out512); }
-int getZAVGUID_F(FILE* f, unsigned char* out16) { return readPlainField(f, 1039, 16, out16); }
+int getZAVBookName_F(FILE* f, unsigned char* out512)
+{
+    return readPlainField(f, 15, 512, out512);
+}
+int getZAVPublishing_F(FILE* f, unsigned char* out512)
+{
+    return readPlainField(f, 527, 512, out512);
+}
+int getZAVGUID_F(FILE* f, unsigned char* out16)
+{
+    return readPlainField(f, 1039, 16, out16);
+}
 
 int64_t getZAVPrefixNo_F(FILE* f)
 {
@@ -157,14 +166,42 @@ int getZAVLanguageVersion_F(FILE* f, uint16_t* out)
     return ZAV_OK;
 }
 
-int getZAVLanguageVersionName_F(FILE* f, unsigned char* out512) { return readList(f, 18, 2140, out512); }
-int getZAVList2148_F(FILE* f, unsigned char* out512) { return readList(f, 18, 2148, out512); }
-int getZAVList2156_F(FILE* f, unsigned char* out512) { return readList(f, 1092, 2156, out512); }
-int getZAVList2172_F(FILE* f, unsigned char* out512) { return readList(f, 1092, 2172, out512); }
-int getZAVCover_F(FILE* f, ZavEntry* out) { return readEntry(f, 8, 1072, out); }
-int getZAVEntry1080_F(FILE* f, ZavEntry* out) { return readEntry(f, 16, 1080, out); }
-int getZAVByte1091_F(FILE* f) { return readExtValue(f, 20, 1091, 1); }
-int getZAVValue2118_F(FILE* f) { return readExtValue(f, 1048, 2118, 2); }
+int getZAVLanguageVersionName_F(FILE* f, unsigned char* out512)
+{
+    return readList(f, 18, 2140, out512);
+}
+int getZAVList2148_F(FILE* f, unsigned char* out512)
+{
+    return readList(f, 18, 2148, out512);
+}
+int getZAVList2156_F(FILE* f, unsigned char* out512)
+{
+    return readList(f, 1092, 2156, out512);
+}
+int getZAVList2172_F(FILE* f, unsigned char* out512)
+{
+    return readList(f, 1092, 2172, out512);
+}
+int getZAVCover_F(FILE* f, ZavEntry* out)
+{
+    return readEntry(f, 8, 1072, out);
+}
+int getZAVEntry1080_F(FILE* f, ZavEntry* out)
+{
+    return readEntry(f, 16, 1080, out);
+}
+int getZAVServiceEntry_F(FILE* f, ZavEntry* out)
+{
+    return readEntry(f, 1100, 2164, out);
+}
+int getZAVByte1091_F(FILE* f)
+{
+    return readExtValue(f, 20, 1091, 1);
+}
+int getZAVValue2118_F(FILE* f)
+{
+    return readExtValue(f, 1048, 2118, 2);
+}
 
 int getZAVPageCount_F(FILE* f)
 {

@@ -18,41 +18,35 @@ typedef char16_t ZavWChar;
 enum { ZAV_OK = 0, ZAV_BAD_ARGUMENT = -1, ZAV_CANNOT_OPEN = -11, ZAV_BAD_FILE = -12 };
 
 // A stored block: offset in bytes (the stored 16-byte units times 16) and size in bytes.
-struct ZavEntry
-{
+struct ZavEntry {
     uint64_t offset;
     uint32_t size;
 };
 
-struct ZavCodeRange64
-{
+struct ZavCodeRange64 {
     uint64_t start;
     uint64_t end;
 };
 
-struct ZavHotlinkPoint
-{
+struct ZavHotlinkPoint {
     double x1, y1, x2, y2, x3, y3;
     ZavHotlinkPoint* next;
 };
 
-struct ZavHotlinkPath
-{
+struct ZavHotlinkPath {
     ZavHotlinkPoint* points;
     ZavHotlinkPath* next;
 };
 
 // One hot-link record: the code suffix of a hot area, its page (from 1) and its outlines.
-struct ZavHotlink
-{
+struct ZavHotlink {
     uint32_t id;
     uint16_t pageNo;
     ZavHotlinkPath* paths;
     ZavHotlink* next;
 };
 
-struct ZavHeaderInfo
-{
+struct ZavHeaderInfo {
     unsigned char bookName[512];
     unsigned char publisher[512];
     uint64_t prefix;
@@ -60,7 +54,7 @@ struct ZavHeaderInfo
     unsigned char guid[16];
     unsigned char padding[2];
     ZavEntry cover;
-    int byte1091;  // the byte, or -12
+    int byte1091; // the byte, or -12
 };
 
 // UTF-16 texts of 256 units (512 bytes), as stored.
@@ -106,18 +100,21 @@ int getZAVHotlinksA(const char* path, ZavHotlink** out);
 int getZAVHotlinks_F(FILE* f, ZavHotlink** out);
 // Service code (6 characters, not terminated), suffix length, range count and up to 10 ranges.
 // A missing or bad block is not reported: 0 with the defaults of service code "000000".
-int getZAVServerCodeW(const ZavWChar* path, char* serviceCode6, int* suffixLength,
-                      int* rangeCount, ZavCodeRange64* ranges10);
+int getZAVServerCodeW(const ZavWChar* path, char* serviceCode6, int* suffixLength, int* rangeCount,
+                      ZavCodeRange64* ranges10);
 int getZAVServerCode(const char* path, char* serviceCode6, int* suffixLength, int* rangeCount,
                      ZavCodeRange64* ranges10);
-int getZAVServerCode_F(FILE* f, char* serviceCode6, int* suffixLength, int* rangeCount,
-                       ZavCodeRange64* ranges10);
+int getZAVServerCode_F(FILE* f, char* serviceCode6, int* suffixLength, int* rangeCount, ZavCodeRange64* ranges10);
 // "SSSSSS-DDDDDDDDDDDDDDD-C" (24 characters, not terminated: pass a zeroed buffer of 25).
 int getISLIFlagCodeW(const ZavWChar* path, char* out24);
 int getISLIFlagCode(const char* path, char* out24);
 int getZAVEntry1080W(const ZavWChar* path, ZavEntry* out);
 int getZAVEntry1080(const char* path, ZavEntry* out);
 int getZAVEntry1080_F(FILE* f, ZavEntry* out);
+// The entry of the service-code block at 2164; refused when the extended head ends before it.
+int getZAVServiceEntryW(const ZavWChar* path, ZavEntry* out);
+int getZAVServiceEntry(const char* path, ZavEntry* out);
+int getZAVServiceEntry_F(FILE* f, ZavEntry* out);
 int getZAVByte1091W(const ZavWChar* path);
 int getZAVByte1091(const char* path);
 int getZAVByte1091_F(FILE* f);
@@ -150,8 +147,7 @@ char zavCheckDigit(const char* digits21);
 // The extended-header length stored at 1068, or 0.
 uint32_t zavExtLength(FILE* f);
 // Builds the list from record bytes; the number of records, or -12 (nothing handed out).
-int parseZAVHotlinks(const unsigned char* bytes, size_t length, unsigned count,
-                     ZavHotlink** out);
+int parseZAVHotlinks(const unsigned char* bytes, size_t length, unsigned count, ZavHotlink** out);
 void freeZAVHotlinks(ZavHotlink* list);
 
 } // extern "C"

@@ -10,8 +10,7 @@ namespace {
 const int kMaxPages = 1000;
 
 // Reads bounded fields from the record bytes; any read past the end fails the parse.
-struct Cursor
-{
+struct Cursor {
     const unsigned char* bytes;
     size_t length;
     size_t position;
@@ -26,7 +25,10 @@ struct Cursor
     }
 };
 
-double coordinate(const unsigned char* p) { return double(int16_t(ReadLe16(p))); }
+double coordinate(const unsigned char* p)
+{
+    return double(int16_t(ReadLe16(p)));
+}
 
 bool parsePoints(Cursor* c, ZavHotlinkPath* path)
 {
@@ -40,8 +42,12 @@ bool parsePoints(Cursor* c, ZavHotlinkPath* path)
         ZavHotlinkPoint* point = static_cast<ZavHotlinkPoint*>(std::calloc(1, sizeof *point));
         if (!point)
             return false;
-        *point = ZavHotlinkPoint{coordinate(p + 1), coordinate(p + 3), coordinate(p + 5),
-                                 coordinate(p + 7), coordinate(p + 9), coordinate(p + 11),
+        *point = ZavHotlinkPoint{coordinate(p + 1),
+                                 coordinate(p + 3),
+                                 coordinate(p + 5),
+                                 coordinate(p + 7),
+                                 coordinate(p + 9),
+                                 coordinate(p + 11),
                                  nullptr};
         *tail = point;
         tail = &point->next;
@@ -109,8 +115,7 @@ int getZAVHotlinks_F(FILE* f, ZavHotlink** out)
     // anything is allocated from it.
     const uint64_t blockLength = ReadLe32(raw);
     const uint64_t head = 8 + 8 * uint64_t(pages);
-    if (block > uint64_t(fileSize) || blockLength > uint64_t(fileSize) - block
-        || blockLength <= head)
+    if (block > uint64_t(fileSize) || blockLength > uint64_t(fileSize) - block || blockLength <= head)
         return ZAV_BAD_FILE;
     const size_t length = size_t(blockLength - head);
     if (!zavReadAt(f, block + head - 2, 2, raw))
@@ -139,16 +144,22 @@ int parseZAVHotlinks(const unsigned char* bytes, size_t length, unsigned count, 
     unsigned read = 0;
     do {
         ZavHotlink* link = static_cast<ZavHotlink*>(std::calloc(1, sizeof *link));
-        if (link) {
-            *tail = link;
-            tail = &link->next;
-        }
-        if (!link || !parseRecord(&c, link)) {
+        if (!link) {
             freeZAVHotlinks(first);
             return ZAV_BAD_FILE;
         }
+        *tail = link;
+        if (!parseRecord(&c, link)) {
+            // A record that runs past the bytes ends the list; the records before it stay.
+            freeZAVHotlinks(link);
+            *tail = nullptr;
+            break;
+        }
+        tail = &link->next;
         ++read;
     } while (read < count && c.position < c.length);
+    if (read == 0)
+        return ZAV_BAD_FILE;
     *out = first;
     return int(read);
 }

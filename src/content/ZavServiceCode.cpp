@@ -11,8 +11,7 @@ const size_t kMaxValues = 20;
 // The block head plus the most range bounds that are read.
 const size_t kMaxBlockRead = 19 + 8 * kMaxValues;
 
-struct ServiceOutputs
-{
+struct ServiceOutputs {
     char* code;
     int* suffixLength;
     int* rangeCount;
@@ -30,12 +29,10 @@ bool readServiceBlock(FILE* f, unsigned char* block, size_t* size)
 {
     unsigned char raw[8];
     const int64_t fileSize = zavFileSize(f);
-    if (!checkZAVMagic(f) || !zavHasExt(f, 1100) || !zavReadAt(f, 2164, sizeof raw, raw)
-        || fileSize < 0)
+    if (!checkZAVMagic(f) || !zavHasExt(f, 1100) || !zavReadAt(f, 2164, sizeof raw, raw) || fileSize < 0)
         return false;
     const ZavEntry entry = zavToEntry(raw);
-    if (entry.size < 14 || entry.offset > uint64_t(fileSize)
-        || entry.size > uint64_t(fileSize) - entry.offset)
+    if (entry.size < 14 || entry.offset > uint64_t(fileSize) || entry.size > uint64_t(fileSize) - entry.offset)
         return false;
     *size = entry.size;
     const size_t wanted = *size < kMaxBlockRead ? *size : kMaxBlockRead;
@@ -43,12 +40,13 @@ bool readServiceBlock(FILE* f, unsigned char* block, size_t* size)
     return zavReadAt(f, entry.offset, wanted, block);
 }
 
+// A count larger than the block holds is cut to the ranges that fit in it.
 void readRanges(const unsigned char* block, size_t size, const ServiceOutputs& out)
 {
-    *out.rangeCount = ReadBe16(block + 17);
+    const size_t fitting = size > 19 ? (size - 19) / 16 : 0;
+    const size_t stored = ReadBe16(block + 17);
+    *out.rangeCount = int(stored < fitting ? stored : fitting);
     for (size_t i = 0; i < 2 * size_t(*out.rangeCount) && i < kMaxValues; ++i) {
-        if (27 + 8 * i > size)
-            break;
         const uint64_t value = ReadBe64(block + 19 + 8 * i);
         if (i % 2 == 0)
             out.ranges[i / 2].start = value;
@@ -61,8 +59,7 @@ void readRanges(const unsigned char* block, size_t size, const ServiceOutputs& o
 
 extern "C" {
 
-int getZAVServerCode_F(FILE* f, char* serviceCode6, int* suffixLength, int* rangeCount,
-                       ZavCodeRange64* ranges10)
+int getZAVServerCode_F(FILE* f, char* serviceCode6, int* suffixLength, int* rangeCount, ZavCodeRange64* ranges10)
 {
     if (!serviceCode6 || !suffixLength || !rangeCount || !ranges10)
         return ZAV_BAD_ARGUMENT;

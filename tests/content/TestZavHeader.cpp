@@ -9,7 +9,10 @@
 
 namespace {
 
-const ZavWChar* wide(const QString& s) { return reinterpret_cast<const ZavWChar*>(s.utf16()); }
+const ZavWChar* wide(const QString& s)
+{
+    return reinterpret_cast<const ZavWChar*>(s.utf16());
+}
 
 QString utf16Text(const unsigned char* raw, int maxUnits)
 {
@@ -37,19 +40,21 @@ QJsonObject fullDescription()
         {QStringLiteral("word_2118"), 54321},
         {QStringLiteral("data_ref"), QJsonObject{{QStringLiteral("size"), 40}}},
         {QStringLiteral("cover"), QJsonObject{{QStringLiteral("size"), 333}}},
-        {QStringLiteral("media"), QJsonArray{QJsonObject{{QStringLiteral("suffix"), 1},
-                                                         {QStringLiteral("data"), QJsonObject{{QStringLiteral("size"), 100}}}}}},
+        {QStringLiteral("media"),
+         QJsonArray{QJsonObject{{QStringLiteral("suffix"), 1},
+                                {QStringLiteral("data"), QJsonObject{{QStringLiteral("size"), 100}}}}}},
         {QStringLiteral("pages"), QJsonArray{QJsonObject{{QStringLiteral("size"), 50}}, QJsonValue(),
                                              QJsonObject{{QStringLiteral("size"), 70}}}},
         {QStringLiteral("hotlinks"),
-         QJsonArray{QJsonObject{{QStringLiteral("id"), 12345}, {QStringLiteral("page"), 3},
+         QJsonArray{QJsonObject{{QStringLiteral("id"), 12345},
+                                {QStringLiteral("page"), 3},
                                 {QStringLiteral("paths"), QJsonArray{QJsonArray{point, point}, QJsonArray{}}}},
-                    QJsonObject{{QStringLiteral("id"), 7}, {QStringLiteral("page"), 1},
+                    QJsonObject{{QStringLiteral("id"), 7},
+                                {QStringLiteral("page"), 1},
                                 {QStringLiteral("paths"), QJsonArray()}}}}};
 }
 
-struct Reads
-{
+struct Reads {
     int name = 99, guid = 99, cover = 99, langName = 99, pageCount = 99, pageImage = 99;
     int entries = 99, hotlinks = 99, service = 99, isli = 99, langVersion = 99;
     int64_t prefix = 99;
@@ -143,8 +148,10 @@ void TestZavHeader::everyFieldReadsBack()
     QCOMPARE(version, uint16_t(7));
     QCOMPARE(getZAVLanguageVersionW(wide(p), nullptr), -1);
     const QList<QPair<int (*)(const ZavWChar*, unsigned char*), QString>> lists{
-        {getZAVLanguageVersionNameW, QStringLiteral("Deutsch")}, {getZAVList2148W, QStringLiteral("L48")},
-        {getZAVList2156W, QStringLiteral("L56")}, {getZAVList2172W, QStringLiteral("L72")}};
+        {getZAVLanguageVersionNameW, QStringLiteral("Deutsch")},
+        {getZAVList2148W, QStringLiteral("L48")},
+        {getZAVList2156W, QStringLiteral("L56")},
+        {getZAVList2172W, QStringLiteral("L72")}};
     for (const auto& list : lists) {
         std::memset(buf, 0xEE, sizeof buf);
         QCOMPARE(list.first(wide(p), buf), 0);
@@ -153,7 +160,8 @@ void TestZavHeader::everyFieldReadsBack()
     }
     ZavEntry entry;
     QCOMPARE(getZAVCoverW(wide(p), &entry), 0);
-    QCOMPARE(entry.offset, uint64_t(m_layout.value(QStringLiteral("cover")).toObject().value(QStringLiteral("offset")).toInt()));
+    QCOMPARE(entry.offset,
+             uint64_t(m_layout.value(QStringLiteral("cover")).toObject().value(QStringLiteral("offset")).toInt()));
     QCOMPARE(entry.size, uint32_t(333));
     QCOMPARE(getZAVEntry1080W(wide(p), &entry), 0);
     QCOMPARE(entry.size, uint32_t(40));
@@ -244,20 +252,31 @@ void TestZavHeader::malformedFilesRefused_data()
     QTest::addColumn<int>("hotlinks");
     QTest::addColumn<bool>("serviceDefaults");
     const QString m = QStringLiteral("--mutate");
-    QTest::newRow("bad magic") << QStringList{m, QStringLiteral("bad-magic")} << -12 << -12 << -12 << -12 << -12 << true;
-    QTest::newRow("version 13") << QStringList{m, QStringLiteral("version=13")} << -12 << -12 << -12 << -12 << -12 << true;
-    QTest::newRow("shorter than 5 bytes") << QStringList{QStringLiteral("--truncate"), QStringLiteral("4")}
-                                          << -12 << -12 << -12 << -12 << -12 << true;
-    QTest::newRow("ext length 0") << QStringList{m, QStringLiteral("ext-length=0")} << 0 << -12 << -12 << -12 << -12 << true;
-    QTest::newRow("ext length 18") << QStringList{m, QStringLiteral("ext-length=18")} << 0 << 0 << 0 << -12 << -12 << true;
-    QTest::newRow("ext length 1051") << QStringList{m, QStringLiteral("ext-length=1051")} << 0 << 0 << 0 << -12 << -12 << true;
-    QTest::newRow("ext length 1052") << QStringList{m, QStringLiteral("ext-length=1052")} << 0 << 0 << 0 << 3 << 2 << true;
-    QTest::newRow("ext length 1100") << QStringList{m, QStringLiteral("ext-length=1100")} << 0 << 0 << 0 << 3 << 2 << false;
-    QTest::newRow("ext length 1313") << QStringList{m, QStringLiteral("ext-length=1313")} << 0 << -12 << -12 << -12 << -12 << true;
-    QTest::newRow("cut hot-link area") << QStringList{m, QStringLiteral("cut-hotlinks")} << 0 << 0 << 0 << 3 << -12 << false;
-    QTest::newRow("hot links past the file end") << QStringList{m, QStringLiteral("hotlinks-past-end")}
-                                                 << 0 << 0 << 0 << 3 << -12 << false;
-    QTest::newRow("page count 1000") << QStringList{m, QStringLiteral("page-count=1000")} << 0 << 0 << 0 << -12 << -12 << false;
+    QTest::newRow("bad magic") << QStringList{m, QStringLiteral("bad-magic")} << -12 << -12 << -12 << -12 << -12
+                               << true;
+    QTest::newRow("version 13") << QStringList{m, QStringLiteral("version=13")} << -12 << -12 << -12 << -12 << -12
+                                << true;
+    QTest::newRow("shorter than 5 bytes")
+        << QStringList{QStringLiteral("--truncate"), QStringLiteral("4")} << -12 << -12 << -12 << -12 << -12 << true;
+    QTest::newRow("ext length 0") << QStringList{m, QStringLiteral("ext-length=0")} << 0 << -12 << -12 << -12 << -12
+                                  << true;
+    QTest::newRow("ext length 18") << QStringList{m, QStringLiteral("ext-length=18")} << 0 << 0 << 0 << -12 << -12
+                                   << true;
+    QTest::newRow("ext length 1051") << QStringList{m, QStringLiteral("ext-length=1051")} << 0 << 0 << 0 << -12 << -12
+                                     << true;
+    QTest::newRow("ext length 1052") << QStringList{m, QStringLiteral("ext-length=1052")} << 0 << 0 << 0 << 3 << 2
+                                     << true;
+    QTest::newRow("ext length 1100") << QStringList{m, QStringLiteral("ext-length=1100")} << 0 << 0 << 0 << 3 << 2
+                                     << false;
+    QTest::newRow("ext length 1313") << QStringList{m, QStringLiteral("ext-length=1313")} << 0 << -12 << -12 << -12
+                                     << -12 << true;
+    // The last record runs past the block: it alone is dropped.
+    QTest::newRow("cut hot-link area") << QStringList{m, QStringLiteral("cut-hotlinks")} << 0 << 0 << 0 << 3 << 1
+                                       << false;
+    QTest::newRow("hot links past the file end")
+        << QStringList{m, QStringLiteral("hotlinks-past-end")} << 0 << 0 << 0 << 3 << -12 << false;
+    QTest::newRow("page count 1000") << QStringList{m, QStringLiteral("page-count=1000")} << 0 << 0 << 0 << -12 << -12
+                                     << false;
 }
 
 void TestZavHeader::malformedFilesRefused()
@@ -269,8 +288,9 @@ void TestZavHeader::malformedFilesRefused()
     QFETCH(int, pages);
     QFETCH(int, hotlinks);
     QFETCH(bool, serviceDefaults);
-    const QString path = TContentFixtures::ZavIn(m_dir, QStringLiteral("bad-%1.zav").arg(QString::fromLatin1(QTest::currentDataTag())),
-                                                 fullDescription(), extra);
+    const QString path = TContentFixtures::ZavIn(
+        m_dir, QStringLiteral("bad-%1.zav").arg(QString::fromLatin1(QTest::currentDataTag())), fullDescription(),
+        extra);
     QVERIFY(!path.isEmpty());
     const Reads r = readAll(path);
     QCOMPARE(r.name, name);
@@ -352,9 +372,12 @@ void TestZavHeader::serviceCodes()
     QFETCH(int, suffixLength);
     QFETCH(qulonglong, start);
     QFETCH(qulonglong, end);
-    const QJsonObject description{{QStringLiteral("prefix"), 42}, {QStringLiteral("service_code"), service},
-                           {QStringLiteral("suffix_length"), service == QLatin1String("000000") ? 5 : 4}};
-    const QString path = TContentFixtures::ZavIn(m_dir, QStringLiteral("service-%1.zav").arg(QString::fromLatin1(QByteArray(QTest::currentDataTag()).toHex())), description);
+    const QJsonObject description{{QStringLiteral("prefix"), 42},
+                                  {QStringLiteral("service_code"), service},
+                                  {QStringLiteral("suffix_length"), service == QLatin1String("000000") ? 5 : 4}};
+    const QString path = TContentFixtures::ZavIn(
+        m_dir, QStringLiteral("service-%1.zav").arg(QString::fromLatin1(QByteArray(QTest::currentDataTag()).toHex())),
+        description);
     QVERIFY(!path.isEmpty());
     char code[6];
     int length = 0, count = 0;
@@ -371,7 +394,7 @@ void TestZavHeader::rangesStopAtTheBlockEnd()
 {
     const QJsonArray ranges{QJsonArray{100, 199}, QJsonArray{300, 399}, QJsonArray{500, 599}};
     const QJsonObject description{{QStringLiteral("service_code"), QStringLiteral("000002")},
-                           {QStringLiteral("ranges"), ranges}};
+                                  {QStringLiteral("ranges"), ranges}};
     const QString path = TContentFixtures::ZavIn(m_dir, QStringLiteral("ranges.zav"), description,
                                                  {QStringLiteral("--mutate"), QStringLiteral("service-block-size=59")});
     QVERIFY(!path.isEmpty());
@@ -381,18 +404,19 @@ void TestZavHeader::rangesStopAtTheBlockEnd()
     for (auto& r : out)
         r = ZavCodeRange64{7, 7};
     QCOMPARE(getZAVServerCodeW(wide(path), code, &length, &count, out), 0);
-    QCOMPARE(count, 3);
+    // The third range does not fit in the block's 59 bytes: the count is cut to two.
+    QCOMPARE(count, 2);
     QCOMPARE(out[0].start, uint64_t(100));
     QCOMPARE(out[1].end, uint64_t(399));
-    QCOMPARE(out[2].start, uint64_t(500));
+    QCOMPARE(out[2].start, uint64_t(7));
     QCOMPARE(out[2].end, uint64_t(7));
     // Eleven ranges are reported as stored; at most ten are read.
     QJsonArray eleven;
     for (int i = 0; i < 11; ++i)
         eleven.append(QJsonArray{i * 1000, i * 1000 + 99});
-    const QString many = TContentFixtures::ZavIn(m_dir, QStringLiteral("eleven.zav"),
-                                                 QJsonObject{{QStringLiteral("service_code"), QStringLiteral("000002")},
-                                                             {QStringLiteral("ranges"), eleven}});
+    const QString many = TContentFixtures::ZavIn(
+        m_dir, QStringLiteral("eleven.zav"),
+        QJsonObject{{QStringLiteral("service_code"), QStringLiteral("000002")}, {QStringLiteral("ranges"), eleven}});
     QCOMPARE(getZAVServerCodeW(wide(many), code, &length, &count, out), 0);
     QCOMPARE(count, 11);
     QCOMPARE(out[9].end, uint64_t(9099));
@@ -400,7 +424,8 @@ void TestZavHeader::rangesStopAtTheBlockEnd()
 
 void TestZavHeader::isliFlagCode()
 {
-    const QString path = TContentFixtures::ZavIn(m_dir, QStringLiteral("isli.zav"), QJsonObject{{QStringLiteral("prefix"), 42}});
+    const QString path = TContentFixtures::ZavIn(m_dir, QStringLiteral("isli.zav"),
+                                                 QJsonObject{{QStringLiteral("prefix"), 42}});
     QVERIFY(!path.isEmpty());
     char isli[25] = {};
     QCOMPARE(getISLIFlagCodeW(wide(path), isli), 0);
@@ -415,8 +440,16 @@ void TestZavHeader::hotlinkBytesBounded_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<int>("count");
     QTest::addColumn<int>("expected");
-    const QByteArray head = QByteArray::fromHex("39300000" "0200" "01");  // id 12345, page 2, 1 path
-    const QByteArray point = QByteArray::fromHex("00" "0100" "0200" "0300" "0400" "0500" "0600");
+    const QByteArray head = QByteArray::fromHex("39300000"
+                                                "0200"
+                                                "01"); // id 12345, page 2, 1 path
+    const QByteArray point = QByteArray::fromHex("00"
+                                                 "0100"
+                                                 "0200"
+                                                 "0300"
+                                                 "0400"
+                                                 "0500"
+                                                 "0600");
     const QByteArray record = head + QByteArray::fromHex("0100") + point;
     QTest::newRow("one record") << record << 1 << 1;
     QTest::newRow("count above the records") << record << 5 << 1;
@@ -425,7 +458,7 @@ void TestZavHeader::hotlinkBytesBounded_data()
     QTest::newRow("ends in the head") << head.left(5) << 1 << -12;
     QTest::newRow("ends before the point count") << head << 1 << -12;
     QTest::newRow("ends in a point") << record.left(record.size() - 1) << 1 << -12;
-    QTest::newRow("second record cut") << record + head << 2 << -12;
+    QTest::newRow("second record cut") << record + head << 2 << 1; // the first one stays
     QTest::newRow("count 0") << record << 0 << -12;
 }
 
@@ -435,8 +468,8 @@ void TestZavHeader::hotlinkBytesBounded()
     QFETCH(int, count);
     QFETCH(int, expected);
     ZavHotlink* list = reinterpret_cast<ZavHotlink*>(this);
-    const int result = parseZAVHotlinks(reinterpret_cast<const unsigned char*>(bytes.constData()),
-                                        size_t(bytes.size()), unsigned(count), &list);
+    const int result = parseZAVHotlinks(reinterpret_cast<const unsigned char*>(bytes.constData()), size_t(bytes.size()),
+                                        unsigned(count), &list);
     QCOMPARE(result, expected);
     QCOMPARE(list != nullptr, expected > 0);
     if (list) {

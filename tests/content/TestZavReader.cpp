@@ -12,8 +12,8 @@ namespace {
 
 QJsonObject png(int width, int height)
 {
-    return QJsonObject{{QStringLiteral("png"), QJsonObject{{QStringLiteral("width"), width},
-                                                           {QStringLiteral("height"), height}}}};
+    return QJsonObject{
+        {QStringLiteral("png"), QJsonObject{{QStringLiteral("width"), width}, {QStringLiteral("height"), height}}}};
 }
 
 QJsonArray onePath(int base)
@@ -123,8 +123,9 @@ void TestZavReader::prefixDigitsByService()
     QFETCH(QString, service);
     QFETCH(QString, prefixCode);
     QFETCH(QString, firstRange);
-    const QJsonObject description{{QStringLiteral("prefix"), 42}, {QStringLiteral("service_code"), service},
-                           {QStringLiteral("ranges"), QJsonArray{QJsonArray{100, 200}, QJsonArray{300, 400}}}};
+    const QJsonObject description{{QStringLiteral("prefix"), 42},
+                                  {QStringLiteral("service_code"), service},
+                                  {QStringLiteral("ranges"), QJsonArray{QJsonArray{100, 200}, QJsonArray{300, 400}}}};
     const QString path = TContentFixtures::ZavIn(m_dir, QStringLiteral("svc%1.zav").arg(service), description);
     TZavReader reader;
     QVERIFY(reader.Load(path));
@@ -156,8 +157,12 @@ void TestZavReader::refusedFiles_data()
     QTest::newRow("prefix 0") << QJsonObject{{QStringLiteral("prefix"), 0}} << QStringList()
                               << QStringLiteral("TZavReader::Load getZAVPrefixNoW failed");
     QTest::newRow("no extended header") << QJsonObject() << QStringList{m, QStringLiteral("ext-length=0")}
-                                        << QStringLiteral("TZavReader::Load getZAVLanguageVersionW failed");
-    QTest::newRow("cut in the name") << QJsonObject() << QStringList{QStringLiteral("--truncate"), QStringLiteral("300")}
+                                        << QStringLiteral("TZavReader::Load getZAVServiceEntryW failed");
+    QTest::newRow("extended head ends before the service-code entry")
+        << QJsonObject() << QStringList{m, QStringLiteral("ext-length=1099")}
+        << QStringLiteral("TZavReader::Load getZAVServiceEntryW failed");
+    QTest::newRow("cut in the name") << QJsonObject()
+                                     << QStringList{QStringLiteral("--truncate"), QStringLiteral("300")}
                                      << QStringLiteral("TZavReader::Load getZAVGUIDW failed");
 }
 
@@ -178,7 +183,8 @@ void TestZavReader::refusedFiles()
 void TestZavReader::fullLengthBookName()
 {
     const QString name = QString(300, QLatin1Char('N'));
-    const QString path = TContentFixtures::ZavIn(m_dir, QStringLiteral("longname.zav"), QJsonObject{{QStringLiteral("book_name"), name}});
+    const QString path = TContentFixtures::ZavIn(m_dir, QStringLiteral("longname.zav"),
+                                                 QJsonObject{{QStringLiteral("book_name"), name}});
     TZavReader reader;
     QVERIFY(reader.Load(path));
     QCOMPARE(reader.GetContentInfo()->name, QString(256, QLatin1Char('N')));
@@ -268,8 +274,9 @@ void TestZavReader::pageImages()
     QVERIFY(reader.GetImageThroughPage(4).isNull());
     QVERIFY(reader.GetImageThroughPage(0).isNull());
     // An entry that is no image.
-    const QString junk = TContentFixtures::ZavIn(m_dir, QStringLiteral("junk.zav"),
-                                                 QJsonObject{{QStringLiteral("pages"), QJsonArray{QJsonObject{{QStringLiteral("size"), 64}}}}});
+    const QString junk = TContentFixtures::ZavIn(
+        m_dir, QStringLiteral("junk.zav"),
+        QJsonObject{{QStringLiteral("pages"), QJsonArray{QJsonObject{{QStringLiteral("size"), 64}}}}});
     QVERIFY(reader.Load(junk));
     QTest::ignoreMessage(QtDebugMsg, "TZavReader::GetImageThroughPage load image fail.");
     QVERIFY(reader.GetImageThroughPage(1).isNull());

@@ -10,11 +10,14 @@ namespace {
 
 QJsonObject png(int width, int height)
 {
-    return QJsonObject{{QStringLiteral("png"), QJsonObject{{QStringLiteral("width"), width},
-                                                           {QStringLiteral("height"), height}}}};
+    return QJsonObject{
+        {QStringLiteral("png"), QJsonObject{{QStringLiteral("width"), width}, {QStringLiteral("height"), height}}}};
 }
 
-QJsonObject point(const QJsonObject& attributes) { return attributes; }
+QJsonObject point(const QJsonObject& attributes)
+{
+    return attributes;
+}
 
 QJsonObject fullPoint(int base)
 {
@@ -23,9 +26,11 @@ QJsonObject fullPoint(int base)
                        {QStringLiteral("x3"), base + 5}, {QStringLiteral("y3"), base + 6}};
 }
 
-QJsonObject resource(const QString& uuid, const QString& path, const QJsonValue& size = QJsonValue(QStringLiteral("auto")))
+QJsonObject resource(const QString& uuid, const QString& path,
+                     const QJsonValue& size = QJsonValue(QStringLiteral("auto")))
 {
-    QJsonObject r{{QStringLiteral("UUID"), uuid}, {QStringLiteral("Path"), path},
+    QJsonObject r{{QStringLiteral("UUID"), uuid},
+                  {QStringLiteral("Path"), path},
                   {QStringLiteral("Format"), QStringLiteral("mp3")},
                   {QStringLiteral("type"), QStringLiteral("audio")},
                   {QStringLiteral("Description"), QString(QStringLiteral("d-") + uuid)},
@@ -48,10 +53,10 @@ QJsonObject fullDescription()
     const QJsonArray ranges{QJsonArray{QStringLiteral("123456789000000"), QStringLiteral("123456789000499")},
                             QJsonArray{QStringLiteral("123"), QStringLiteral("")},
                             QJsonArray{QStringLiteral("123456789000500"), QStringLiteral("123456789099999")}};
-    const QJsonArray links{link(QStringLiteral("123456789000001"), QJsonArray{QStringLiteral("r1")}),
-                           link(QStringLiteral("123456789000001"), QJsonArray{QStringLiteral("r2"), QStringLiteral("r1")}),
-                           link(QStringLiteral("123456789000002"), QJsonArray()),
-                           link(QString(), QJsonArray{QStringLiteral("r1")})};
+    const QJsonArray links{
+        link(QStringLiteral("123456789000001"), QJsonArray{QStringLiteral("r1")}),
+        link(QStringLiteral("123456789000001"), QJsonArray{QStringLiteral("r2"), QStringLiteral("r1")}),
+        link(QStringLiteral("123456789000002"), QJsonArray()), link(QString(), QJsonArray{QStringLiteral("r1")})};
     const QJsonArray resources{resource(QStringLiteral("r1"), QStringLiteral("a/one.mp3"), 4711),
                                resource(QStringLiteral("r2"), QStringLiteral("a/two.mp3"), QJsonValue()),
                                resource(QStringLiteral("r3"), QStringLiteral("RTSP://host/x")),
@@ -64,21 +69,24 @@ QJsonObject fullDescription()
         QJsonObject{{QStringLiteral("pageno"), 2},
                     {QStringLiteral("img"), QJsonObject{{QStringLiteral("path"), QStringLiteral("img/p2.png")},
                                                         {QStringLiteral("data"), png(6, 4)}}},
-                    {QStringLiteral("hotlinks"), QJsonArray{
-                         QJsonObject{{QStringLiteral("code"), QStringLiteral("123456789000123")},
-                                     {QStringLiteral("paths"), twoPaths}},
-                         QJsonObject{{QStringLiteral("code"), QStringLiteral("123456789012007")}}}}},
+                    {QStringLiteral("hotlinks"),
+                     QJsonArray{QJsonObject{{QStringLiteral("code"), QStringLiteral("123456789000123")},
+                                            {QStringLiteral("paths"), twoPaths}},
+                                QJsonObject{{QStringLiteral("code"), QStringLiteral("123456789012007")}}}}},
         QJsonObject{{QStringLiteral("pageno"), 5},
                     {QStringLiteral("img"), QJsonObject{{QStringLiteral("path"), QStringLiteral("img/missing.png")}}}},
         // A page without a number passes its image and areas on to the next page.
-        QJsonObject{{QStringLiteral("img"), QJsonObject{{QStringLiteral("path"), QStringLiteral("img/p7.png")},
-                                                        {QStringLiteral("data"), png(3, 3)}}},
-                    {QStringLiteral("hotlinks"), QJsonArray{QJsonObject{{QStringLiteral("code"), QStringLiteral("00009")}}}}},
-        QJsonObject{{QStringLiteral("pageno"), 7},
-                    {QStringLiteral("hotlinks"), QJsonArray{QJsonObject{{QStringLiteral("code"), QStringLiteral("10")}}}}},
+        QJsonObject{
+            {QStringLiteral("img"),
+             QJsonObject{{QStringLiteral("path"), QStringLiteral("img/p7.png")}, {QStringLiteral("data"), png(3, 3)}}},
+            {QStringLiteral("hotlinks"), QJsonArray{QJsonObject{{QStringLiteral("code"), QStringLiteral("00009")}}}}},
+        QJsonObject{
+            {QStringLiteral("pageno"), 7},
+            {QStringLiteral("hotlinks"), QJsonArray{QJsonObject{{QStringLiteral("code"), QStringLiteral("10")}}}}},
         // The later page of a number replaces the earlier one.
-        QJsonObject{{QStringLiteral("pageno"), 5},
-                    {QStringLiteral("hotlinks"), QJsonArray{QJsonObject{{QStringLiteral("code"), QStringLiteral("55")}}}}}};
+        QJsonObject{
+            {QStringLiteral("pageno"), 5},
+            {QStringLiteral("hotlinks"), QJsonArray{QJsonObject{{QStringLiteral("code"), QStringLiteral("55")}}}}}};
     return QJsonObject{
         {QStringLiteral("info"), QJsonObject{{QStringLiteral("ContentVersion"), QStringLiteral("3")},
                                              {QStringLiteral("PrefixCode"), QStringLiteral("1234567890")},
@@ -87,11 +95,12 @@ QJsonObject fullDescription()
                                              {QStringLiteral("ContentVersionName"), QStringLiteral("Third")},
                                              {QStringLiteral("Author"), QStringLiteral("A. Author")},
                                              {QStringLiteral("UUID"), QStringLiteral("feedbeef")}}},
-        {QStringLiteral("isli"), QJsonObject{{QStringLiteral("ISLIFlagCode"), QStringLiteral("000000-123456789000000-3")},
-                                             {QStringLiteral("ServiceCode"), QStringLiteral("0")},
-                                             {QStringLiteral("ZAVCodeLength"), QStringLiteral("15")},
-                                             {QStringLiteral("SuffixCodeLength"), QStringLiteral("5")},
-                                             {QStringLiteral("ranges"), ranges}}},
+        {QStringLiteral("isli"),
+         QJsonObject{{QStringLiteral("ISLIFlagCode"), QStringLiteral("000000-123456789000000-3")},
+                     {QStringLiteral("ServiceCode"), QStringLiteral("0")},
+                     {QStringLiteral("ZAVCodeLength"), QStringLiteral("15")},
+                     {QStringLiteral("SuffixCodeLength"), QStringLiteral("5")},
+                     {QStringLiteral("ranges"), ranges}}},
         {QStringLiteral("links"), links},
         {QStringLiteral("resources"), resources},
         {QStringLiteral("extend"), QJsonObject{{QStringLiteral("pages"), pages}}},
@@ -146,7 +155,8 @@ void TestZozuReader::sizeLimit()
 {
     QFETCH(int, size);
     QFETCH(bool, loads);
-    const QString path = TContentFixtures::ZozuIn(m_dir, QStringLiteral("size%1.zozu").arg(size), QJsonObject{{QStringLiteral("pad_to"), size}});
+    const QString path = TContentFixtures::ZozuIn(m_dir, QStringLiteral("size%1.zozu").arg(size),
+                                                  QJsonObject{{QStringLiteral("pad_to"), size}});
     QVERIFY(!path.isEmpty());
     QCOMPARE(QFileInfo(path).size(), qint64(size));
     TZozuReader reader;
@@ -160,7 +170,8 @@ void TestZozuReader::refusedContainers_data()
     const QJsonObject pad{{QStringLiteral("pad_to"), 3000}};
     QJsonObject noResources = pad;
     noResources.insert(QStringLiteral("omit_resources"), true);
-    noResources.insert(QStringLiteral("members"), QJsonArray{QJsonObject{{QStringLiteral("name"), QStringLiteral("ZOZU/x")}}});
+    noResources.insert(QStringLiteral("members"),
+                       QJsonArray{QJsonObject{{QStringLiteral("name"), QStringLiteral("ZOZU/x")}}});
     QJsonObject empty = pad;
     empty.insert(QStringLiteral("resources_xml"), QString());
     QJsonObject broken = pad;
@@ -182,8 +193,9 @@ void TestZozuReader::refusedContainers_data()
 void TestZozuReader::refusedContainers()
 {
     QFETCH(QJsonObject, description);
-    const QString path = description.isEmpty() ? m_dir.filePath(QStringLiteral("none.zozu"))
-                                               : TContentFixtures::ZozuIn(m_dir, QStringLiteral("refused.zozu"), description);
+    const QString path = description.isEmpty()
+                             ? m_dir.filePath(QStringLiteral("none.zozu"))
+                             : TContentFixtures::ZozuIn(m_dir, QStringLiteral("refused.zozu"), description);
     QVERIFY(!path.isEmpty());
     TZozuReader reader;
     QVERIFY(!reader.Load(path));
@@ -220,14 +232,15 @@ void TestZozuReader::contentInformation()
     QCOMPARE(info->codeRanges[1].start, QStringLiteral("123456789000500"));
     QCOMPARE(info->codeRanges[1].end, QStringLiteral("123456789099999"));
 
-    const QString wrongRoot = TContentFixtures::ZozuIn(m_dir, QStringLiteral("root.zozu"),
-                                                       QJsonObject{{QStringLiteral("pad_to"), 3000},
-                                                                   {QStringLiteral("resources_xml"),
-                                                                    resourcesXml(QStringLiteral("<Other><ZAVCodeResourcesInfo><UUID>u</UUID>"
-                                                                                                "</ZAVCodeResourcesInfo></Other>"))}});
-    QVERIFY(reader.Load(wrongRoot));
-    QCOMPARE(reader.GetContentInfo()->uuid, QString());
-    QCOMPARE(reader.GetContentInfo()->fileType, 2);
+    const QString wrongRoot = TContentFixtures::ZozuIn(
+        m_dir, QStringLiteral("root.zozu"),
+        QJsonObject{
+            {QStringLiteral("pad_to"), 3000},
+            {QStringLiteral("resources_xml"), resourcesXml(QStringLiteral("<Other><ZAVCodeResourcesInfo><UUID>u</UUID>"
+                                                                          "</ZAVCodeResourcesInfo></Other>"))}});
+    // Without the description's Version 2.0 (here under another root) the file is refused, as
+    // the media-server library refuses it.
+    QVERIFY(!reader.Load(wrongRoot));
 
     // Info-ZIP writes extra fields into the local headers; the members are still found.
     QJsonObject description = fullDescription();
@@ -326,7 +339,8 @@ void TestZozuReader::pageCacheFollowsTheFile()
     QCOMPARE(pages.size(), 3);
     QVERIFY(!pages[2].pageImage.isNull());
     // Another file's pages never come from the cache of the first.
-    const QString plain = TContentFixtures::ZozuIn(m_dir, QStringLiteral("plain.zozu"), QJsonObject{{QStringLiteral("pad_to"), 3000}});
+    const QString plain = TContentFixtures::ZozuIn(m_dir, QStringLiteral("plain.zozu"),
+                                                   QJsonObject{{QStringLiteral("pad_to"), 3000}});
     QVERIFY(reader.Load(plain));
     QVERIFY(reader.GetPageMap(&pages));
     QVERIFY(pages.isEmpty());
@@ -368,11 +382,12 @@ void TestZozuReader::descriptionsAreCapped()
     xml += QByteArray(17 * 1024 * 1024, 'x');
     xml += "--></ZAVCodeResources>";
     QVERIFY(TContentFixtures::WriteFile(big, xml));
-    const QString path = TContentFixtures::ZozuIn(m_dir, QStringLiteral("capped.zozu"),
-                                                  QJsonObject{{QStringLiteral("omit_resources"), true},
-                                                              {QStringLiteral("members"),
-                                                               QJsonArray{QJsonObject{{QStringLiteral("name"), QStringLiteral("ZOZU/ZAVCode_Resources.xml")},
-                                                                                      {QStringLiteral("data"), QJsonObject{{QStringLiteral("file"), big}}}}}}});
+    const QString path = TContentFixtures::ZozuIn(
+        m_dir, QStringLiteral("capped.zozu"),
+        QJsonObject{{QStringLiteral("omit_resources"), true},
+                    {QStringLiteral("members"),
+                     QJsonArray{QJsonObject{{QStringLiteral("name"), QStringLiteral("ZOZU/ZAVCode_Resources.xml")},
+                                            {QStringLiteral("data"), QJsonObject{{QStringLiteral("file"), big}}}}}}});
     QVERIFY(!path.isEmpty());
     TZozuReader reader;
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("too large")));

@@ -33,10 +33,10 @@ TEST(ZavFile, EveryCheckRefusesItsMutatedFile)
         {"bad_checksum_max.zav", "checksum doesn't match, from head: "},
         {"table_too_big.zav", "index table of 16777116 items does not fit in the file\n"},
         {"no_ext_head.zav", "extendHeadLength is 0: no service-code block.\n"},
+        {"ext_head_1099.zav", "extendHeadLength is 1099: no service-code block.\n"},
         {"incomplete.zav", "incomplete file\n"},
         {"short_ext_head.zav", "unable to parse extended head.\n"},
         {"bad_service_offset.zav", "Get serviceCode out.\n"},
-        {"short_ranges.zav", "read code ranges error: "},
     };
     for (const Case& c : cases) {
         LogCapture log;
@@ -53,6 +53,17 @@ TEST(ZavFile, EveryCheckRefusesItsMutatedFile)
     ZavFile table{ZAVFile(FixturePath("bad_checksum.zav"))};
     table.parse();
     EXPECT_TRUE(log.Contains("mediaIndexTable check failed.\n"));
+}
+
+// A range count larger than the block holds is cut to the ranges stored in it.
+TEST(ZavFile, RangeCountIsCutToTheBlock)
+{
+    LogCapture log;
+    auto cut = Parsed<ZavFile>("short_ranges.zav");
+    auto whole = Parsed<ZavFile>("s2.zav");
+    EXPECT_EQ(cut->getCodeRanges(), whole->getCodeRanges());
+    EXPECT_EQ(cut->getCodeRanges().size(), 4u);
+    EXPECT_TRUE(log.Contains("range count 4000 cut to the 2 ranges of the block\n"));
 }
 
 TEST(ZavFile, DamagedPageBlocksAndFindRecordsLeaveTheFileUsable)
@@ -242,8 +253,8 @@ TEST(ZavFile, HotAreas)
     ASSERT_EQ(info.paths[0].size(), 2u);
     EXPECT_EQ(info.paths[0][1].x1, 7);
     EXPECT_EQ(info.paths[0][1].y3, 12);
-    EXPECT_EQ(info.paths[1][0].x1, 65535); // unsigned
-    EXPECT_EQ(info.paths[1][0].y3, 40000);
+    EXPECT_EQ(info.paths[1][0].x1, -1); // signed
+    EXPECT_EQ(info.paths[1][0].y3, -25536);
 
     ASSERT_TRUE(book->getHotAreaInfo(Code(kBook, 305), info)); // stored on page 2, found on page 3
     EXPECT_EQ(ClipName(info.image), "page3");

@@ -262,7 +262,7 @@ def check_hot_area(lib, parser):
     check(lib.containHotArea(parser), "code 00101 of the book has a hot area")
     info = HotAreaInfo()
     check(lib.getHotArea(parser, C.byref(info)) and info.pathCount == 2 and info.paths[0].pointCount == 2
-          and info.paths[0].points[1].x1 == 7 and info.paths[1].points[0].y3 == 40000, "hot-area outline")
+          and info.paths[0].points[1].x1 == 7 and info.paths[1].points[0].y3 == -25536, "hot-area outline")
     status, _, body = curl(info.imageName.decode())
     check(status == 200 and body == clip("page1", 1501) and info.imageSize == 1501, "page image bytes")
     check(lib.releaseMemery(parser, C.cast(C.addressof(info) + HotAreaInfo.paths.offset, C.POINTER(C.c_void_p))) == 1

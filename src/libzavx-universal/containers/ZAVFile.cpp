@@ -16,6 +16,7 @@ namespace {
 const uint32_t kLocalHeaderSig = 0x04034B50u;
 const uint32_t kCentralHeaderSig = 0x02014B50u;
 const uint32_t kDescriptorSig = 0x08074B50u;
+const uint32_t kEndOfDirectorySig = 0x06054B50u;
 const int kLocalHeaderSize = 30;
 
 // The 64-bit size of a ZIP64 member: the first value of the extra record with id 1.
@@ -219,6 +220,7 @@ bool ZAVFile::getZipEntryInfo(int64_t start, int64_t end, std::vector<ZipMember>
     }
     if (end < 0 || (m_size >= 0 && end > m_size))
         end = m_size;
+    m_walkReachedDirectory = false;
     int64_t position = start;
     bool more = true;
     bool ok = true;
@@ -240,8 +242,10 @@ bool ZAVFile::readZipEntry(int64_t& position, int64_t end, std::vector<ZipMember
         || readContent(head, kLocalHeaderSize) < kLocalHeaderSize)
         return true;
     const uint32_t sig = le32(head);
-    if (sig == kCentralHeaderSig)
+    if (sig == kCentralHeaderSig || sig == kEndOfDirectorySig) {
+        m_walkReachedDirectory = true;
         return true;
+    }
     if (sig != kLocalHeaderSig) {
         ZAV_INFO("sig(0x%08x) is not 0x%08x, maybe it's the end.\n", sig, kLocalHeaderSig);
         return true;

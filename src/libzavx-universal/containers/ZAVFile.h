@@ -65,6 +65,9 @@ public:
     // the file); see the .cpp for the stop rules.
     bool getZipEntryInfo(int64_t start, int64_t end, std::vector<ZipMember>& entries);
     bool getZipEntryInfo(std::vector<ZipMember>& entries) { return getZipEntryInfo(0, -1, entries); }
+    // The last walk ended at the archive's central directory (not at the end of the bytes or
+    // at other bytes).
+    bool zipWalkReachedDirectory() const { return m_walkReachedDirectory; }
 
     const std::string& path() const { return m_path; }
     bool hasData() const { return m_hasData; }
@@ -87,6 +90,7 @@ private:
     platform::TFileHandle m_handle;
     int64_t m_position = 0;
     int m_errno = 0;
+    bool m_walkReachedDirectory = false;
 };
 
 // True when the file can be opened for reading.

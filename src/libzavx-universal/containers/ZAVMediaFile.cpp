@@ -10,6 +10,7 @@ namespace {
 
 const uint64_t kHeaderSize = 1072;
 const uint64_t kExtHeadSize = 1312;
+const uint32_t kServiceEntryEnd = 1100;
 const uint32_t kMaxSubfuncCount = 64;
 
 // Offsets in the container count 16-byte blocks.
@@ -81,9 +82,10 @@ bool ZavFile::parseStages()
         ZAV_INFO("mediaIndexTable check failed.\n");
         return false;
     }
-    // The service-code block is found only through the extended head.
-    if (m_extendHeadLength == 0) {
-        ZAV_INFO("extendHeadLength is 0: no service-code block.\n");
+    // The service-code block is found only through the extended head, whose entry of it
+    // ends 1100 bytes in.
+    if (m_extendHeadLength < kServiceEntryEnd) {
+        ZAV_INFO("extendHeadLength is %u: no service-code block.\n", m_extendHeadLength);
         return false;
     }
     if (!parseExtendHead()) {
@@ -248,6 +250,7 @@ bool ZavFile::parseExtendHead()
     m_languageVersion = be16(e + 16);
     m_imageAndAreaOffset = be32(e + 1048);
     m_serviceBlockOffset = be32(e + 1092);
+    m_serviceBlockSize = be32(e + 1096);
     if (e[18] == 0) {
         ZAV_INFO("incomplete file\n");
         return false;
@@ -392,7 +395,11 @@ bool ZavFile::readServiceBlock()
     if (m_serviceCode == 1 && m_prefixNumber <= (UINT64_MAX - 999) / 1000)
         m_codeRanges = {m_prefixNumber * 1000, m_prefixNumber * 1000 + 999};
     if (m_serviceCode == 2) {
-        std::vector<uint8_t> bytes(16 * size_t(rangeCount));
+        // A count larger than the block holds is cut to the ranges that fit in it.
+        const size_t fitting = m_serviceBlockSize > 19 ? (m_serviceBlockSize - 19) / 16 : 0;
+        if (rangeCount > fitting)
+            ZAV_INFO("range count %u cut to the %zu ranges of the block\n", unsigned(rangeCount), fitting);
+        std::vector<uint8_t> bytes(16 * std::min<size_t>(rangeCount, fitting));
         if (m_file.read(bytes.data(), int64_t(bytes.size())) < int64_t(bytes.size())) {
             ZAV_INFO("read code ranges error: %s\n", formatLastError().c_str());
             return false;
@@ -613,7 +620,9 @@ bool ZavFile::getHotAreaInfo(const std::string& code, HotAreaInfo& info)
         std::vector<HotAreaPoint> path;
         for (size_t at = 2; at + 13 <= raw->size(); at += 13) {
             const uint8_t* p = raw->data() + at + 1; // the kind byte is not used
-            path.push_back(HotAreaPoint{le16(p), le16(p + 2), le16(p + 4), le16(p + 6), le16(p + 8), le16(p + 10)});
+            // Coordinates are signed: control points may lie left of or above the page.
+            path.push_back(HotAreaPoint{int16_t(le16(p)), int16_t(le16(p + 2)), int16_t(le16(p + 4)),
+                                        int16_t(le16(p + 6)), int16_t(le16(p + 8)), int16_t(le16(p + 10))});
         }
         pointCount += path.size();
         info.paths.push_back(std::move(path));

@@ -102,6 +102,7 @@ private:
     uint16_t m_languageVersion = 0;
     uint32_t m_imageAndAreaOffset = 0;
     uint32_t m_serviceBlockOffset = 0;
+    uint32_t m_serviceBlockSize = 0;
     uint32_t m_imageAndAreaHeadLen = 0;
     uint16_t m_imageCount = 0;
     uint16_t m_areaCount = 0;

@@ -3,6 +3,7 @@
 #include "libzavx-universal/ZAVMisc.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 using tinyxml2::XMLElement;
 
@@ -13,14 +14,22 @@ bool ZAVCodeResource::parse()
     const XMLElement* root = rootElement("ZAVCodeResources");
     if (!root)
         return false;
-    m_fieldMap = {{"Version", &Version}, {"ContentVersion", &ContentVersion},
-                  {"VersionCode", &VersionCode}, {"PrefixCode", &PrefixCode},
-                  {"PublicationName", &PublicationName}, {"PublicationID", &PublicationID},
-                  {"Publisher", &Publisher}, {"Editer", &Editer}, {"Language", &Language},
+    m_fieldMap = {{"Version", &Version},
+                  {"ContentVersion", &ContentVersion},
+                  {"VersionCode", &VersionCode},
+                  {"PrefixCode", &PrefixCode},
+                  {"PublicationName", &PublicationName},
+                  {"PublicationID", &PublicationID},
+                  {"Publisher", &Publisher},
+                  {"Editer", &Editer},
+                  {"Language", &Language},
                   {"ContentVersionName", &ContentVersionName},
-                  {"ContentVersionDescription", &ContentVersionDescription}, {"Author", &Author},
-                  {"ContentLanguage", &ContentLanguage}, {"CreateTime", &CreateTime},
-                  {"UpdateTime", &UpdateTime}, {"UUID", &UUID}};
+                  {"ContentVersionDescription", &ContentVersionDescription},
+                  {"Author", &Author},
+                  {"ContentLanguage", &ContentLanguage},
+                  {"CreateTime", &CreateTime},
+                  {"UpdateTime", &UpdateTime},
+                  {"UUID", &UUID}};
     fillMappedFields(root->FirstChildElement("ZAVCodeResourcesInfo"));
     if (Version != "2.0") {
         ZAV_INFO("Unsupported resource version: %s\n", Version.c_str());
@@ -35,12 +44,18 @@ int ZAVCodeResource::parseV20(const XMLElement* root)
         if (std::shared_ptr<Link> link = readLink(e))
             links.push_back(std::move(link));
     }
+    // A later link of a code replaces an earlier one.
+    std::unordered_set<std::string> seen;
+    std::vector<std::shared_ptr<Link>> kept;
+    for (auto link = links.rbegin(); link != links.rend(); ++link) {
+        if (seen.insert((*link)->code).second)
+            kept.push_back(*link);
+    }
+    links.assign(kept.rbegin(), kept.rend());
     // readLink keeps only links whose code is a number, so the sort key always exists.
-    std::stable_sort(links.begin(), links.end(), [](const auto& a, const auto& b) {
-        return *toInt64(a->code) < *toInt64(b->code);
-    });
-    for (const XMLElement* e = firstListItem(root, "Resources", "Resource"); e;
-         e = e->NextSiblingElement("Resource")) {
+    std::stable_sort(links.begin(), links.end(),
+                     [](const auto& a, const auto& b) { return *toInt64(a->code) < *toInt64(b->code); });
+    for (const XMLElement* e = firstListItem(root, "Resources", "Resource"); e; e = e->NextSiblingElement("Resource")) {
         Resource resource;
         m_fieldMap = {{"UUID", &resource.UUID}, {"Description", &resource.Description},
                       {"type", &resource.type}, {"Format", &resource.Format},

@@ -32,6 +32,11 @@ bool ZozuFile::parse()
         ZAV_INFO("get zip EntryInfo error %s\n", m_file.path().c_str());
         return false;
     }
+    // An archive cut short, or with other bytes between its members, is not read in part.
+    if (!m_file.zipWalkReachedDirectory()) {
+        ZAV_INFO("zip members of %s do not reach the central directory\n", m_file.path().c_str());
+        return false;
+    }
     if (!prepareResource()) {
         ZAV_INFO("Unable to prepareResource.\n");
         return false;
@@ -76,7 +81,8 @@ ZAVBuffer ZozuFile::readMember(const std::string& name)
     if (member == m_members.end() || member->length == 0)
         return ZAVBuffer();
     if (member->length > kMaxDescriptionSize) {
-        ZAV_INFO("member %s is too large (%llu bytes)\n", name.c_str(), static_cast<unsigned long long>(member->length));
+        ZAV_INFO("member %s is too large (%llu bytes)\n", name.c_str(),
+                 static_cast<unsigned long long>(member->length));
         return ZAVBuffer();
     }
     bool closeAfter = false;
@@ -161,8 +167,8 @@ void ZozuFile::getBaseInfo(ProductBaseInfo& info) const
 
 bool ZozuFile::getNormalEntryInfo(const std::string& code, EntryInfo& entry)
 {
-    const std::vector<ZAVCodeResource::Resource> found =
-        m_resource ? m_resource->resourcesOf(code) : std::vector<ZAVCodeResource::Resource>();
+    const std::vector<ZAVCodeResource::Resource> found = m_resource ? m_resource->resourcesOf(code)
+                                                                    : std::vector<ZAVCodeResource::Resource>();
     ZipMember member;
     if (found.empty() || !findMember(found.front().Path, member)) {
         zavSetLastError(ZAV_ERR_INVALID_SUFFIX);
@@ -246,8 +252,9 @@ bool ZozuFile::getHotAreaInfo(const std::string& code, HotAreaInfo& info)
         return false;
     info.paths.clear();
     const std::optional<int32_t> suffix = toInt32(suffixOfCode(code));
-    const std::optional<int32_t> page = getServiceCode() == 0 ? (suffix ? std::optional<int32_t>(*suffix / 100) : std::nullopt)
-                                                              : std::optional<int32_t>(1);
+    const std::optional<int32_t> page = getServiceCode() == 0
+                                            ? (suffix ? std::optional<int32_t>(*suffix / 100) : std::nullopt)
+                                            : std::optional<int32_t>(1);
     const std::string pageText = page ? std::to_string(static_cast<unsigned>(*page)) : std::string("-");
     const auto found = std::find_if(m_extendInfo->pages.begin(), m_extendInfo->pages.end(),
                                     [&pageText](const ZOZUExtendInfo::Page& p) { return p.pageno == pageText; });

@@ -85,15 +85,24 @@ bool ZAVWebServer::openEvents()
     const ZAVConnectionIntake::Limits limits{kHeadLimit, m_timing.headDeadlineMs, kPendingLimit};
     m_intake = std::make_unique<ZAVConnectionIntake>(
         limits, [this](int fd, std::string head) { queueRequest(fd, std::move(head)); });
-    return m_intake->open(m_wakePipe[0]);
+    if (!m_intake->open(m_wakePipe[0]))
+        return false;
+    // Made here, so a start without descriptors fails rather than leaving threads without them.
+    for (int i = 0; i < m_consumerCount; ++i) {
+        m_waits.push_back(
+            std::make_unique<ZAVConsumerWait>(m_listener.sockets(), m_requestEvent, m_wakePipe[0], kAcceptPauseMs));
+        if (!m_waits.back()->isOpen())
+            return false;
+    }
+    return true;
 }
 
 bool ZAVWebServer::startThreads()
 {
     try {
         m_masterThread = std::thread(&ZAVWebServer::masterThreadEntry, this);
-        for (int i = 0; i < m_consumerCount; ++i)
-            m_consumerThreads.emplace_back(&ZAVWebServer::consumerThreadEntry, this);
+        for (const std::unique_ptr<ZAVConsumerWait>& wait : m_waits)
+            m_consumerThreads.emplace_back(&ZAVWebServer::consumerThreadEntry, this, wait.get());
     } catch (const std::system_error& error) {
         ZAV_ERROR("server thread cannot be started: %s\n", error.what());
         return false;
@@ -114,6 +123,7 @@ void ZAVWebServer::stop()
     for (std::thread& consumer : m_consumerThreads)
         consumer.join();
     m_consumerThreads.clear();
+    m_waits.clear();
     m_intake.reset();
     for (const Request& request : m_queue)
         ::close(request.fd);
@@ -137,16 +147,15 @@ void ZAVWebServer::masterThreadEntry()
 
 // Each consumer accepts for itself from the shared listeners and answers a request whose head
 // came at once; the master reads the heads that do not, and queues them complete.
-void ZAVWebServer::consumerThreadEntry()
+void ZAVWebServer::consumerThreadEntry(ZAVConsumerWait* wait)
 {
     ZAV_DEBUG("ConsumerThread started, parent: %p\n", static_cast<void*>(this));
     ZAVHttpConnection::blockBrokenPipeSignal();
     try {
         std::vector<char> buffer(kBodyChunk);
-        ZAVConsumerWait wait(m_listener.sockets(), m_requestEvent, m_wakePipe[0], kAcceptPauseMs);
         int fd = -1;
-        for (ZAVConsumerWait::EEvent event = wait.isOpen() ? wait.next(fd) : ZAVConsumerWait::STOPPED;
-             event != ZAVConsumerWait::STOPPED; event = wait.next(fd)) {
+        for (ZAVConsumerWait::EEvent event = wait->next(fd); event != ZAVConsumerWait::STOPPED;
+             event = wait->next(fd)) {
             Request request;
             if (event == ZAVConsumerWait::REQUEST_QUEUED ? takeRequest(request) : readFirstHead(fd, request))
                 answer(request, buffer);

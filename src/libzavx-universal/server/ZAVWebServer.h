@@ -13,6 +13,7 @@
 #include <vector>
 
 class ZAVConnectionIntake;
+class ZAVConsumerWait;
 class ZAVHttpConnection;
 struct ZAVByteRange;
 
@@ -70,7 +71,7 @@ private:
     };
 
     void masterThreadEntry();
-    void consumerThreadEntry();
+    void consumerThreadEntry(ZAVConsumerWait* wait);
     bool readFirstHead(int fd, Request& request);
     void answer(const Request& request, std::vector<char>& buffer);
     void queueRequest(int fd, std::string head);
@@ -96,6 +97,7 @@ private:
 
     int m_requestEvent = -1; // one count per queued request
     std::unique_ptr<ZAVConnectionIntake> m_intake;
+    std::vector<std::unique_ptr<ZAVConsumerWait>> m_waits; // one per consumer
 
     std::mutex m_queueLock;
     std::deque<Request> m_queue; // complete requests from the master
