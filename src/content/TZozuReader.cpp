@@ -12,7 +12,7 @@ namespace {
 const qint64 kMinimumFileSize = 2048;
 // Members are read whole; sizes come from the archive, so they are capped (descriptions as
 // the media-server library caps them).
-const qint64 kMaxDescriptionSize = 8 * 1024 * 1024;
+const qint64 kMaxDescriptionSize = 16 * 1024 * 1024;
 const qint64 kMaxImageSize = 64 * 1024 * 1024;
 
 const QString kResourcesMember = QStringLiteral("ZOZU/ZAVCode_Resources.xml");
