@@ -12,6 +12,7 @@ PACKAGES=(
   nginx-light
   ffmpeg
   fonts-wqy-microhei
+  xdg-utils
   clang-format
 )
 

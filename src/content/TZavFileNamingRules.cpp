@@ -110,3 +110,8 @@ bool TZavFileNamingRules::ParseGoodsId(const QString& path, QString* goodsId)
         *goodsId = parts.first();
     return true;
 }
+
+bool TZavFileNamingRules::IsGoodsId(const QString& text)
+{
+    return text.size() <= 20 && allDigits(text);
+}

@@ -15,6 +15,9 @@ public:
     // The goods id that leads an existing file's name. True also for a leading 0, which
     // leaves goodsId as it was.
     static bool ParseGoodsId(const QString& path, QString* goodsId);
+    // A goods id that comes from outside (a link, a server reply): decimal digits only, at most
+    // 20 of them (a 64-bit id), so it can go into an address or a path unescaped.
+    static bool IsGoodsId(const QString& text);
 
 private:
     static QString cleanedName(const QString& fileName, const QString& suffix, int budget,

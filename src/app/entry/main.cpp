@@ -8,12 +8,12 @@
 #include "THttpCommon.h"
 #include "THttpRequestManager.h"
 #include "TNetworkErrorHelper.h"
-#include "TMainWindow.h"
 #include "TRequestManager.h"
 #include "TTerminationWatcher.h"
 #include "TUpdateInstaller.h"
 #include "TZAVDir.h"
 #include "TZAVSupport.h"
+#include "ui/TMainWindow.h"
 
 #include <QDebug>
 #include <QString>
@@ -77,8 +77,17 @@ int RunMainWindow(TApplication& app, TTerminationWatcher& watcher)
 
 } // namespace
 
+// A frameless window cannot place itself under Wayland: where X is there too, it is used.
+void PreferXcbUnderWayland()
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
+        && !qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
+}
+
 int GuiMain(int argc, char** argv)
 {
+    PreferXcbUnderWayland();
     if (SoftwareOpenGlWanted(argc, argv))
         QCoreApplication::setAttribute(Qt::AA_UseSoftwareOpenGL, true);
     Q_INIT_RESOURCE(tavelo_ui);
