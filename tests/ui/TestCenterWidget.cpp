@@ -4,6 +4,7 @@
 #include "library/TLibraryManagerNew.h"
 #include "player/TPlayerManager.h"
 #include "tests/fakes/TFakeServices.h"
+#include "tests/support/TFakeOpener.h"
 #include "tests/support/THttpTestConfig.h"
 #include "tests/ui/TRecordingPage.h"
 #include "ui/TCenterWidget.h"
@@ -87,9 +88,9 @@ private slots:
 private:
     TRecordingPage* Page(const char* name) const;
     QJsonArray OwnRequests() const;
-    QStringList OpenerCalls() const;
 
     TFakeServices m_fake;
+    TFakeOpener m_opener;
     QTemporaryDir m_dir;
     std::unique_ptr<TCenterWidget> m_host;
     int m_made = 0;
@@ -99,14 +100,8 @@ void TestCenterWidget::initTestCase()
 {
     QVERIFY(m_fake.Start({false, kSystemId}));
     THttpTestConfig::UseFakeServices(m_fake, kSystemId);
-    // The desktop opener: a script first on PATH that writes down its arguments.
-    const QString bin = m_dir.filePath(QStringLiteral("bin"));
-    QVERIFY(QDir().mkpath(bin));
-    const QByteArray script = "#!/bin/sh\nprintf '%s|%s\\n' \"$#\" \"$1\" >> '"
-                              + QFile::encodeName(m_dir.filePath(QStringLiteral("opened"))) + "'\n";
-    QVERIFY(THttpTestConfig::WriteFile(bin + QStringLiteral("/xdg-open"), script,
-                                       QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-    qputenv("PATH", QFile::encodeName(bin) + ":" + qgetenv("PATH"));
+    QVERIFY(m_opener.IsValid());
+    qputenv("PATH", m_opener.PathValue());
     qputenv("TAVELO_TEST_DRIVES", QFile::encodeName(QStringLiteral("E=") + m_dir.filePath(QStringLiteral("penE"))));
 }
 
@@ -143,14 +138,6 @@ QJsonArray TestCenterWidget::OwnRequests() const
             own.append(record);
     }
     return own;
-}
-
-QStringList TestCenterWidget::OpenerCalls() const
-{
-    QFile file(m_dir.filePath(QStringLiteral("opened")));
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
 void TestCenterWidget::historyTable_data()
@@ -447,9 +434,9 @@ void TestCenterWidget::desktopOpenerGetsOnlySafeTargets()
     send(browser, QStringLiteral("url"), QStringLiteral("https://shop.example/"));
     send(QStringLiteral("localdir"), QStringLiteral("dir"), folder);
     send(QStringLiteral("localdir"), QStringLiteral("dir"), QStringLiteral("E:\\Books"));
-    QTRY_COMPARE(OpenerCalls().size(), 4);
+    QTRY_COMPARE(m_opener.Calls().size(), 4);
     QTest::qWait(200);
-    QStringList calls = OpenerCalls();
+    QStringList calls = m_opener.Calls();
     calls.sort();
     QStringList expected{QStringLiteral("1|http://shop.example/a%20b?c=d&e=f"),
                          QStringLiteral("1|https://shop.example/"),
