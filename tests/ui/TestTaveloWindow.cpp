@@ -28,6 +28,7 @@ private slots:
     void initTestCase();
     void linksFollowTheSameRules();
     void closeEndsInTimeWithSilentPeers();
+    void terminationWhileTheWindowIsBuilt();
     void connectedPenBecomesReady();
 
 private:
@@ -129,6 +130,23 @@ void TestTaveloWindow::closeEndsInTimeWithSilentPeers()
     QCOMPARE(text.count(QStringLiteral("TMainWindow::closeEvent Uninit done")), 1);
 }
 
+// The start-time report waits up to 500 ms for a silent server while the window is built; a
+// termination signal that comes then still closes the window once it exists.
+void TestTaveloWindow::terminationWhileTheWindowIsBuilt()
+{
+    TUserFolders user(QStringLiteral("early%1").arg(++m_case));
+    QVERIFY(PrepareUser(user));
+    QVERIFY(m_fake.AddRule(R"({"path": "/mon", "prefix": true, "delayMs": 20000})"));
+    TTavelo tavelo(user, {}, Extra());
+    QVERIFY(tavelo.Started());
+    QTRY_VERIFY_WITH_TIMEOUT(user.MonthlyText().contains(QStringLiteral("TAppMonitor::UpLoadStartupTime")),
+                             TTavelo::kStartMs);
+    QVERIFY(!user.MonthlyText().contains(QStringLiteral("TVersionUpdateWidget::OnRealShowEvent")));
+    QCOMPARE(kill(static_cast<pid_t>(tavelo.Pid()), SIGTERM), 0);
+    QCOMPARE(tavelo.WaitForExit(10000), 0);
+    QVERIFY(user.MonthlyText().contains(QStringLiteral("TMainWindow::closeEvent Uninit done")));
+}
+
 void TestTaveloWindow::connectedPenBecomesReady()
 {
     TDeviceLinkRig rig;
@@ -141,7 +159,8 @@ void TestTaveloWindow::connectedPenBecomesReady()
     TTavelo tavelo(user, {}, extra);
     QVERIFY(tavelo.Started());
     QVERIFY(tavelo.WaitUntilUp());
-    QTRY_VERIFY_WITH_TIMEOUT(user.MonthlyText().contains(QStringLiteral("TDeviceManager::OnInitDone")), TTavelo::kStartMs);
+    QTRY_VERIFY_WITH_TIMEOUT(user.MonthlyText().contains(QStringLiteral("TDeviceManager::OnInitDone")),
+                             TTavelo::kStartMs);
     if (!user.MonthlyText().contains(QStringLiteral("TDeviceManager::OnInitDone 0 ")))
         QSKIP("the device link ports are held by another program on this machine");
     QTRY_VERIFY_WITH_TIMEOUT(user.MonthlyText().contains(QStringLiteral("pen taken as ready")), 30000);

@@ -16,7 +16,10 @@
 #include "ui/TMainWindow.h"
 
 #include <QDebug>
+#include <QList>
 #include <QString>
+#include <QTimer>
+#include <QUrl>
 
 #include <memory>
 
@@ -63,10 +66,24 @@ void ShutdownProcessObjects()
 
 int RunMainWindow(TApplication& app, TTerminationWatcher& watcher)
 {
+    // The window's construction runs short local loops (the start-time report), in which a
+    // termination signal or a later start's link can already arrive: kept and handed on after.
+    bool terminate = false;
+    QList<QUrl> links;
+    const QMetaObject::Connection earlyTerminate = QObject::connect(
+        &watcher, &TTerminationWatcher::SigTerminationRequested, [&terminate] { terminate = true; });
+    const QMetaObject::Connection earlyLinks = QObject::connect(&app, &TApplication::UrlReceived,
+                                                                [&links](const QUrl& url) { links.append(url); });
     auto window = std::make_unique<TMainWindow>();
+    QObject::disconnect(earlyTerminate);
+    QObject::disconnect(earlyLinks);
     QObject::connect(&app, &TApplication::UrlReceived, window.get(), &TMainWindow::OnUrlReceived);
     QObject::connect(window.get(), &TMainWindow::sgl_exit, &app, &TApplication::OnExit);
     QObject::connect(&watcher, &TTerminationWatcher::SigTerminationRequested, window.get(), &TMainWindow::close);
+    for (const QUrl& url : qAsConst(links))
+        QTimer::singleShot(0, window.get(), [window = window.get(), url] { window->OnUrlReceived(url); });
+    if (terminate)
+        QTimer::singleShot(0, window.get(), &TMainWindow::close);
     window->show();
     const int result = app.exec();
     TZAVSupport::Release();
