@@ -156,6 +156,9 @@ void TestCenterWidget::historyTable_data()
                                         << TextList({"url", "url", "devicemgr"}) << 2 << "devicemgr";
     QTest::newRow("remove web page") << TextList({"url", "devicemgr", "url", "devicemgr", "remove:url"})
                                      << TextList({"devicemgr", "devicemgr"}) << 1 << "devicemgr";
+    QTest::newRow("remove both, one after the other")
+        << TextList({"url", "devicemgr", "url", "devicemgr", "remove:devicemgr", "remove:url"})
+        << TextList({"devicemgr"}) << 0 << "devicemgr";
     QTest::newRow("remove, current in the middle")
         << TextList({"url", "devicemgr", "url", "back", "remove:url"}) << TextList({"devicemgr"}) << 0 << "devicemgr";
     QTest::newRow("remove a page never made")
