@@ -115,12 +115,17 @@ void TestTaveloWindow::closeEndsInTimeWithSilentPeers()
     // this machine holds the link ports, ours is gone already, which is as silent.
     QTRY_VERIFY_WITH_TIMEOUT(user.MonthlyText().contains(QStringLiteral("TDeviceManager::OnInitDone")),
                              TTavelo::kStartMs);
-    for (int pid : user.DeviceHubPids())
+    bool hubsStopped = false;
+    for (int pid : user.DeviceHubPids()) {
         QCOMPARE(kill(pid, SIGSTOP), 0);
+        hubsStopped = true;
+    }
     QElapsedTimer timer;
     timer.start();
     QCOMPARE(tavelo.Terminate(), 0);
     const qint64 elapsed = timer.elapsed();
+    qInfo("closed in %lld ms, devicehub %s", static_cast<long long>(elapsed),
+          hubsStopped ? "stopped" : "absent (the link ports are held elsewhere)");
     QVERIFY2(elapsed < 3500, qPrintable(QString::number(elapsed)));
     const QString text = user.MonthlyText();
     const int exiting = text.indexOf(QStringLiteral("TApplication::OnExit recv exit status: exiting"));
