@@ -22,6 +22,7 @@
 #include <QtTest>
 
 #include <memory>
+#include <thread>
 
 namespace {
 const QString kSystemId = QStringLiteral("0123456789abcdef0123456789abcdef");
@@ -81,6 +82,7 @@ private slots:
     void httpPostBodies();
     void desktopOpenerGetsOnlySafeTargets();
     void playStatus();
+    void playStatusFromThePlayerThread();
     void failureBubbles_data();
     void failureBubbles();
     void closeAllPagesClosesMadePages();
@@ -461,6 +463,25 @@ void TestCenterWidget::playStatus()
     QCOMPARE(m_host->CurrentPageName(), QStringLiteral("player"));
     QCOMPARE(Page("player")->calls.count(load), 3);
     QCOMPARE(Names(m_host->History()), TextList({"player", "url", "player"}));
+}
+
+// The status comes queued from the player's thread; repeated so that AddressSanitizer sees the
+// deliveries interleave with the host's own work.
+void TestCenterWidget::playStatusFromThePlayerThread()
+{
+    TPlayerManager* player = TPlayerManager::Instance();
+    const int rounds = 50;
+    for (int round = 0; round < rounds; ++round) {
+        std::thread sender([player] {
+            emit player->PlayStatusChanged(PlayListSent);
+            emit player->PlayStatusChanged(FileNotFound);
+        });
+        m_host->GoToUrl(Link("url"));
+        sender.join();
+        QCoreApplication::processEvents();
+    }
+    QTRY_COMPARE(Page("player")->calls.count(QStringLiteral("Load tavelo://player")), rounds);
+    QCOMPARE(m_host->History().size(), 2 * rounds);
 }
 
 void TestCenterWidget::failureBubbles_data()
