@@ -13,6 +13,7 @@ PACKAGES=(
   nginx-light mpv
   ffmpeg
   fonts-wqy-microhei
+  xdg-utils
   clang-format
 )
 

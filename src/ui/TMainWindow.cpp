@@ -1,99 +1,357 @@
-#include "TMainWindow.h"
+#include "ui/TMainWindow.h"
 
-#include "TCommonApp.h"
-#include "TSignalBridgeManager.h"
+#include "app/TAppMonitor.h"
+#include "app/TCommonApp.h"
+#include "app/TSignalBridgeManager.h"
+#include "device/TDeviceManager.h"
+#include "library/TLibraryManagerNew.h"
+#include "library/TUserRecordManager.h"
+#include "player/TPlayerManager.h"
+#include "ui/TCenterWidget.h"
+#include "ui/TMaskWidget.h"
+#include "ui/TMenuWidget.h"
+#include "ui/TNavigationWidget.h"
+#include "ui/TVersionUpdateWidget.h"
+#include "widgets/TQssWidget.h"
+#include "widgets/TShadowWidget.h"
 
 #include <QCloseEvent>
 #include <QDebug>
+#include <QEventLoop>
+#include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QLabel>
-#include <QRegion>
-#include <QToolButton>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
 #include <QVBoxLayout>
 
-TMainWindow::TMainWindow(QWidget* parent) : QFrame(parent, Qt::FramelessWindowHint | Qt::Window)
+namespace {
+enum EMaskSide { kAbove = 0, kBelow, kLeft, kRight };
+const QPoint kShadowOffset(17, 17);
+const int kUsageFlushMs = 1500;
+const int kDeviceUninitMs = 1500;
+
+bool Contains(const QString& text, std::initializer_list<const char*> parts)
 {
-    setObjectName(QStringLiteral("TMainWindow"));
+    for (const char* part : parts) {
+        if (text.contains(QLatin1String(part)))
+            return true;
+    }
+    return false;
+}
+} // namespace
+
+TMainWindow::TMainWindow(QWidget* parent) : QFrame(parent)
+{
+    TUserRecordManager::Instance()->SetStartupTime();
+    setObjectName(QStringLiteral("MainWindow"));
+    setWindowFlags(Qt::FramelessWindowHint | Qt::WindowMinimizeButtonHint);
     setWindowTitle(QStringLiteral("Tavelo"));
-    resize(1024, 680);
+    BuildLayout();
+    Connect();
+    setMinimumSize(1220, 732);
+    installEventFilter(this);
+    NoteLastCrash();
+    TAppMonitor::Instance()->UpLoadStartupTime();
+    TLibraryManagerNew::Instance();
+}
 
-    auto* closeButton = new QToolButton(this);
-    closeButton->setObjectName(QStringLiteral("CloseButton"));
-    closeButton->setText(QStringLiteral("\u00d7"));
-    connect(closeButton, &QToolButton::clicked, this, &TMainWindow::close);
-    auto* title = new QLabel(QStringLiteral("Tavelo"), this);
-    title->setObjectName(QStringLiteral("TitleLabel"));
-    m_linkLabel = new QLabel(this);
-    m_linkLabel->setObjectName(QStringLiteral("LinkLabel"));
-    m_linkLabel->setAlignment(Qt::AlignCenter);
+TMainWindow::~TMainWindow()
+{
+    delete m_shadow;
+}
 
-    auto* top = new QHBoxLayout;
-    top->addWidget(title);
-    top->addStretch();
-    top->addWidget(closeButton);
+void TMainWindow::BuildLayout()
+{
     auto* layout = new QVBoxLayout(this);
-    layout->addLayout(top);
-    layout->addWidget(m_linkLabel, 1);
+    layout->setContentsMargins(0, 0, 0, 0);
+    // The code receiver takes this place once it exists; until then a plain frame.
+    m_mainWidget = new TQssWidget(this);
+    m_mainWidget->setObjectName(QStringLiteral("MainWidget"));
+    layout->addWidget(m_mainWidget);
+    auto* mainLayout = new QVBoxLayout(m_mainWidget);
+    mainLayout->setContentsMargins(0, 0, 0, 0);
+    mainLayout->setSpacing(0);
+    m_updateWidget = new TVersionUpdateWidget(m_mainWidget);
+    mainLayout->addWidget(m_updateWidget);
+    auto* updateLayout = new QVBoxLayout(m_updateWidget);
+    updateLayout->setContentsMargins(0, 0, 0, 0);
+    updateLayout->setSpacing(0);
+    m_menu = new TMenuWidget(m_updateWidget);
+    m_navigation = new TNavigationWidget(m_updateWidget);
+    m_center = new TCenterWidget(m_updateWidget);
+    updateLayout->addWidget(m_menu);
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    row->addWidget(m_navigation);
+    row->addWidget(m_center, 1);
+    updateLayout->addLayout(row, 1);
+}
 
-    m_mask = new QWidget(this);
-    m_mask->setObjectName(QStringLiteral("MaskLayer"));
-    m_mask->setAttribute(Qt::WA_StyledBackground);
-    m_mask->hide();
-
-    TCommonApp::Instance();
+void TMainWindow::Connect()
+{
+    connect(m_updateWidget, &TVersionUpdateWidget::UpdateCheckFinished, this, &TMainWindow::OnUpdateCheckFinished);
+    connect(m_menu, &TMenuWidget::GoBack, m_center, &TCenterWidget::GoBack);
+    connect(m_menu, &TMenuWidget::GoForward, m_center, &TCenterWidget::GoForward);
+    connect(m_menu, &TMenuWidget::Setting, this, &TMainWindow::OnSetting);
+    connect(m_menu, &TMenuWidget::Min, this, &TMainWindow::OnMin);
+    connect(m_menu, &TMenuWidget::SwitchMaximize, this, &TMainWindow::OnSwitchMaximize);
+    connect(m_menu, &TMenuWidget::Close, this, &TMainWindow::OnClose);
+    connect(m_menu, &TMenuWidget::Search, this, &TMainWindow::OnSearch);
+    connect(m_navigation, &TNavigationWidget::RequestLogin, m_menu, &TMenuWidget::ShowLoginDialog);
+    connect(m_center, &TCenterWidget::UrlChanged, this, &TMainWindow::OnUrlChanged);
+    connect(m_center, &TCenterWidget::JsRequested, m_menu, &TMenuWidget::OnJsRequested);
+    connect(m_center, &TCenterWidget::JsRequested, m_navigation, &TNavigationWidget::OnJsRequested);
+    connect(m_center, &TCenterWidget::GetFocus, this, &TMainWindow::OnActiveWindow);
     TSignalBridgeManager* hub = TSignalBridgeManager::Instance();
     connect(hub, &TSignalBridgeManager::ShowMask, this, &TMainWindow::OnShowMask);
     connect(hub, &TSignalBridgeManager::HideMask, this, &TMainWindow::OnHideMask);
     connect(hub, &TSignalBridgeManager::GoToUrl, this, &TMainWindow::OnUrlReceived);
 }
 
-TMainWindow::~TMainWindow() = default;
+// The previous run's instance folder is removed at a normal end; still there, that run crashed.
+void TMainWindow::NoteLastCrash()
+{
+    TCommonApp* app = TCommonApp::Instance();
+    const QString last = app->GetLastInstanceName();
+    if (last.isEmpty())
+        return;
+    const QString dir = app->GetInstanceDir(last);
+    if (!dir.isEmpty())
+        qWarning() << "TMainWindow::TMainWindow"
+                   << "app crashed last time dir=" << dir;
+}
 
 void TMainWindow::OnUrlReceived(QUrl url)
 {
-    qDebug().noquote() << "TMainWindow::OnUrlReceived" << url.toString();
-    m_linkLabel->setText(url.toDisplayString());
-    BringToFront();
+    qInfo().noquote() << "TMainWindow::OnUrlReceived" << url.toString() << url.scheme() << url.authority() << url.path()
+                      << url.query();
+    OnActiveWindow();
+    m_center->GoToUrl(url);
 }
 
-void TMainWindow::BringToFront()
+void TMainWindow::OnActiveWindow()
 {
-    if (isMinimized())
-        showNormal();
-    show();
+    // Best effort: a window manager may refuse the focus.
+    showNormal();
     raise();
     activateWindow();
 }
 
+void TMainWindow::OnMin()
+{
+    showMinimized();
+}
+
+void TMainWindow::OnSwitchMaximize()
+{
+    if (!m_maximized) {
+        m_savedGeometry = normalGeometry();
+        QScreen* screen = QGuiApplication::screenAt(m_savedGeometry.center());
+        if (!screen)
+            screen = this->screen();
+        if (screen)
+            setGeometry(screen->availableGeometry());
+    } else if (!m_savedGeometry.isNull()) {
+        setGeometry(m_savedGeometry);
+    }
+    m_maximized = !m_maximized;
+}
+
+void TMainWindow::OnClose()
+{
+    disconnect(m_menu, &TMenuWidget::Close, this, &TMainWindow::OnClose);
+    OnHideMask();
+    if (m_shadow)
+        m_shadow->hide();
+    close();
+}
+
+void TMainWindow::OnSearch(ESearchType type, QString text)
+{
+    TCommonApp* app = TCommonApp::Instance();
+    QString page;
+    if (type == ESearchGoods)
+        page = app->GetGoodsSearchPage();
+    else if (type == ESearchStore)
+        page = app->GetShopSearchPage();
+    else
+        return;
+    const QString url = page + QStringLiteral("?name=") + QString::fromLatin1(text.toUtf8().toPercentEncoding());
+    qInfo() << "TMainWindow::OnSearch" << url;
+    TSignalBridgeManager::Instance()->OpenWebPage(url);
+}
+
+void TMainWindow::OnSetting()
+{
+    OnUrlReceived(QUrl(QStringLiteral("tavelo://setting")));
+}
+
+void TMainWindow::OnUrlChanged(QUrl url)
+{
+    const QString text = url.toString();
+    qInfo() << "TMainWindow::OnUrlChanged" << text;
+    const bool onWebPage = m_center->CurrentPageName() == QLatin1String("url");
+    const QString authority = url.authority();
+    auto checkOnWebPage = [this, onWebPage](ENavigationItemType type) {
+        if (onWebPage)
+            m_navigation->SetChecked(type);
+    };
+    if (Contains(text, {"/goods-details", "/goods-index", "/goods-classify"}))
+        checkOnWebPage(ENavStore);
+    else if (Contains(text, {"/shops/"}))
+        checkOnWebPage(ENavShops);
+    else if (authority == QLatin1String("devicemgr"))
+        m_navigation->SetChecked(ENavDevice);
+    else if (authority == QLatin1String("downloadmgr"))
+        m_navigation->SetChecked(ENavDownload);
+    else if (Contains(text, {"/user-center/user-order", "/user-center/order-detail",
+                             "/user-center/shop-cart/confirm-order-info", "/user-center/shop-cart/submit-order"}))
+        checkOnWebPage(ENavOrder);
+    else if (Contains(text, {"/user-center/user-message"}))
+        checkOnWebPage(ENavMessage);
+    else if (Contains(text, {"/user-center/shop-cart"}))
+        checkOnWebPage(ENavCart);
+    else
+        m_navigation->UnCheckAll();
+    if (text.contains(QLatin1String("http"), Qt::CaseInsensitive))
+        m_menu->SettingButton()->update();
+}
+
+TMaskWidget* TMainWindow::Mask(int side)
+{
+    if (!m_masks[side])
+        m_masks[side] = new TMaskWidget(this);
+    return m_masks[side];
+}
+
 void TMainWindow::OnShowMask(QRect exceptionRect)
 {
-    m_maskException = exceptionRect;
-    m_mask->setGeometry(rect());
-    // The exception (a dialog's frame, in screen coordinates) stays clickable: the mask covers
-    // everything else.
-    const QRect local(m_mask->mapFromGlobal(exceptionRect.topLeft()), exceptionRect.size());
-    m_mask->setMask(QRegion(m_mask->rect()).subtracted(QRegion(local)));
-    m_mask->raise();
-    m_mask->show();
+    const QRect r(exceptionRect.topLeft() - m_mainWidget->mapToGlobal(QPoint(0, 0)), exceptionRect.size());
+    const int w = m_mainWidget->width();
+    const int h = m_mainWidget->height();
+    // A dialog beyond an edge leaves nothing to mask on that side.
+    Mask(kAbove)->setGeometry(0, 0, w, qMax(0, r.y()));
+    Mask(kBelow)->setGeometry(0, r.y() + r.height(), w, qMax(0, h - r.y() - r.height()));
+    Mask(kLeft)->setGeometry(0, r.y(), qMax(0, r.x()), r.height());
+    Mask(kRight)->setGeometry(r.x() + r.width(), r.y(), qMax(0, w - r.x() - r.width()), r.height());
+    for (int side : {kAbove, kBelow, kLeft, kRight}) {
+        m_masks[side]->raise();
+        m_masks[side]->show();
+    }
 }
 
 void TMainWindow::OnHideMask()
 {
-    m_mask->hide();
+    for (int side : {kLeft, kAbove, kRight, kBelow}) {
+        if (m_masks[side])
+            m_masks[side]->hide();
+    }
 }
 
-void TMainWindow::resizeEvent(QResizeEvent* event)
+void TMainWindow::OnUpdateCheckFinished()
 {
-    QFrame::resizeEvent(event);
-    if (m_mask->isVisible())
-        OnShowMask(m_maskException);
+    m_menu->StartLogin();
+}
+
+void TMainWindow::ShowShadow()
+{
+    if (!m_shadow)
+        m_shadow = new TShadowWidget();
+    m_shadow->show();
+    m_shadow->raise();
+    m_shadow->move(pos() - kShadowOffset);
+    raise();
+}
+
+bool TMainWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == this && event->type() == QEvent::WindowActivate)
+        ShowShadow();
+    return QFrame::eventFilter(watched, event);
+}
+
+void TMainWindow::showEvent(QShowEvent* event)
+{
+    ShowShadow();
+    QFrame::showEvent(event);
+}
+
+void TMainWindow::hideEvent(QHideEvent* event)
+{
+    if (m_shadow)
+        m_shadow->hide();
+    QFrame::hideEvent(event);
+}
+
+void TMainWindow::mousePressEvent(QMouseEvent* event)
+{
+    if (!m_maximized && QRect(0, 0, m_menu->width(), m_menu->height()).contains(event->pos())) {
+        m_dragging = true;
+        m_dragOffset = event->globalPos() - pos();
+    }
+    QFrame::mousePressEvent(event);
+}
+
+void TMainWindow::mouseMoveEvent(QMouseEvent* event)
+{
+    if (m_dragging && event->buttons() == Qt::LeftButton) {
+        move(event->globalPos() - m_dragOffset);
+        if (m_shadow)
+            m_shadow->move(pos() - kShadowOffset);
+        m_dragOffset = event->globalPos() - pos();
+    }
+    QFrame::mouseMoveEvent(event);
+}
+
+void TMainWindow::mouseReleaseEvent(QMouseEvent* event)
+{
+    m_dragging = false;
+    QFrame::mouseReleaseEvent(event);
 }
 
 void TMainWindow::closeEvent(QCloseEvent* event)
 {
-    if (!m_exitAnnounced) {
-        m_exitAnnounced = true;
-        emit sgl_exit(QStringLiteral("exiting"));
+    // Close requests that come during the sequence's waits (window manager, a second click, a
+    // second start) are ignored: every step runs once.
+    if (m_close == EClose::Closing) {
+        event->ignore();
+        return;
     }
-    event->accept();
+    if (m_close == EClose::Open) {
+        m_close = EClose::Closing;
+        RunCloseSequence();
+        m_close = EClose::Closed;
+    }
+    QFrame::closeEvent(event);
+}
+
+void TMainWindow::RunCloseSequence()
+{
+    emit sgl_exit(QStringLiteral("exiting"));
+    TAppMonitor::Instance()->UpLoadShutdownTime(0);
+    FlushUsageRecords();
+    TPlayerManager::Instance()->CloseAll();
+    // Bounded; the shut-down of the process objects asks again and returns at once.
+    TDeviceManager::Instance()->Uninit(kDeviceUninitMs);
+    qInfo() << "TMainWindow::closeEvent"
+            << "Uninit done";
+    m_center->CloseAllPages();
+    if (m_shadow) {
+        m_shadow->close();
+        delete m_shadow;
+        m_shadow = nullptr;
+    }
+}
+
+void TMainWindow::FlushUsageRecords()
+{
+    QEventLoop loop;
+    TUserRecordManager* records = TUserRecordManager::Instance();
+    connect(records, &TUserRecordManager::SigDataCollectHandled, &loop, &QEventLoop::quit);
+    records->RecordShutdown();
+    QTimer::singleShot(kUsageFlushMs, &loop, &QEventLoop::quit);
+    loop.exec();
 }

@@ -1,16 +1,24 @@
 #pragma once
 
+#include "ui/ESearchType.h"
+
 #include <QFrame>
+#include <QPoint>
 #include <QRect>
 #include <QString>
 #include <QUrl>
 
-class QLabel;
-class QWidget;
+class TCenterWidget;
+class TMaskWidget;
+class TMenuWidget;
+class TNavigationWidget;
+class TShadowWidget;
+class TVersionUpdateWidget;
 
-// The frameless top-level window of the GUI. Built once on the GUI thread after the support
-// library is set up; its close handling first tells the application "exiting", so a start that
-// comes during shut-down waits for this instance instead of handing its link to it.
+// The single top-level window of the GUI: frameless, with the menu bar as its title area, a
+// separate drop-shadow window behind it, the navigation column and the page host. Every link of
+// the process reaches it and goes on to the page host; it masks everything but an open dialog
+// and runs the ordered shut-down of the program, once, when it closes.
 class TMainWindow : public QFrame
 {
     Q_OBJECT
@@ -18,24 +26,59 @@ public:
     explicit TMainWindow(QWidget* parent = nullptr);
     ~TMainWindow() override;
 
+    void ShowShadow();
+
+    TMenuWidget* MenuWidget() const { return m_menu; }
+    TNavigationWidget* NavigationWidget() const { return m_navigation; }
+    TCenterWidget* CenterWidget() const { return m_center; }
+    TShadowWidget* ShadowWidget() const { return m_shadow; }
+    bool IsMaximized() const { return m_maximized; }
+
 signals:
     void sgl_exit(QString strExitStatus);
 
 public slots:
-    // A link from the command line of a later start or from a page: shown and brought to the front.
     void OnUrlReceived(QUrl url);
+    void OnMin();
+    void OnSwitchMaximize();
+    void OnClose();
+    void OnSearch(ESearchType type, QString text);
+    void OnSetting();
+    void OnUrlChanged(QUrl url);
+    void OnActiveWindow();
     void OnShowMask(QRect exceptionRect);
     void OnHideMask();
+    void OnUpdateCheckFinished();
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
-    void BringToFront();
+    enum class EClose { Open, Closing, Closed };
 
-    QLabel* m_linkLabel = nullptr;
-    QWidget* m_mask = nullptr;
-    QRect m_maskException;
-    bool m_exitAnnounced = false;
+    void BuildLayout();
+    void Connect();
+    void NoteLastCrash();
+    void RunCloseSequence();
+    void FlushUsageRecords();
+    TMaskWidget* Mask(int side);
+
+    QWidget* m_mainWidget = nullptr;
+    TVersionUpdateWidget* m_updateWidget = nullptr;
+    TMenuWidget* m_menu = nullptr;
+    TNavigationWidget* m_navigation = nullptr;
+    TCenterWidget* m_center = nullptr;
+    TShadowWidget* m_shadow = nullptr;
+    TMaskWidget* m_masks[4] = {nullptr, nullptr, nullptr, nullptr};
+    bool m_maximized = false;
+    QRect m_savedGeometry;
+    bool m_dragging = false;
+    QPoint m_dragOffset;
+    EClose m_close = EClose::Open;
 };

@@ -1,5 +1,7 @@
 // Starts the real Tavelo offscreen in private folders and checks what it leaves behind.
 #include "platform/TNamedEvent.h"
+#include "tests/support/TTavelo.h"
+#include "tests/support/TUserFolders.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -15,63 +17,10 @@
 #include <sys/stat.h>
 
 namespace {
-const QRegularExpression kLinePattern(
-    QStringLiteral("^\\d\\d-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d:\\d{3}\\[\\d+\\]\\[(Debg|Warn|Crit|Fatl|Info|Othr)\\] "));
+const QRegularExpression kLinePattern(QStringLiteral(
+    "^\\d\\d-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d:\\d{3}\\[\\d+\\]\\[(Debg|Warn|Crit|Fatl|Info|Othr)\\] "));
 const QRegularExpression kInstancePattern(QStringLiteral("^\\d{4}(_\\d\\d){5}_.{6}$"));
-constexpr int kStartMs = 20000;
-
-QString ReadAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-}
-
-// One user's private folders: every start in it sees the same data root and runtime folder.
-class TUserFolders
-{
-public:
-    explicit TUserFolders(const QString& name)
-        : m_root(QString::fromLocal8Bit(qgetenv("TAVELO_TEST_ROOT")) + QStringLiteral("/") + name)
-    {
-        for (const char* sub : {"home", "appdata", "config", "data", "cache", "runtime", "tmp"})
-            QDir().mkpath(m_root + QLatin1Char('/') + QLatin1String(sub));
-        chmod(QFile::encodeName(m_root + QStringLiteral("/runtime")).constData(), 0700);
-    }
-    QProcessEnvironment Environment() const
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("HOME"), m_root + QStringLiteral("/home"));
-        env.insert(QStringLiteral("APPDATA"), m_root + QStringLiteral("/appdata"));
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_root + QStringLiteral("/config"));
-        env.insert(QStringLiteral("XDG_DATA_HOME"), m_root + QStringLiteral("/data"));
-        env.insert(QStringLiteral("XDG_CACHE_HOME"), m_root + QStringLiteral("/cache"));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_root + QStringLiteral("/runtime"));
-        env.insert(QStringLiteral("TMPDIR"), m_root + QStringLiteral("/tmp"));
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        // The install modes must never write the machine's own autostart folder.
-        env.insert(QStringLiteral("TAVELO_TEST_SYSTEM_AUTOSTART_DIR"), m_root + QStringLiteral("/autostart"));
-        return env;
-    }
-    QString RuntimeRoot() const { return m_root + QStringLiteral("/runtime"); }
-    QString DataRoot() const { return m_root + QStringLiteral("/appdata/Tavelo"); }
-    QString SocketPath() const { return m_root + QStringLiteral("/runtime/tavelo/Tavelo"); }
-    QString InstanceName() const
-    {
-        // Read by hand: QSettings would answer from its cache when the file changed within a second.
-        const QRegularExpressionMatch match = QRegularExpression(QStringLiteral("(?m)^Instance=(.*)$"))
-                                                  .match(ReadAll(DataRoot() + QStringLiteral("/Config/instance.ini")));
-        return match.hasMatch() ? match.captured(1).trimmed() : QString();
-    }
-    QString MonthlyLog() const
-    {
-        QDirIterator it(DataRoot() + QStringLiteral("/Log"), {QStringLiteral("????.??.log")}, QDir::Files);
-        return it.hasNext() ? it.next() : QString();
-    }
-    QString MonthlyText() const { return ReadAll(MonthlyLog()); }
-
-private:
-    QString m_root;
-};
+constexpr int kStartMs = TTavelo::kStartMs;
 
 // The single-instance lock of a user's runtime folder, held by this test in place of an instance.
 class THeldInstanceLock
@@ -89,67 +38,10 @@ public:
     void Release() { m_lock.Close(); }
 
 private:
-    platform::TNamedEvent m_lock {"TaveloInstance"};
+    platform::TNamedEvent m_lock{"TaveloInstance"};
     bool m_held = false;
 };
 
-// One Tavelo process, ended by its own pid.
-class TTavelo
-{
-public:
-    TTavelo(const TUserFolders& user, const QStringList& arguments)
-    {
-        m_process.setProcessEnvironment(user.Environment());
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(QString::fromLocal8Bit(qgetenv("TAVELO_BIN_DIR")) + QStringLiteral("/Tavelo"), arguments);
-    }
-    ~TTavelo()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.kill();
-            m_process.waitForFinished(10000);
-        }
-    }
-    qint64 Pid() const { return m_process.processId(); }
-    bool Started() { return m_process.waitForStarted(kStartMs); }
-    // Exit status, or -1000 when it did not end.
-    int WaitForExit(int ms = kStartMs)
-    {
-        if (!m_process.waitForFinished(ms) || m_process.exitStatus() != QProcess::NormalExit)
-            return -1000;
-        return m_process.exitCode();
-    }
-    int Terminate()
-    {
-        m_process.terminate();
-        return WaitForExit();
-    }
-    void Kill()
-    {
-        m_process.kill();
-        m_process.waitForFinished(kStartMs);
-    }
-    bool Running() const { return m_process.state() == QProcess::Running; }
-
-private:
-    QProcess m_process;
-};
-
-// Ready once the last start-up step has logged.
-bool WaitUntilUp(const TUserFolders& user, TTavelo& tavelo)
-{
-    const QString marker = QStringLiteral("Tavelo Suite Start PID %1 ").arg(tavelo.Pid());
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < kStartMs && tavelo.Running()) {
-        const QString text = user.MonthlyText();
-        const int at = text.indexOf(marker);
-        if (at >= 0 && text.indexOf(QStringLiteral("TApplication::SetFont"), at) > at)
-            return true;
-        QTest::qWait(50);
-    }
-    return false;
-}
 } // namespace
 
 class TestTaveloProcess : public QObject
@@ -180,17 +72,17 @@ void TestTaveloProcess::modeTable_data()
     QTest::addColumn<bool>("softwareGl");
     const QString link = QStringLiteral("tavelo://index");
     QTest::newRow("no arguments") << QStringList() << true << true;
-    QTest::newRow("link only") << QStringList {link} << true << true;
-    QTest::newRow("-main") << QStringList {link, QStringLiteral("-main")} << true << true;
-    QTest::newRow("-DeviceIn") << QStringList {link, QStringLiteral("-DeviceIn")} << true << true;
-    QTest::newRow("-MAIN") << QStringList {link, QStringLiteral("-MAIN")} << true << true;
-    QTest::newRow("-x") << QStringList {link, QStringLiteral("-x")} << false << true;
-    QTest::newRow("-noopenglsw as mode") << QStringList {link, QStringLiteral("-NoOpenGLsw")} << false << true;
-    QTest::newRow("-noopenglsw first") << QStringList {QStringLiteral("-NOOPENGLSW")} << true << false;
-    QTest::newRow("-noopenglsw third") << QStringList {link, QStringLiteral("-main"), QStringLiteral("-noopenglsw")}
+    QTest::newRow("link only") << QStringList{link} << true << true;
+    QTest::newRow("-main") << QStringList{link, QStringLiteral("-main")} << true << true;
+    QTest::newRow("-DeviceIn") << QStringList{link, QStringLiteral("-DeviceIn")} << true << true;
+    QTest::newRow("-MAIN") << QStringList{link, QStringLiteral("-MAIN")} << true << true;
+    QTest::newRow("-x") << QStringList{link, QStringLiteral("-x")} << false << true;
+    QTest::newRow("-noopenglsw as mode") << QStringList{link, QStringLiteral("-NoOpenGLsw")} << false << true;
+    QTest::newRow("-noopenglsw first") << QStringList{QStringLiteral("-NOOPENGLSW")} << true << false;
+    QTest::newRow("-noopenglsw third") << QStringList{link, QStringLiteral("-main"), QStringLiteral("-noopenglsw")}
                                        << true << false;
-    QTest::newRow("-installdevicemon") << QStringList {link, QStringLiteral("-InstallDeviceMon")} << false << true;
-    QTest::newRow("-uninstalldevicemon") << QStringList {link, QStringLiteral("-UninstallDeviceMon")} << false << true;
+    QTest::newRow("-installdevicemon") << QStringList{link, QStringLiteral("-InstallDeviceMon")} << false << true;
+    QTest::newRow("-uninstalldevicemon") << QStringList{link, QStringLiteral("-UninstallDeviceMon")} << false << true;
 }
 
 void TestTaveloProcess::modeTable()
@@ -206,7 +98,7 @@ void TestTaveloProcess::modeTable()
         QVERIFY(!QFileInfo::exists(user.DataRoot()));
         return;
     }
-    QVERIFY(WaitUntilUp(user, tavelo));
+    QVERIFY(tavelo.WaitUntilUp());
     const QString glLine = QStringLiteral("TApplication::InitInstance software OpenGL %1")
                                .arg(softwareGl ? QStringLiteral("true") : QStringLiteral("false"));
     QVERIFY2(user.MonthlyText().contains(glLine), qPrintable(glLine));
@@ -219,7 +111,7 @@ void TestTaveloProcess::firstStartAndCleanExit()
     for (int run = 1; run <= 2; ++run) {
         TTavelo tavelo(user, {});
         QVERIFY(tavelo.Started());
-        QVERIFY(WaitUntilUp(user, tavelo));
+        QVERIFY(tavelo.WaitUntilUp());
         for (const char* sub : {"Config", "Crash", "DB", "Device", "Download", "Log", "Temp", "Thumbnail", "Users"})
             QVERIFY2(QFileInfo(user.DataRoot() + QLatin1Char('/') + QLatin1String(sub)).isDir(), sub);
         QSettings appIni(user.DataRoot() + QStringLiteral("/Config/app.ini"), QSettings::IniFormat);
@@ -227,11 +119,12 @@ void TestTaveloProcess::firstStartAndCleanExit()
         const QString instance = user.InstanceName();
         QVERIFY2(kInstancePattern.match(instance).hasMatch(), qPrintable(instance));
         const QString instanceDir = user.DataRoot() + QStringLiteral("/Crash/") + instance;
-        const QStringList lines = ReadAll(instanceDir + QLatin1Char('/') + instance + QStringLiteral(".log"))
+        const QStringList lines = TUserFolders::ReadText(instanceDir + QLatin1Char('/') + instance
+                                                         + QStringLiteral(".log"))
                                       .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         QVERIFY2(!lines.isEmpty(), qPrintable(instanceDir));
-        QVERIFY2(lines.first().contains(QRegularExpression(QStringLiteral("\\[Info\\] Tavelo Suite Start PID %1 Version 3.1.0.1941 ")
-                                                               .arg(tavelo.Pid()))),
+        QVERIFY2(lines.first().contains(QRegularExpression(
+                     QStringLiteral("\\[Info\\] Tavelo Suite Start PID %1 Version 3.1.0.1941 ").arg(tavelo.Pid()))),
                  qPrintable(lines.first()));
         for (const QString& line : lines)
             QVERIFY2(kLinePattern.match(line).hasMatch(), qPrintable(line));
@@ -251,14 +144,14 @@ void TestTaveloProcess::crashLeavesInstanceFolder()
     {
         TTavelo tavelo(user, {});
         QVERIFY(tavelo.Started());
-        QVERIFY(WaitUntilUp(user, tavelo));
+        QVERIFY(tavelo.WaitUntilUp());
         crashed = user.InstanceName();
         tavelo.Kill();
     }
     QVERIFY(QFileInfo(user.DataRoot() + QStringLiteral("/Crash/") + crashed).isDir());
     TTavelo next(user, {});
     QVERIFY(next.Started());
-    QVERIFY(WaitUntilUp(user, next));
+    QVERIFY(next.WaitUntilUp());
     QVERIFY(user.InstanceName() != crashed);
     QVERIFY(user.MonthlyText().contains(QStringLiteral("TApplication::InitInstance last instance ") + crashed));
     QCOMPARE(next.Terminate(), 0);
@@ -272,7 +165,7 @@ void TestTaveloProcess::longTextsAreCut()
     const QString tooLong = QStringLiteral("tavelo://") + QString(992, QLatin1Char('b'));
     TTavelo tavelo(user, {tooLong, QStringLiteral("-main"), exact});
     QVERIFY(tavelo.Started());
-    QVERIFY(WaitUntilUp(user, tavelo));
+    QVERIFY(tavelo.WaitUntilUp());
     const QStringList lines = user.MonthlyText().split(QLatin1Char('\n'));
     auto lineOf = [&lines](const QString& start) {
         for (const QString& line : lines) {
@@ -290,7 +183,7 @@ void TestTaveloProcess::secondStartHandsOverLink_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("received");
-    QTest::newRow("link") << QStringList {QStringLiteral("tavelo://goods?goodsId=42")}
+    QTest::newRow("link") << QStringList{QStringLiteral("tavelo://goods?goodsId=42")}
                           << QStringLiteral("tavelo://goods?goodsId=42");
     QTest::newRow("no link") << QStringList() << QStringLiteral("tavelo://focus");
 }
@@ -302,7 +195,7 @@ void TestTaveloProcess::secondStartHandsOverLink()
     TUserFolders user(NextName());
     TTavelo first(user, {});
     QVERIFY(first.Started());
-    QVERIFY(WaitUntilUp(user, first));
+    QVERIFY(first.WaitUntilUp());
     const QString firstInstance = user.InstanceName();
     QFileInfo socket(user.SocketPath());
     QVERIFY(socket.exists());
@@ -347,7 +240,7 @@ void TestTaveloProcess::secondStartWaitsForExitingInstance()
     peer->write("exited");
     peer->flush();
     peer->disconnectFromServer();
-    QVERIFY(WaitUntilUp(user, tavelo));
+    QVERIFY(tavelo.WaitUntilUp());
     const QString text = user.MonthlyText();
     QVERIFY(text.contains(QStringLiteral("previous Instance exiting!")));
     QVERIFY(text.contains(QStringLiteral("previous Instance exited!(socket disconnected)")));
@@ -389,12 +282,12 @@ void TestTaveloProcess::longRuntimePathKeepsOneInstance()
     QVERIFY(user.SocketPath().toUtf8().size() > 107);
     TTavelo first(user, {});
     QVERIFY(first.Started());
-    QVERIFY(WaitUntilUp(user, first));
+    QVERIFY(first.WaitUntilUp());
     TTavelo second(user, {QStringLiteral("tavelo://goods?goodsId=8")});
     QVERIFY(second.Started());
     QCOMPARE(second.WaitForExit(), 252);
-    QTRY_VERIFY_WITH_TIMEOUT(user.MonthlyText().contains(QStringLiteral("TMainWindow::OnUrlReceived tavelo://goods?goodsId=8")),
-                             kStartMs);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        user.MonthlyText().contains(QStringLiteral("TMainWindow::OnUrlReceived tavelo://goods?goodsId=8")), kStartMs);
     QCOMPARE(first.Terminate(), 0);
 }
 
@@ -409,7 +302,7 @@ void TestTaveloProcess::languageSkinStyleAndFont()
     }
     TTavelo tavelo(user, {});
     QVERIFY(tavelo.Started());
-    QVERIFY(WaitUntilUp(user, tavelo));
+    QVERIFY(tavelo.WaitUntilUp());
     const QString text = user.MonthlyText();
     const QStringList expected = {
         QStringLiteral("TApplication::LoadLanguage load qt_zh_TW.qm "),

@@ -12,7 +12,6 @@
 #include "library/TUserRecordManager.h"
 #include "THttpCommon.h"
 #include "THttpRequestManager.h"
-#include "TMainWindow.h"
 #include "TNetworkErrorHelper.h"
 #include "TRequestManager.h"
 #include "TTerminationWatcher.h"
@@ -26,9 +25,13 @@
 #include "library/TLibraryManagerNew.h"
 #include "library/TThumbnailManager.h"
 #include "library/TUserRecordManager.h"
+#include "ui/TMainWindow.h"
 
 #include <QDebug>
+#include <QList>
 #include <QString>
+#include <QTimer>
+#include <QUrl>
 
 #include <memory>
 
@@ -85,10 +88,24 @@ void ShutdownProcessObjects()
 
 int RunMainWindow(TApplication& app, TTerminationWatcher& watcher)
 {
+    // The window's construction runs short local loops (the start-time report), in which a
+    // termination signal or a later start's link can already arrive: kept and handed on after.
+    bool terminate = false;
+    QList<QUrl> links;
+    const QMetaObject::Connection earlyTerminate = QObject::connect(
+        &watcher, &TTerminationWatcher::SigTerminationRequested, [&terminate] { terminate = true; });
+    const QMetaObject::Connection earlyLinks = QObject::connect(&app, &TApplication::UrlReceived,
+                                                                [&links](const QUrl& url) { links.append(url); });
     auto window = std::make_unique<TMainWindow>();
+    QObject::disconnect(earlyTerminate);
+    QObject::disconnect(earlyLinks);
     QObject::connect(&app, &TApplication::UrlReceived, window.get(), &TMainWindow::OnUrlReceived);
     QObject::connect(window.get(), &TMainWindow::sgl_exit, &app, &TApplication::OnExit);
     QObject::connect(&watcher, &TTerminationWatcher::SigTerminationRequested, window.get(), &TMainWindow::close);
+    for (const QUrl& url : qAsConst(links))
+        QTimer::singleShot(0, window.get(), [window = window.get(), url] { window->OnUrlReceived(url); });
+    if (terminate)
+        QTimer::singleShot(0, window.get(), &TMainWindow::close);
     window->show();
     const int result = app.exec();
     TZAVSupport::Release();
@@ -99,8 +116,17 @@ int RunMainWindow(TApplication& app, TTerminationWatcher& watcher)
 
 } // namespace
 
+// A frameless window cannot place itself under Wayland: where X is there too, it is used.
+void PreferXcbUnderWayland()
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
+        && !qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
+}
+
 int GuiMain(int argc, char** argv)
 {
+    PreferXcbUnderWayland();
     if (SoftwareOpenGlWanted(argc, argv))
         QCoreApplication::setAttribute(Qt::AA_UseSoftwareOpenGL, true);
     Q_INIT_RESOURCE(tavelo_ui);

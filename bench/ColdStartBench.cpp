@@ -1,0 +1,81 @@
+// Cold starts of the real Tavelo: from the start of the process to the first show of its window,
+// each run in fresh user folders (offscreen, no web page). Prints every run and the median.
+//   tavelo_start_bench [--runs N]
+#include "tests/support/TTavelo.h"
+#include "tests/support/TUserFolders.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTime>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+// The time of day of the log line the window writes right after its first show.
+QTime ShownAt(const TUserFolders& user)
+{
+    static const QRegularExpression kShown(
+        QStringLiteral("(?m)^\\d\\d-\\d\\d-\\d\\d (\\d\\d:\\d\\d:\\d\\d:\\d{3})\\[\\d+\\]\\[\\w+\\] "
+                       "TVersionUpdateWidget::OnRealShowEvent"));
+    const QRegularExpressionMatch match = kShown.match(user.MonthlyText());
+    return match.hasMatch() ? QTime::fromString(match.captured(1), QStringLiteral("hh:mm:ss:zzz")) : QTime();
+}
+
+// Milliseconds from the process start to the window shown, -1 when it did not show.
+int OneStart(int run, qint64* seen)
+{
+    TUserFolders user(QStringLiteral("start%1").arg(run));
+    QElapsedTimer waited;
+    waited.start();
+    const QTime started = QTime::currentTime();
+    TTavelo tavelo(user, {});
+    if (!tavelo.Started())
+        return -1;
+    QTime shown;
+    while (!shown.isValid() && waited.elapsed() < TTavelo::kStartMs && tavelo.Running()) {
+        QThread::msleep(20);
+        shown = ShownAt(user);
+    }
+    // An upper bound that does not rest on the log's clock: the line seen by polling.
+    *seen = waited.elapsed();
+    tavelo.Terminate();
+    if (!shown.isValid())
+        return -1;
+    int ms = started.msecsTo(shown);
+    return ms < 0 ? ms + 24 * 3600 * 1000 : ms;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    int runs = 10;
+    const QStringList arguments = app.arguments();
+    const int at = arguments.indexOf(QStringLiteral("--runs"));
+    if (at > 0 && at + 1 < arguments.size())
+        runs = std::max(1, arguments.at(at + 1).toInt());
+    QTemporaryDir root;
+    qputenv("TAVELO_TEST_ROOT", QFile::encodeName(root.path()));
+    qputenv("TAVELO_BIN_DIR", TAVELO_BIN_PATH);
+    std::vector<int> times;
+    for (int run = 1; run <= runs; ++run) {
+        qint64 seen = -1;
+        const int ms = OneStart(run, &seen);
+        std::printf("run %2d: %d ms (line seen after %lld ms)\n", run, ms, static_cast<long long>(seen));
+        if (ms < 0)
+            return 1;
+        times.push_back(ms);
+    }
+    std::sort(times.begin(), times.end());
+    const double median = times.size() % 2 ? times[times.size() / 2]
+                                           : (times[times.size() / 2 - 1] + times[times.size() / 2]) / 2.0;
+    std::printf(
+        "cold start to window shown: median %.1f ms, min %d ms, max %d ms over %d runs (goal: at most 800 ms)\n",
+        median, times.front(), times.back(), runs);
+    return 0;
+}

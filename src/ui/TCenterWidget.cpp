@@ -1,0 +1,199 @@
+#include "ui/TCenterWidget.h"
+
+#include "app/TSignalBridgeManager.h"
+#include "player/TPlayerManager.h"
+#include "ui/TLinkActions.h"
+#include "ui/TLinkRules.h"
+#include "widgets/TBubbleDialog.h"
+#include "widgets/TStackedChildWidget.h"
+
+#include <QDebug>
+
+namespace {
+const char* const kPageNames[] = {"devicemgr", "downloadmgr", "feedback", "license",
+                                  "player",    "setting",     "test",     "url"};
+} // namespace
+
+TCenterWidget::TCenterWidget(QWidget* parent) : QStackedWidget(parent), m_actions(new TLinkActions(this))
+{
+    setObjectName(QStringLiteral("CenterWidget"));
+    for (const char* name : kPageNames)
+        m_pages.insert(QLatin1String(name), nullptr);
+    RegisterDefaultPages();
+    connect(m_actions, &TLinkActions::GetFocus, this, &TCenterWidget::GetFocus);
+    TSignalBridgeManager* hub = TSignalBridgeManager::Instance();
+    connect(hub, &TSignalBridgeManager::CloseCurrentPage, this, &TCenterWidget::OnCloseCurrentPage);
+    connect(hub, &TSignalBridgeManager::RemoveAuthorityHistory, this, &TCenterWidget::OnRemoveAuthorityHistory);
+    connect(TPlayerManager::Instance(), &TPlayerManager::PlayStatusChanged, this, &TCenterWidget::OnPlayStatusChanged);
+}
+
+// The pages that exist so far; later pages enter their factories here.
+void TCenterWidget::RegisterDefaultPages() {}
+
+bool TCenterWidget::RegisterPage(const QString& name, TPageFactory factory)
+{
+    const auto it = m_pages.constFind(name);
+    if (it == m_pages.constEnd() || it.value())
+        return false;
+    m_factories.insert(name, std::move(factory));
+    return true;
+}
+
+TStackedChildWidget* TCenterWidget::GetPage(const QUrl& url)
+{
+    if (url.scheme().compare(QLatin1String("tavelo"), Qt::CaseInsensitive) != 0) {
+        qInfo() << "TCenterWidget::GetPage"
+                << "ignored: not a tavelo link" << url.scheme();
+        return nullptr;
+    }
+    const QString host = url.authority().toLower();
+    const auto it = m_pages.constFind(host);
+    if (it == m_pages.constEnd()) {
+        if (!m_actions->Perform(host, url))
+            qInfo() << "TCenterWidget::GetPage"
+                    << "ignored: unknown host" << host;
+        return nullptr;
+    }
+    if (host == QLatin1String("url")
+        && !TLinkRules::IsWebAddress(QUrl(TLinkRules::DecodedValue(url, QStringLiteral("url"))))) {
+        TLinkRules::Refuse(host, QStringLiteral("url is no http(s) address"));
+        return nullptr;
+    }
+    return it.value() ? it.value() : MakePage(host);
+}
+
+TStackedChildWidget* TCenterWidget::MakePage(const QString& name)
+{
+    const TPageFactory factory = m_factories.value(name);
+    TStackedChildWidget* page = factory ? factory(this) : nullptr;
+    if (!page) {
+        qInfo() << "TCenterWidget::GetPage"
+                << "ignored: no page for" << name;
+        return nullptr;
+    }
+    connect(page, &TStackedChildWidget::UrlChanged, this, &TCenterWidget::UrlChanged);
+    m_pages.insert(name, page);
+    addWidget(page);
+    return page;
+}
+
+void TCenterWidget::GoToUrl(QUrl url)
+{
+    TStackedChildWidget* page = GetPage(url);
+    if (!page)
+        return;
+    while (m_history.size() > m_index + 1)
+        m_history.removeLast();
+    if (m_index >= 0 && m_history.at(m_index) == page) {
+        page->Load(url);
+        return;
+    }
+    if (TStackedChildWidget* current = Current()) {
+        current->Stop();
+        current->Leave();
+    }
+    m_history.append(page);
+    ++m_index;
+    setCurrentWidget(page);
+    page->Enter();
+    page->Load(url);
+}
+
+void TCenterWidget::SwitchTo(int index)
+{
+    Current()->Leave();
+    m_index = index;
+    TStackedChildWidget* page = Current();
+    setCurrentWidget(page);
+    page->Enter();
+    emit UrlChanged(page->GetUrl());
+}
+
+void TCenterWidget::GoBack()
+{
+    TStackedChildWidget* current = Current();
+    if (!current)
+        return;
+    if (current->CanGoBack())
+        current->GoBack();
+    else if (m_index > 0)
+        SwitchTo(m_index - 1);
+}
+
+void TCenterWidget::GoForward()
+{
+    TStackedChildWidget* current = Current();
+    if (!current)
+        return;
+    if (current->CanGoForward())
+        current->GoForward();
+    else if (m_index < m_history.size() - 1)
+        SwitchTo(m_index + 1);
+}
+
+void TCenterWidget::OnCloseCurrentPage()
+{
+    if (m_index < 1)
+        return;
+    Current()->Leave();
+    m_history.removeAt(m_index);
+    --m_index;
+    TStackedChildWidget* page = Current();
+    setCurrentWidget(page);
+    page->Enter();
+    emit UrlChanged(page->GetUrl());
+}
+
+void TCenterWidget::OnRemoveAuthorityHistory(QString authority)
+{
+    TStackedChildWidget* page = m_pages.value(authority);
+    if (!page)
+        return;
+    for (int i = m_history.size() - 1; i >= 0; --i) {
+        if (i == m_index || m_history.at(i) != page)
+            continue;
+        m_history.removeAt(i);
+        if (i < m_index)
+            --m_index;
+    }
+}
+
+void TCenterWidget::OnPlayStatusChanged(EPlayStatus status)
+{
+    switch (status) {
+    case PlayListSent:
+        GoToUrl(QUrl(QStringLiteral("tavelo://player")));
+        break;
+    case InvalidPlayFile:
+        TBubbleDialog::ShowFailure(tr("Invalid file"), this);
+        break;
+    case ContentLoadingFailed:
+        TBubbleDialog::ShowFailure(tr("Load content fail"), this);
+        break;
+    case InvalidContent:
+        TBubbleDialog::ShowFailure(tr("Invalid content"), this);
+        break;
+    default:
+        break;
+    }
+}
+
+void TCenterWidget::CloseAllPages()
+{
+    for (TStackedChildWidget* page : qAsConst(m_pages)) {
+        if (page)
+            page->Close();
+    }
+}
+
+QString TCenterWidget::CurrentPageName() const
+{
+    TStackedChildWidget* current = Current();
+    if (!current)
+        return QString();
+    for (auto it = m_pages.constBegin(); it != m_pages.constEnd(); ++it) {
+        if (it.value() == current)
+            return it.key();
+    }
+    return QString();
+}

@@ -1,0 +1,133 @@
+#include "ui/TLinkActions.h"
+
+#include "app/TCommonApp.h"
+#include "app/THttpRequestManager.h"
+#include "app/TJsonArray.h"
+#include "app/TJsonObject.h"
+#include "app/TSignalBridgeManager.h"
+#include "content/TZavFileNamingRules.h"
+#include "platform/DesktopOpen.h"
+#include "ui/TLinkRules.h"
+
+#include <QDebug>
+#include <QUrlQuery>
+
+TLinkActions::TLinkActions(QObject* requester) : QObject(requester), m_requester(requester) {}
+
+bool TLinkActions::Perform(const QString& host, const QUrl& link)
+{
+    if (host == QLatin1String("index"))
+        TSignalBridgeManager::Instance()->OpenWebPage(TCommonApp::Instance()->GetHomePage());
+    else if (host == QLatin1String("goods"))
+        OpenGoods(link);
+    else if (host == QLatin1String("download"))
+        AddDownload(link);
+    else if (host == QLatin1String("play"))
+        return true;
+    else if (host == QLatin1String("localdir"))
+        OpenLocalDir(link);
+    else if (host == QLatin1String("code"))
+        SendCode(link);
+    else if (host == QLatin1String("focus"))
+        emit GetFocus();
+    else if (host == QLatin1String("httpget"))
+        HttpGet(link);
+    else if (host == QLatin1String("httppost"))
+        HttpPost(link);
+    else if (host == QLatin1String("sysbrowser"))
+        OpenSystemBrowser(link);
+    else
+        return false;
+    return true;
+}
+
+void TLinkActions::OpenGoods(const QUrl& link)
+{
+    const QString value = QUrlQuery(link).queryItemValue(QStringLiteral("goodsId"));
+    QStringList ids;
+    if (!TLinkRules::SplitGoodsIds(value, &ids)) {
+        TLinkRules::Refuse(QStringLiteral("goods"), QStringLiteral("goodsId is not a list of goods ids"));
+        return;
+    }
+    TCommonApp* app = TCommonApp::Instance();
+    if (ids.size() == 1)
+        TSignalBridgeManager::Instance()->OpenWebPage(app->GetGoodsDetailPage() + QLatin1Char('/') + ids.first());
+    else if (ids.size() > 1)
+        TSignalBridgeManager::Instance()->OpenWebPage(app->GetGoodsListPage() + QLatin1Char('/') + value);
+}
+
+void TLinkActions::AddDownload(const QUrl& link)
+{
+    const QString goodsId = QUrlQuery(link).queryItemValue(QStringLiteral("goodsId"));
+    if (!TZavFileNamingRules::IsGoodsId(goodsId)) {
+        TLinkRules::Refuse(QStringLiteral("download"), QStringLiteral("goodsId is not a goods id"));
+        return;
+    }
+    // Goods downloads onto the pen come with the download manager.
+    qInfo() << "TCenterWidget::GetPage"
+            << "download" << goodsId << "dropped: no download manager";
+}
+
+void TLinkActions::OpenLocalDir(const QUrl& link)
+{
+    const QString folder = TLinkRules::LocalFolder(TLinkRules::DecodedValue(link, QStringLiteral("dir")));
+    if (folder.isEmpty()) {
+        TLinkRules::Refuse(QStringLiteral("localdir"), QStringLiteral("dir is no existing folder"));
+        return;
+    }
+    OpenOutside(QStringLiteral("localdir"), QUrl::fromLocalFile(folder));
+}
+
+void TLinkActions::SendCode(const QUrl& link)
+{
+    const QUrlQuery query(link);
+    emit TSignalBridgeManager::Instance()->CodeReceived(query.queryItemValue(QStringLiteral("zavCode")),
+                                                        query.queryItemValue(QStringLiteral("isliCode")));
+}
+
+void TLinkActions::HttpGet(const QUrl& link)
+{
+    const QUrl url(TLinkRules::DecodedValue(link, QStringLiteral("url")));
+    if (!TLinkRules::IsConfiguredServerUrl(url)) {
+        TLinkRules::Refuse(QStringLiteral("httpget"), QStringLiteral("url is not under a configured server"));
+        return;
+    }
+    THttpRequestManager::Instance()->Get(m_requester, url.toString(QUrl::FullyEncoded));
+}
+
+void TLinkActions::HttpPost(const QUrl& link)
+{
+    const QString type = TLinkRules::DecodedValue(link, QStringLiteral("type"));
+    const QString target = TLinkRules::DecodedValue(link, QStringLiteral("url"));
+    if (type.compare(QLatin1String("json"), Qt::CaseInsensitive) != 0 || target.isEmpty())
+        return;
+    const QUrl url(target);
+    if (!TLinkRules::IsConfiguredServerUrl(url)) {
+        TLinkRules::Refuse(QStringLiteral("httppost"), QStringLiteral("url is not under a configured server"));
+        return;
+    }
+    const QByteArray body = TLinkRules::DecodedValue(link, QStringLiteral("body")).toUtf8();
+    TJsonObject object;
+    TJsonArray array;
+    if (object.FromJson(body))
+        THttpRequestManager::Instance()->Post(m_requester, url.toString(QUrl::FullyEncoded), object);
+    else if (array.FromJson(body))
+        THttpRequestManager::Instance()->Post(m_requester, url.toString(QUrl::FullyEncoded), array);
+}
+
+void TLinkActions::OpenSystemBrowser(const QUrl& link)
+{
+    const QUrl url(TLinkRules::DecodedValue(link, QStringLiteral("url")), QUrl::TolerantMode);
+    if (!TLinkRules::IsWebAddress(url)) {
+        TLinkRules::Refuse(QStringLiteral("sysbrowser"), QStringLiteral("url is no http(s) address"));
+        return;
+    }
+    OpenOutside(QStringLiteral("sysbrowser"), url);
+}
+
+void TLinkActions::OpenOutside(const QString& host, const QUrl& url)
+{
+    const QString text = url.toString(QUrl::FullyEncoded);
+    if (!platform::OpenWithDesktop(text.toStdString()))
+        qWarning() << "TCenterWidget::GetPage" << host << "no desktop opener could be started for" << text;
+}

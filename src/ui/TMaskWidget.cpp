@@ -1,0 +1,6 @@
+#include "ui/TMaskWidget.h"
+
+TMaskWidget::TMaskWidget(QWidget* parent) : TQssWidget(parent)
+{
+    setObjectName(QStringLiteral("MaskWidget"));
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QProcess>
+#include <QStringList>
+
+class TUserFolders;
+
+// One Tavelo process of a user, ended by its own pid; the devicehub it started from the user's
+// private copy is ended with it.
+class TTavelo
+{
+public:
+    static constexpr int kStartMs = 20000;
+
+    TTavelo(const TUserFolders& user, const QStringList& arguments,
+            const QProcessEnvironment& extra = QProcessEnvironment());
+    ~TTavelo();
+
+    qint64 Pid() const { return m_process.processId(); }
+    bool Started() { return m_process.waitForStarted(kStartMs); }
+    // Exit status, or -1000 when it did not end.
+    int WaitForExit(int ms = kStartMs);
+    int Terminate();
+    void Kill();
+    bool Running() const { return m_process.state() == QProcess::Running; }
+    // Ready once the last start-up step has logged.
+    bool WaitUntilUp();
+
+private:
+    const TUserFolders& m_user;
+    QProcess m_process;
+};

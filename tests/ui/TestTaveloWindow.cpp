@@ -1,0 +1,176 @@
+// The real Tavelo offscreen: links from the command line and from later starts follow the same
+// rules, closing ends in bounded time with silent peers, and a pen comes up ready.
+#include "tests/device/TDeviceLinkRig.h"
+#include "tests/fakes/TFakeServices.h"
+#include "tests/support/TFakeOpener.h"
+#include "tests/support/TTavelo.h"
+#include "tests/support/TUserFolders.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QtTest>
+
+#include <csignal>
+
+namespace {
+const QString kSystemId = QStringLiteral("0123456789abcdef0123456789abcdef");
+
+QString Encoded(const QString& text)
+{
+    return QString::fromLatin1(text.toUtf8().toPercentEncoding());
+}
+} // namespace
+
+class TestTaveloWindow : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void linksFollowTheSameRules();
+    void closeEndsInTimeWithSilentPeers();
+    void terminationWhileTheWindowIsBuilt();
+    void connectedPenBecomesReady();
+
+private:
+    // A user whose server.ini points at the stand-in.
+    bool PrepareUser(const TUserFolders& user);
+    QProcessEnvironment Extra() const;
+
+    TFakeServices m_fake;
+    TFakeOpener m_opener;
+    int m_case = 0;
+};
+
+void TestTaveloWindow::initTestCase()
+{
+    QVERIFY(m_fake.Start({false, kSystemId}));
+    QVERIFY(m_opener.IsValid());
+}
+
+bool TestTaveloWindow::PrepareUser(const TUserFolders& user)
+{
+    if (!QDir().mkpath(user.DataRoot() + QStringLiteral("/Config")) || !m_fake.Reset())
+        return false;
+    m_fake.WriteServerUrls(user.DataRoot() + QStringLiteral("/Config/server.ini"));
+    return true;
+}
+
+QProcessEnvironment TestTaveloWindow::Extra() const
+{
+    QProcessEnvironment extra;
+    extra.insert(QStringLiteral("PATH"), QString::fromLocal8Bit(m_opener.PathValue()));
+    return extra;
+}
+
+void TestTaveloWindow::linksFollowTheSameRules()
+{
+    TUserFolders user(QStringLiteral("links%1").arg(++m_case));
+    QVERIFY(PrepareUser(user));
+    const QString own = m_fake.BaseUrl(QStringLiteral("own"));
+    QUrl lookAlike(own);
+    lookAlike.setHost(QStringLiteral("localhost"));
+    // The start-up link, then the same kinds of link from later starts.
+    TTavelo first(user, {QStringLiteral("tavelo://sysbrowser?url=") + Encoded(QStringLiteral("javascript:alert(1)"))},
+                  Extra());
+    QVERIFY(first.Started());
+    QVERIFY(first.WaitUntilUp());
+    QTRY_VERIFY_WITH_TIMEOUT(user.MonthlyText().contains(QStringLiteral("refused \"sysbrowser\"")), TTavelo::kStartMs);
+    const QStringList later = {
+        QStringLiteral("tavelo://url?url=") + Encoded(QStringLiteral("file:///etc/passwd")),
+        QStringLiteral("tavelo://httpget?url=") + Encoded(lookAlike.toString() + QStringLiteral("/e2e")),
+        QStringLiteral("tavelo://sysbrowser?url=") + Encoded(QStringLiteral("file:///etc/passwd")),
+        QStringLiteral("tavelo://httpget?url=") + Encoded(own + QStringLiteral("/e2e")),
+        QStringLiteral("tavelo://sysbrowser?url=") + Encoded(QStringLiteral("https://shop.example/e2e")),
+    };
+    for (const QString& link : later) {
+        TTavelo second(user, {link}, Extra());
+        QVERIFY(second.Started());
+        QCOMPARE(second.WaitForExit(), 252);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(m_fake.Requests(QStringLiteral("/own/e2e")).size(), 1, TTavelo::kStartMs);
+    QTRY_COMPARE_WITH_TIMEOUT(m_opener.Calls(), QStringList{QStringLiteral("1|https://shop.example/e2e")},
+                              TTavelo::kStartMs);
+    const QString text = user.MonthlyText();
+    QCOMPARE(text.count(QStringLiteral("refused \"sysbrowser\"")), 2);
+    QCOMPARE(text.count(QStringLiteral("refused \"url\"")), 1);
+    QCOMPARE(text.count(QStringLiteral("refused \"httpget\"")), 1);
+    QCOMPARE(m_fake.Requests().size(),
+             m_fake.Requests(QStringLiteral("/own/e2e")).size()
+                 + m_fake.Requests(QStringLiteral("/mon/openapi/v1/client/startTime")).size());
+    QCOMPARE(first.Terminate(), 0);
+}
+
+void TestTaveloWindow::closeEndsInTimeWithSilentPeers()
+{
+    TUserFolders user(QStringLiteral("close%1").arg(++m_case));
+    QVERIFY(PrepareUser(user));
+    for (const char* service : {"/mon", "/own", "/open", "/home"})
+        QVERIFY(m_fake.AddRule(QStringLiteral(R"({"path": "%1", "prefix": true, "delayMs": 20000})")
+                                   .arg(QLatin1String(service))
+                                   .toUtf8()));
+    TTavelo tavelo(user, {}, Extra());
+    QVERIFY(tavelo.Started());
+    QVERIFY(tavelo.WaitUntilUp());
+    // devicehub answers the link's start, then stops answering at all. Where another program on
+    // this machine holds the link ports, ours is gone already, which is as silent.
+    QTRY_VERIFY_WITH_TIMEOUT(user.MonthlyText().contains(QStringLiteral("TDeviceManager::OnInitDone")),
+                             TTavelo::kStartMs);
+    bool hubsStopped = false;
+    for (int pid : user.DeviceHubPids()) {
+        QCOMPARE(kill(pid, SIGSTOP), 0);
+        hubsStopped = true;
+    }
+    QElapsedTimer timer;
+    timer.start();
+    QCOMPARE(tavelo.Terminate(), 0);
+    const qint64 elapsed = timer.elapsed();
+    qInfo("closed in %lld ms, devicehub %s", static_cast<long long>(elapsed),
+          hubsStopped ? "stopped" : "absent (the link ports are held elsewhere)");
+    QVERIFY2(elapsed < 3500, qPrintable(QString::number(elapsed)));
+    const QString text = user.MonthlyText();
+    const int exiting = text.indexOf(QStringLiteral("TApplication::OnExit recv exit status: exiting"));
+    const int uninit = text.indexOf(QStringLiteral("TMainWindow::closeEvent Uninit done"));
+    QVERIFY(exiting >= 0);
+    QVERIFY(uninit > exiting);
+    QCOMPARE(text.count(QStringLiteral("TMainWindow::closeEvent Uninit done")), 1);
+}
+
+// The start-time report waits up to 500 ms for a silent server while the window is built; a
+// termination signal that comes then still closes the window once it exists.
+void TestTaveloWindow::terminationWhileTheWindowIsBuilt()
+{
+    TUserFolders user(QStringLiteral("early%1").arg(++m_case));
+    QVERIFY(PrepareUser(user));
+    QVERIFY(m_fake.AddRule(R"({"path": "/mon", "prefix": true, "delayMs": 20000})"));
+    TTavelo tavelo(user, {}, Extra());
+    QVERIFY(tavelo.Started());
+    QTRY_VERIFY_WITH_TIMEOUT(user.MonthlyText().contains(QStringLiteral("TAppMonitor::UpLoadStartupTime")),
+                             TTavelo::kStartMs);
+    QVERIFY(!user.MonthlyText().contains(QStringLiteral("TVersionUpdateWidget::OnRealShowEvent")));
+    QCOMPARE(kill(static_cast<pid_t>(tavelo.Pid()), SIGTERM), 0);
+    QCOMPARE(tavelo.WaitForExit(10000), 0);
+    QVERIFY(user.MonthlyText().contains(QStringLiteral("TMainWindow::closeEvent Uninit done")));
+}
+
+void TestTaveloWindow::connectedPenBecomesReady()
+{
+    TDeviceLinkRig rig;
+    QString error;
+    QVERIFY2(rig.Start(&error), qPrintable(error));
+    TUserFolders user(QStringLiteral("pen%1").arg(++m_case));
+    QVERIFY(PrepareUser(user));
+    QProcessEnvironment extra = Extra();
+    extra.insert(QStringLiteral("TAVELO_TEST_PEN_READY"), QStringLiteral("1"));
+    TTavelo tavelo(user, {}, extra);
+    QVERIFY(tavelo.Started());
+    QVERIFY(tavelo.WaitUntilUp());
+    QTRY_VERIFY_WITH_TIMEOUT(user.MonthlyText().contains(QStringLiteral("TDeviceManager::OnInitDone")),
+                             TTavelo::kStartMs);
+    if (!user.MonthlyText().contains(QStringLiteral("TDeviceManager::OnInitDone 0 ")))
+        QSKIP("the device link ports are held by another program on this machine");
+    QTRY_VERIFY_WITH_TIMEOUT(user.MonthlyText().contains(QStringLiteral("pen taken as ready")), 30000);
+    QCOMPARE(tavelo.Terminate(), 0);
+}
+
+QTEST_GUILESS_MAIN(TestTaveloWindow)
+#include "TestTaveloWindow.moc"
