@@ -4,6 +4,7 @@
 #include "devicehub/transport/TZAVDeviceComm.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace devicehub {
@@ -22,6 +23,8 @@ public:
     bool Send(int length, const uint8_t* frame) override;
 
     TSlpLink& Link() { return m_link; }
+    // The device node (or test path) the transport holds open; empty when none.
+    virtual std::string Node() const { return std::string(); }
 
 protected:
     static constexpr int kReplyTimeoutMs = 5000;
