@@ -446,7 +446,8 @@ def hid_pen_replugged(bench):
         bench.node_event('remove hidraw %s' % pen.path)
         check(wait_event(client, 10) == (1, b'E', SERIAL, [SERIAL]), 'no removal when the HID node went')
         check(pen.wait_record('DISCONNECTED', 5) is not None, 'the HID transport still holds the node')
-        check(device_list(client) == (0, b''), 'the pen is listed without its node')
+        # (A device list would rescan and find the stand-in's socket, which outlives the "node".)
+        check(ask(client, 6, [SERIAL])['api'] == -3, 'the pen answers without its node')
         # Another node that comes changes nothing.
         bench.node_event('add hidraw /dev/hidraw9 046d c52b')
         check(no_event(client, 0.5), 'an event for a node of another device')
