@@ -7,7 +7,7 @@ PACKAGES=(
   qtbase5-dev qtwebengine5-dev libqt5webchannel5-dev libqt5svg5-dev qttools5-dev qttools5-dev-tools
   libzmq3-dev cppzmq-dev libzip-dev zlib1g-dev libtinyxml2-dev liblog4cplus-dev libxml2-dev
   libssl-dev libmpv-dev libqpdf-dev libmupdf-dev libgumbo-dev libopenjp2-7-dev libjbig2dec0-dev
-  libmujs-dev libharfbuzz-dev libbrotli-dev libudev-dev libhidapi-dev libsystemd-dev libgtest-dev libgmock-dev
+  libmujs-dev libharfbuzz-dev libbrotli-dev libudev-dev libsystemd-dev libgtest-dev libgmock-dev
   dosfstools
   xvfb xauth curl openssl zip iproute2 python3 python3-zmq python3-serial qpdf mupdf-tools
   nginx-light mpv

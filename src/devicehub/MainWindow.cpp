@@ -4,6 +4,7 @@
 #include "devicehub/IpcCore.h"
 #include "devicehub/TDeviceManager.h"
 #include "devicehub/TDriveWatch.h"
+#include "devicehub/TPenNodeWatch.h"
 #include "devicehub/TZAVDeviceUSBComm.h"
 #include "platform/TManualResetEvent.h"
 #include "platform/TMessageLoop.h"
@@ -51,6 +52,9 @@ int RunMainWindow()
         return unmatched;
     });
     drives.Start();
+    // A replugged HID or dongle pen: its node comes and goes without any mount change.
+    TPenNodeWatch nodes([&drives] { drives.Changed(); });
+    nodes.Start();
     platform::TManualResetEvent control;
     // After the start scan the drive watch rescans with events, and retries while pens are missed.
     std::thread ipcThread(
@@ -65,6 +69,7 @@ int RunMainWindow()
     ipcThread.join();
     WriteLog("MainWindow IPC Thread Terminated");
     loop.StopMountWatch();
+    nodes.Stop();
     drives.Stop();
     WriteLog("MainWindow UnregisterDeviceNotification");
     TDeviceManager::ClearDeviceMap();

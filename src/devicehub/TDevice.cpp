@@ -1,11 +1,11 @@
 #include "devicehub/TDevice.h"
 
-#include "devicehub/IpcPublish.h"
-#include "devicehub/transport/TTransportRegistry.h"
-#include "devicehub/transport/TZAVDeviceComm.h"
 #include "device/ipc/EZAVDeviceEvent.h"
 #include "device/ipc/IpcLink.h"
 #include "device/ipc/LittleEndian.h"
+#include "devicehub/IpcPublish.h"
+#include "devicehub/transport/TTransportRegistry.h"
+#include "devicehub/transport/TZAVDeviceComm.h"
 
 #include <algorithm>
 #include <exception>
@@ -139,7 +139,7 @@ void TDevice::PollThread()
 {
     try {
         PollCommand(kPollStart); // polling starts whatever the pen answers
-        while (!m_run.WaitResetFor(kPollPeriod))
+        while (!m_transport->WaitBeforePoll(m_run, kPollPeriod))
             PollStatus(*m_transport, m_serial, m_driveLetter, m_publish);
         PollCommand(kPollStop);
     } catch (const std::exception&) {

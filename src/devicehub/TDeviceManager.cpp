@@ -1,11 +1,12 @@
 #include "devicehub/TDeviceManager.h"
 
+#include "device/ipc/EZAVDeviceEvent.h"
 #include "devicehub/DeviceHubLog.h"
 #include "devicehub/IpcPublish.h"
 #include "devicehub/RemovableDrives.h"
 #include "devicehub/TDevice.h"
 #include "devicehub/transport/TTransportRegistry.h"
-#include "device/ipc/EZAVDeviceEvent.h"
+#include "devicehub/transport/TZAVDeviceComm.h"
 
 #include <algorithm>
 #include <map>
@@ -31,8 +32,8 @@ void PublishPresence(EZAVDeviceEvent event, const TDevice& device)
 {
     if (device.Serial().size() != kSerialLength)
         return;
-    PublishDeviceEvent(static_cast<std::int32_t>(event), device.Serial().data(), kSerialLength,
-                       device.Serial().c_str(), device.DriveLetter());
+    PublishDeviceEvent(static_cast<std::int32_t>(event), device.Serial().data(), kSerialLength, device.Serial().c_str(),
+                       device.DriveLetter());
 }
 
 TZAVDeviceComm* ChooseTransport(const std::string& serial)
@@ -108,6 +109,21 @@ void TDeviceManager::DropUnseen(bool notify)
             State().retiring.push_back(std::move(it->second));
         it = devices.erase(it);
     }
+}
+
+bool TDeviceManager::DropTransport(std::uint8_t key)
+{
+    std::lock_guard<std::recursive_mutex> lock(MapMutex());
+    for (auto& entry : State().devices) {
+        TZAVDeviceComm* transport = entry.second->Transport();
+        const bool onIt = transport && transport->Key() == key;
+        entry.second->SetSeen(!onIt);
+        if (onIt)
+            entry.second->GiveUpRetries(); // its node is gone: the stop command cannot get through
+    }
+    DropUnseen(true);
+    ReapRetired();
+    return TransportUseCount(key) == 0;
 }
 
 void TDeviceManager::ReapRetired()

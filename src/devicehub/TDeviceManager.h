@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -21,6 +22,9 @@ public:
     // Rescans the pen drives and updates the map, publishing arrivals and removals when notify is
     // set; 0. unmatched (may be null) gets the number of pen drives that found no transport.
     static int UpdateDeviceMap(bool notify, int* unmatched = nullptr);
+    // The node of the transport with this key went away: its devices are dropped with removal
+    // events. True when nothing uses the transport any more, so it may be closed.
+    static bool DropTransport(std::uint8_t key);
     // Stops, releases and frees every device, waiting for their poll threads; no events.
     static void ClearDeviceMap();
     // The device whose serial equals the first 13 characters of serial, or null. Lock held.

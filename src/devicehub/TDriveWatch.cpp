@@ -10,7 +10,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr std::chrono::milliseconds kTestDriveLook(20);
+// As often as the device monitor looks at test drives; a test waits seconds for a drive anyway.
+constexpr std::chrono::milliseconds kTestDriveLook(100);
 constexpr std::chrono::milliseconds kRetryPause(500);
 constexpr int kRetries = 10;
 

@@ -10,7 +10,7 @@
 namespace devicehub {
 
 // The thread that rescans the pens with events: when the main loop reports a mount change, when a
-// test drive (TAVELO_TEST_DRIVES) folder comes or goes (looked at every 20 ms), and again every
+// test drive (TAVELO_TEST_DRIVES) folder comes or goes (looked at every 100 ms), and again every
 // 500 ms, up to 10 times, while a rescan leaves pen drives without a device. A pen's HID or dongle
 // link that was only just opened has heard nothing from the pen yet, so its first serial read
 // fails; the retries find the pen without waiting for some later, unrelated rescan.

@@ -91,6 +91,17 @@ class Bench:
         os.environ['TAVELO_TEST_DRIVES'] = ';'.join('%s=%s' % item for item in sorted(self.drive.items()))
         os.environ['TAVELO_TEST_HID_SOCKET'] = os.path.join(self.root, 'no-hid')
         os.environ['TAVELO_TEST_DONGLE_TTY'] = os.path.join(self.root, 'no-tty')
+        # The node events devicehub would get from udev.
+        self.node_events = os.path.join(self.root, 'node-events')
+        os.mkfifo(self.node_events)
+        os.environ['TAVELO_TEST_NODE_EVENTS'] = self.node_events
+
+    def node_event(self, line):
+        fd = os.open(self.node_events, os.O_WRONLY | os.O_NONBLOCK)
+        try:
+            os.write(fd, (line + '\n').encode())
+        finally:
+            os.close(fd)
 
     def hid_pen(self, serial=SERIAL):
         path = os.path.join(self.root, 'hid-%d' % len(self.pens))
@@ -421,6 +432,30 @@ def eject_loop_drive(bench):
         check(reply['api'] == 0, 'eject of the idle drive %r' % reply)
         check(not os.path.ismount(drive), 'the ejected drive is still mounted')
         check(ask(client, 6, [SERIAL])['api'] == -3, 'device information after the eject')
+
+
+@scenario
+def hid_pen_replugged(bench):
+    pen = bench.hid_pen()
+    bench.hub()
+    with connected(bench.runtime) as client:
+        bench.plug('E', descriptor(SERIAL))
+        check(wait_event(client, 10) == (0, b'E', SERIAL, [SERIAL]), 'no arrival of the HID pen')
+        check(pen.wait_record('CONNECTED', 5) is not None, 'the HID transport never connected')
+        # The HID node goes (the drive stays): removal, and the transport lets go of the node.
+        bench.node_event('remove hidraw %s' % pen.path)
+        check(wait_event(client, 10) == (1, b'E', SERIAL, [SERIAL]), 'no removal when the HID node went')
+        check(pen.wait_record('DISCONNECTED', 5) is not None, 'the HID transport still holds the node')
+        # (A device list would rescan and find the stand-in's socket, which outlives the "node".)
+        check(ask(client, 6, [SERIAL])['api'] == -3, 'the pen answers without its node')
+        # Another node that comes changes nothing.
+        bench.node_event('add hidraw /dev/hidraw9 046d c52b')
+        check(no_event(client, 0.5), 'an event for a node of another device')
+        # The node comes back: opened again and announced.
+        bench.node_event('add hidraw %s 1916 0998' % pen.path)
+        check(pen.wait_record('CONNECTED', 10) is not None, 'the HID node was not opened again')
+        check(wait_event(client, 10) == (0, b'E', SERIAL, [SERIAL]), 'no arrival when the HID node came back')
+        check(ask(client, 6, [SERIAL])['api'] == 0, 'device information after the replug')
 
 
 @scenario

@@ -7,6 +7,7 @@
 #include "platform/THidDevice.h"
 #include "platform/TSerialPort.h"
 #include "platform/TThreadTimer.h"
+#include "platform/TUdevWatch.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -309,6 +310,60 @@ TEST(HidDevice, NodeReadsOfUnnumberedAndNumberedReports)
         EXPECT_EQ(got, row.expected);
         close(kernel);
     }
+    std::system(("rm -rf '" + folder + "'").c_str());
+}
+
+TEST(UdevWatch, TestFeedLinesBecomeNodeEvents)
+{
+    struct TRow {
+        const char* line;
+        bool ok;
+        bool added;
+        const char* node;
+        uint16_t vendor, product;
+    };
+    const TRow rows[] = {
+        {"add hidraw /dev/hidraw3 1916 0998", true, true, "/dev/hidraw3", 0x1916, 0x0998},
+        {"remove tty /dev/ttyUSB0", true, false, "/dev/ttyUSB0", 0, 0},
+        {"add tty /dev/ttyUSB0 10c4 zz", true, true, "/dev/ttyUSB0", 0x10C4, 0},
+        {"change hidraw /dev/hidraw3", false, false, "", 0, 0},
+        {"add hidraw", false, false, "", 0, 0},
+    };
+    for (const TRow& row : rows) {
+        platform::TNodeEvent event;
+        EXPECT_EQ(platform::ParseNodeEventLine(row.line, &event), row.ok) << row.line;
+        if (!row.ok)
+            continue;
+        EXPECT_EQ(event.added, row.added) << row.line;
+        EXPECT_EQ(event.node, row.node) << row.line;
+        EXPECT_EQ(event.vendor, row.vendor) << row.line;
+        EXPECT_EQ(event.product, row.product) << row.line;
+    }
+
+    const std::string folder = TempRoot();
+    const std::string feed = folder + "/events";
+    ASSERT_EQ(mkfifo(feed.c_str(), 0600), 0);
+    platform::TUdevWatch watch;
+    ASSERT_TRUE(watch.OpenTestFeed(feed));
+    const int writer = open(feed.c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    const std::string lines = "bogus\nremove hidraw /tmp/a\nadd hid";
+    ASSERT_EQ(write(writer, lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
+    platform::TNodeEvent event;
+    ASSERT_TRUE(watch.Next(&event));
+    EXPECT_FALSE(event.added);
+    EXPECT_EQ(event.node, "/tmp/a");
+    ASSERT_EQ(write(writer, "raw /tmp/b 1 2\n", 15), 15);
+    ASSERT_TRUE(watch.Next(&event)) << "a line in two pieces";
+    EXPECT_TRUE(event.added);
+    EXPECT_EQ(event.node, "/tmp/b");
+    std::thread canceller([&watch] {
+        usleep(20000);
+        watch.Cancel();
+    });
+    EXPECT_FALSE(watch.Next(&event)) << "cancelled";
+    canceller.join();
+    close(writer);
     std::system(("rm -rf '" + folder + "'").c_str());
 }
 

@@ -37,6 +37,7 @@ int SerialDevice::OpenDonglePort()
         return -1;
     }
     ForgetOpenFailure(path);
+    m_path = path;
     WriteLog("OpenDonglePort %s", path.c_str());
     return 0;
 }

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 namespace devicehub {
 
@@ -18,6 +19,7 @@ public:
     // 0 success; -1 no such port, not openable, or already open.
     int OpenDonglePort();
     bool IsOpen() const { return m_port.IsOpen(); }
+    const std::string& Path() const { return m_path; }
     // In: *count the capacity; out: bytes read. 1 bytes were read, 0 the read failed or was
     // cancelled. What does not fit stays queued for the next read.
     int ReadDongleBytes(uint8_t* buffer, std::size_t* count);
@@ -28,6 +30,7 @@ public:
 
 private:
     platform::TSerialPort m_port;
+    std::string m_path;
 };
 
 // A dongle port that is open and ready, or none.

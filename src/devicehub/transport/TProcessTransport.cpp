@@ -10,13 +10,12 @@ namespace {
 
 constexpr int kInfoReplyCapacity = 2048;
 constexpr std::size_t kSerialListLimit = 31;
-const uint8_t kInfoFrame[4] = { 0x04, 0x00, 0x06, 0x00 };
+const uint8_t kInfoFrame[4] = {0x04, 0x00, 0x06, 0x00};
 
 } // namespace
 
 TProcessTransport::TProcessTransport(uint8_t openKey, TFactory factory)
-    : m_openKey(openKey)
-    , m_factory(std::move(factory))
+    : m_openKey(openKey), m_factory(std::move(factory))
 {
 }
 
@@ -54,6 +53,22 @@ int TProcessTransport::ReadSerial(std::string* list)
         m_serial = serial;
     }
     return 1;
+}
+
+std::string TProcessTransport::Node() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_transport ? m_transport->Node() : std::string();
+}
+
+void TProcessTransport::Close()
+{
+    std::unique_ptr<TZAVDeviceSLPComm> closing;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        closing = std::move(m_transport);
+        m_serial.clear();
+    }
 }
 
 int TProcessTransport::IsSerial(const std::string& serial) const

@@ -25,6 +25,10 @@ public:
     int ReadSerial(std::string* list);
     // 0 when serial equals the serial read last, else -3 (also when none was read).
     int IsSerial(const std::string& serial) const;
+    // The node the transport holds open; empty without one.
+    std::string Node() const;
+    // Destroys the transport (its node went away); the next Get opens a new one.
+    void Close();
 
 private:
     const uint8_t m_openKey;

@@ -150,6 +150,12 @@ int TSlpLink::SlpWaitMessage(int channel, uint8_t* destination, std::size_t* cap
     return channel == kReplies ? TakeReply(destination, capacity) : TakePushed(destination, capacity);
 }
 
+bool TSlpLink::WaitPushed(std::chrono::milliseconds longest)
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    return m_clock.WaitFor(m_changed, lock, longest, [this] { return !m_pushed.messages.empty(); });
+}
+
 int TSlpLink::TakeReply(uint8_t* destination, std::size_t* capacity)
 {
     std::vector<uint8_t> message;

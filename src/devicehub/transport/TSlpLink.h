@@ -46,6 +46,8 @@ public:
     // In: *capacity; out: the message length. 0 copied; 2 longer than the capacity (dropped);
     // 3 nothing in time; 5 no destination or no such channel.
     int SlpWaitMessage(int channel, uint8_t* destination, std::size_t* capacity, int timeoutMs);
+    // Waits until a pushed message is there, at most `longest`; true when one is.
+    bool WaitPushed(std::chrono::milliseconds longest);
     // Chunks of 1 to 512 bytes; every packet completed in it is handled in order. 1 when one was.
     int SlpOnBytes(const uint8_t* bytes, std::size_t length);
 

@@ -1,8 +1,8 @@
 #include "devicehub/transport/TTransportRegistry.h"
 
+#include "device/ipc/IpcLink.h"
 #include "devicehub/transport/TZAVDeviceHIDComm.h"
 #include "devicehub/transport/TZAVDeviceZigbeeComm.h"
-#include "device/ipc/IpcLink.h"
 
 namespace devicehub {
 namespace {
@@ -32,8 +32,8 @@ TTransportRegistry& ProcessRegistry()
     return registry;
 }
 
-int FindPenTransport(
-    int (*readSerial)(std::string*), uint8_t key, const std::string& serial, TZAVDeviceComm** transport)
+int FindPenTransport(int (*readSerial)(std::string*), uint8_t key, const std::string& serial,
+                     TZAVDeviceComm** transport)
 {
     std::string list;
     if (readSerial(&list) != 1)
@@ -46,10 +46,7 @@ int FindPenTransport(
 
 } // namespace
 
-TTransportRegistry::TTransportRegistry(TCreator creator)
-    : m_creator(std::move(creator))
-{
-}
+TTransportRegistry::TTransportRegistry(TCreator creator) : m_creator(std::move(creator)) {}
 
 TTransportRegistry::~TTransportRegistry()
 {
@@ -68,7 +65,7 @@ int TTransportRegistry::Acquire(uint8_t key, TZAVDeviceComm** transport)
         TZAVDeviceComm* created = nullptr;
         if (m_creator(key, &created) != 0 || !created)
             return 5;
-        found = m_entries.emplace(key, TEntry { created, 0 }).first;
+        found = m_entries.emplace(key, TEntry{created, 0}).first;
     }
     ++found->second.count;
     *transport = found->second.transport;
@@ -136,6 +133,11 @@ int AcquireTransport(uint8_t key, TZAVDeviceComm** transport)
 int ReleaseTransport(TZAVDeviceComm** transport)
 {
     return ProcessRegistry().Release(transport);
+}
+
+int TransportUseCount(uint8_t key)
+{
+    return ProcessRegistry().UseCount(key);
 }
 
 int FindHidTransport(const std::string& serial, TZAVDeviceComm** transport)

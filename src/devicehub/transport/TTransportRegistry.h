@@ -32,8 +32,7 @@ public:
     int UseCount(uint8_t key) const;
 
 private:
-    struct TEntry
-    {
+    struct TEntry {
         TZAVDeviceComm* transport = nullptr;
         int count = 0;
     };
@@ -53,6 +52,8 @@ void SetDriveTransportFactory(TDriveTransportFactory factory);
 int CreateTransport(uint8_t key, TZAVDeviceComm** transport);
 int AcquireTransport(uint8_t key, TZAVDeviceComm** transport);
 int ReleaseTransport(TZAVDeviceComm** transport);
+// The number of devices that use the transport with this key.
+int TransportUseCount(uint8_t key);
 // The HID (dongle) transport when the serial of its pen equals serial in the first 13
 // characters: 0 with *transport acquired, else 5.
 int FindHidTransport(const std::string& serial, TZAVDeviceComm** transport);

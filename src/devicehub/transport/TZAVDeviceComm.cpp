@@ -1,5 +1,7 @@
 #include "devicehub/transport/TZAVDeviceComm.h"
 
+#include "platform/TManualResetEvent.h"
+
 #include <cstring>
 
 namespace devicehub {
@@ -15,6 +17,11 @@ bool TZAVDeviceComm::Exchange(int length, const uint8_t* frame, int* replyLength
     *replyLength = 0;
     std::memset(reply, 0, static_cast<std::size_t>(capacity));
     return Receive(replyLength, reply, capacity) && reply[2] == frame[2] && reply[3] == frame[3];
+}
+
+bool TZAVDeviceComm::WaitBeforePoll(platform::TManualResetEvent& run, std::chrono::milliseconds period)
+{
+    return run.WaitResetFor(period);
 }
 
 } // namespace devicehub

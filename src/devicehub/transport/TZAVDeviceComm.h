@@ -1,8 +1,13 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <mutex>
+
+namespace platform {
+class TManualResetEvent;
+}
 
 namespace devicehub {
 
@@ -25,6 +30,10 @@ public:
     // Sends the frame and takes its reply; true only when the reply echoes the frame's command.
     // The reply buffer is zeroed up to capacity first.
     virtual bool Exchange(int length, const uint8_t* frame, int* replyLength, uint8_t* reply, int capacity);
+    // The status poll's wait before its next poll: true when `run` was reset (the poll is to
+    // stop). Here the poll period; a transport whose polls only read what the pen pushed may wait
+    // for a push instead.
+    virtual bool WaitBeforePoll(platform::TManualResetEvent& run, std::chrono::milliseconds period);
 
     // 255 while not open; 0 HID, 1 serial dongle, 'A' to 'Z' the pen's drive.
     uint8_t Key() const { return m_key.load(); }
@@ -38,7 +47,7 @@ protected:
     void SetKey(uint8_t key) { m_key.store(key); }
 
 private:
-    std::atomic<uint8_t> m_key { kClosedKey };
+    std::atomic<uint8_t> m_key{kClosedKey};
     uint8_t m_pendingStatusSlot = kNoStatusSlot;
     int8_t m_statusCountdown = 0;
     std::mutex m_mutex;

@@ -53,29 +53,45 @@ int IsHidSerial(const std::string& serial)
     return HidTransport().IsSerial(serial);
 }
 
-std::unique_ptr<platform::THidDevice> OpenHidDevice()
+std::string HidTransportNode()
+{
+    return HidTransport().Node();
+}
+
+void CloseHidTransport()
+{
+    HidTransport().Close();
+}
+
+std::unique_ptr<platform::THidDevice> OpenHidDevice(std::string* node)
 {
     const char* testSocket = std::getenv("TAVELO_TEST_HID_SOCKET");
-    if (testSocket && *testSocket)
+    if (testSocket && *testSocket) {
+        if (node)
+            *node = testSocket;
         return OpenTestSocket(testSocket);
-    for (const std::string& node : platform::ListHidrawNodes(kPenInterface, kPenVendor, kPenProduct)) {
+    }
+    for (const std::string& candidate : platform::ListHidrawNodes(kPenInterface, kPenVendor, kPenProduct)) {
         auto device = std::make_unique<platform::THidDevice>();
-        if (!device->OpenNode(node)) {
-            LogOpenFailureOnce("OpenHidDevice", node, errno);
+        if (!device->OpenNode(candidate)) {
+            LogOpenFailureOnce("OpenHidDevice", candidate, errno);
             continue;
         }
-        ForgetOpenFailure(node);
+        ForgetOpenFailure(candidate);
         uint16_t vendor = 0, product = 0;
         if (!device->ReadIds(&vendor, &product))
             return nullptr;
-        if (vendor == kPenVendor && product == kPenProduct)
+        if (vendor == kPenVendor && product == kPenProduct) {
+            if (node)
+                *node = candidate;
             return device;
+        }
     }
     return nullptr;
 }
 
 TZAVDeviceHIDComm::TZAVDeviceHIDComm(platform::TClock& clock)
-    : TZAVDeviceSLPComm(clock), m_device(OpenHidDevice()), m_clock(clock)
+    : TZAVDeviceSLPComm(clock), m_device(OpenHidDevice(&m_node)), m_clock(clock)
 {
     if (!m_device)
         return;

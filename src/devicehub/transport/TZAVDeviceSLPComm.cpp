@@ -1,5 +1,7 @@
 #include "devicehub/transport/TZAVDeviceSLPComm.h"
 
+#include "platform/TManualResetEvent.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -13,14 +15,21 @@ constexpr std::size_t kInfoCacheSize = 2048;
 
 } // namespace
 
-TZAVDeviceSLPComm::TZAVDeviceSLPComm(platform::TClock& clock)
-    : m_link(clock)
-{
-}
+TZAVDeviceSLPComm::TZAVDeviceSLPComm(platform::TClock& clock) : m_link(clock) {}
 
 bool TZAVDeviceSLPComm::InfoCached() const
 {
     return m_infoCached && m_infoGeneration == m_link.Generation();
+}
+
+bool TZAVDeviceSLPComm::WaitBeforePoll(platform::TManualResetEvent& run, std::chrono::milliseconds period)
+{
+    if (PendingStatusSlot() != kNoStatusSlot)
+        return run.WaitResetFor(period);
+    if (!run.IsSet())
+        return true;
+    m_link.WaitPushed(kIdlePollWait);
+    return !run.IsSet();
 }
 
 bool TZAVDeviceSLPComm::Send(int length, const uint8_t* frame)

@@ -4,6 +4,7 @@
 #include "devicehub/transport/TZAVDeviceComm.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace devicehub {
@@ -18,10 +19,18 @@ public:
     explicit TZAVDeviceSLPComm(platform::TClock& clock);
     ~TZAVDeviceSLPComm() override = default;
 
+    // Between polls a pen that has pushed nothing gives them nothing to read: the poll then waits
+    // for a push, looking at `run` every kIdlePollWait; a status slot that counts polls keeps the
+    // period.
+    static constexpr std::chrono::milliseconds kIdlePollWait{250};
+
     bool Receive(int* length, uint8_t* reply, int capacity) override;
     bool Send(int length, const uint8_t* frame) override;
+    bool WaitBeforePoll(platform::TManualResetEvent& run, std::chrono::milliseconds period) override;
 
     TSlpLink& Link() { return m_link; }
+    // The device node (or test path) the transport holds open; empty when none.
+    virtual std::string Node() const { return std::string(); }
 
 protected:
     static constexpr int kReplyTimeoutMs = 5000;

@@ -18,8 +18,7 @@ TProcessTransport& DongleTransport()
 } // namespace
 
 TZAVDeviceZigbeeComm::TZAVDeviceZigbeeComm(platform::TClock& clock)
-    : TZAVDeviceSLPComm(clock)
-    , m_port(SetupDonglePort())
+    : TZAVDeviceSLPComm(clock), m_port(SetupDonglePort())
 {
     if (!m_port)
         return;
@@ -77,6 +76,16 @@ int ReadDongleSerial(std::string* list)
 int IsDongleSerial(const std::string& serial)
 {
     return DongleTransport().IsSerial(serial);
+}
+
+std::string DongleTransportNode()
+{
+    return DongleTransport().Node();
+}
+
+void CloseDongleTransport()
+{
+    DongleTransport().Close();
 }
 
 } // namespace devicehub

@@ -19,12 +19,13 @@ public:
 
     explicit TZAVDeviceZigbeeComm(platform::TClock& clock = platform::SystemClock());
     ~TZAVDeviceZigbeeComm() override;
+    std::string Node() const override { return m_port ? m_port->Path() : std::string(); }
 
 private:
     void ReadBytes();
 
     std::unique_ptr<SerialDevice> m_port;
-    std::atomic<bool> m_stop { false };
+    std::atomic<bool> m_stop{false};
     std::thread m_reader;
 };
 
@@ -34,5 +35,9 @@ TZAVDeviceZigbeeComm* GetDongleTransport();
 int ReadDongleSerial(std::string* list);
 // 0 when serial equals the serial ReadDongleSerial read last, else -3.
 int IsDongleSerial(const std::string& serial);
+// The node the dongle transport holds open (empty without one), and its end: the next use opens
+// the dongle afresh. Close only what no device uses any more.
+std::string DongleTransportNode();
+void CloseDongleTransport();
 
 } // namespace devicehub

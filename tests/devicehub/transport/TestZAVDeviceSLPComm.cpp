@@ -7,6 +7,7 @@
 #include "devicehub/transport/PacketDump.h"
 #include "devicehub/transport/TZAVDeviceSLPComm.h"
 #include "devicehub/transport/ZavDeviceInfo.h"
+#include "platform/TManualResetEvent.h"
 
 #include <cstring>
 #include <gtest/gtest.h>
@@ -27,21 +28,21 @@ protected:
         pen.Attach(comm.Link());
         ASSERT_EQ(comm.Link().SlpOpen(pen.Writer(), 200, false), 0);
         pen.SetReply(0x06, penreplies::InfoReply(penreplies::TypicalItems()));
-        pen.SetReply(0x01, penreplies::Frame(0x01, 0x00, { 0x00 }));
+        pen.SetReply(0x01, penreplies::Frame(0x01, 0x00, {0x00}));
     }
     void PenSends(const TBytes& bytes) { comm.Link().SlpOnBytes(bytes.data(), bytes.size()); }
     bool Exchange(const TBytes& frame, std::size_t capacity = 2048)
     {
         reply.assign(capacity, 0xEE);
         replyLength = -1;
-        return comm.Exchange(
-            static_cast<int>(frame.size()), frame.data(), &replyLength, reply.data(), static_cast<int>(capacity));
+        return comm.Exchange(static_cast<int>(frame.size()), frame.data(), &replyLength, reply.data(),
+                             static_cast<int>(capacity));
     }
     TBytes Reply() const { return TBytes(reply.begin(), reply.begin() + std::max(replyLength, 0)); }
 
     TFakeClock clock;
-    TZAVDeviceSLPComm comm { clock };
-    TScriptedPen pen { clock };
+    TZAVDeviceSLPComm comm{clock};
+    TScriptedPen pen{clock};
     TBytes reply;
     int replyLength = 0;
 };
@@ -107,16 +108,16 @@ TEST_F(SlpCommTest, StatusPollTakesPushedFramesWithoutWriting)
 TEST_F(SlpCommTest, ReplyWithAnotherCommandFailsTheExchange)
 {
     PenSends(kTick);
-    pen.SetReply(0x01, penreplies::Frame(0x02, 0x00, { 0x00 }));
+    pen.SetReply(0x01, penreplies::Frame(0x02, 0x00, {0x00}));
     EXPECT_FALSE(Exchange(kPollStartFrame, 20));
-    pen.SetReply(0x01, penreplies::Frame(0x01, 0x00, { 0x00 }));
+    pen.SetReply(0x01, penreplies::Frame(0x01, 0x00, {0x00}));
     ASSERT_TRUE(Exchange(kPollStartFrame, 20));
     EXPECT_EQ(ToHex(Reply()), "05 00 01 00 00");
 }
 
 TEST_F(SlpCommTest, MissingReplyResetsTheLinkAfter5000ms)
 {
-    const TBytes unanswered = { 0x04, 0x00, 0x09, 0x00 };
+    const TBytes unanswered = {0x04, 0x00, 0x09, 0x00};
     EXPECT_FALSE(Exchange(unanswered, 20));
     EXPECT_EQ(pen.Commands().size(), 1u);
     EXPECT_EQ(replyLength, 0);
@@ -146,4 +147,25 @@ TEST_F(SlpCommTest, MalformedCallsChangeNothing)
     EXPECT_FALSE(comm.Send(0, kInfoFrame.data()));
     EXPECT_FALSE(comm.Receive(&length, buffer, 0));
     EXPECT_TRUE(pen.Written().empty());
+}
+
+// A pen that pushes nothing gives the poll nothing to read: it waits for a push (looking at the
+// stop every 250 ms) rather than waking every 20 ms; a push ends the wait, a counting status slot
+// keeps the period, a stop is seen at once.
+TEST_F(SlpCommTest, PollWaitsForAPushWhileNothingIsPending)
+{
+    platform::TManualResetEvent run;
+    run.Set();
+    EXPECT_FALSE(comm.WaitBeforePoll(run, std::chrono::milliseconds(20)));
+    ASSERT_EQ(clock.ExpiredWaits().size(), 1u);
+    EXPECT_EQ(clock.ExpiredWaits()[0], std::chrono::milliseconds(250));
+
+    PenSends(SlpSplitMessage(kSlpPushed, kStatusFrame.data(), kStatusFrame.size()).at(0));
+    EXPECT_FALSE(comm.WaitBeforePoll(run, std::chrono::milliseconds(20)));
+    EXPECT_EQ(clock.ExpiredWaits().size(), 1u) << "a push is there: no wait";
+
+    run.Reset();
+    EXPECT_TRUE(comm.WaitBeforePoll(run, std::chrono::milliseconds(20)));
+    comm.SetPendingStatusSlot(3);
+    EXPECT_TRUE(comm.WaitBeforePoll(run, std::chrono::milliseconds(20)));
 }
