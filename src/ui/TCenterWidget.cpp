@@ -1,5 +1,7 @@
 #include "ui/TCenterWidget.h"
 
+#include "player/TPlayerWidget.h"
+
 #include "app/TSignalBridgeManager.h"
 #include "player/TPlayerManager.h"
 #include "ui/TLinkActions.h"
@@ -28,7 +30,12 @@ TCenterWidget::TCenterWidget(QWidget* parent) : QStackedWidget(parent), m_action
 }
 
 // The pages that exist so far; later pages enter their factories here.
-void TCenterWidget::RegisterDefaultPages() {}
+void TCenterWidget::RegisterDefaultPages()
+{
+    RegisterPage(QStringLiteral("player"), [](TCenterWidget* host) -> TStackedChildWidget* {
+        return new TPlayerWidget(host);
+    });
+}
 
 bool TCenterWidget::RegisterPage(const QString& name, TPageFactory factory)
 {

@@ -7,6 +7,7 @@
 #include "library/TLibraryManagerNew.h"
 #include "library/TUserRecordManager.h"
 #include "player/TPlayerManager.h"
+#include "player/TZavCodeWidget.h"
 #include "ui/TCenterWidget.h"
 #include "ui/TMaskWidget.h"
 #include "ui/TMenuWidget.h"
@@ -66,8 +67,8 @@ void TMainWindow::BuildLayout()
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    // The code receiver takes this place once it exists; until then a plain frame.
-    m_mainWidget = new TQssWidget(this);
+    // The outer container is also the receiver of the pen's codes.
+    m_mainWidget = new TZavCodeWidget(this);
     m_mainWidget->setObjectName(QStringLiteral("MainWidget"));
     layout->addWidget(m_mainWidget);
     auto* mainLayout = new QVBoxLayout(m_mainWidget);
