@@ -2,12 +2,15 @@
 // its first playback restart, for a 1 s MP3 and a test-pattern video with a sine track (larger
 // than three cache blocks), from the local file and from a loopback URL (cold cache, then warm),
 // beside Debian's mpv player on the same files and URLs (--idle, null outputs, loadfile over its
-// JSON IPC socket, timed to its playback-restart event). Prints the median of each row.
+// JSON IPC socket, timed to its playback-restart event). The whole player object is timed too,
+// from IMediaPlayer::Play to the start its widget shows, from the file and from the URL with the
+// size given and with size 0 (the size asked for first). Prints the median of each row.
 //
 // usage: player_start_bench [--runs N] (default 20)
 #include "fakes/TFakeServices.h"
 #include "libplayer/TDownloadManager.h"
 #include "libplayer/TLocalFileIO.h"
+#include "libplayer/TMediaPlayer.h"
 #include "libplayer/TNetworkFileIO.h"
 #include "libplayer/av/AVPlayer.h"
 #include "libplayer/av/VideoRenderer.h"
@@ -34,8 +37,7 @@ namespace {
 
 constexpr int kTimeoutMs = 20000;
 
-struct TClip
-{
+struct TClip {
     QString name;
     QString path;
     bool video = false;
@@ -55,7 +57,7 @@ bool MakeClip(const QString& path, const QStringList& options)
     QProcess generator;
     generator.setProcessChannelMode(QProcess::ForwardedChannels);
     generator.start(QStringLiteral("/usr/bin/python3"),
-        QStringList { QStringLiteral(TAVELO_SOURCE_PATH "/tests/fixtures/make_media.py"), path } + options);
+                    QStringList{QStringLiteral(TAVELO_SOURCE_PATH "/tests/fixtures/make_media.py"), path} + options);
     return generator.waitForFinished(120000) && generator.exitCode() == 0;
 }
 
@@ -119,6 +121,37 @@ private:
     bool m_started = false;
 };
 
+// The player object a host gets: IMediaPlayer::Play to its engine's first playback restart.
+class TObjectPlayer
+{
+public:
+    explicit TObjectPlayer(bool video)
+    {
+        m_host.resize(640, 360);
+        m_player.reset(libplayer::TMediaPlayer::Create(&m_host, 0, video ? 1 : 0));
+        m_host.show();
+        QObject::connect(m_player->findChild<AV::AVPlayer*>(), &AV::AVPlayer::started, [this]() { m_started = true; });
+    }
+    ~TObjectPlayer() { m_player.reset(); }
+
+    double Time(const QString& target, const QString& cache, qint64 size)
+    {
+        m_player->Stop();
+        m_started = false;
+        QElapsedTimer timer;
+        timer.start();
+        m_player->Play(target, cache, QString(), 0, size);
+        const double ms = WaitFor(timer, [this]() { return m_started; });
+        m_player->Stop();
+        return ms;
+    }
+
+private:
+    QWidget m_host;
+    std::unique_ptr<libplayer::TMediaPlayer> m_player;
+    bool m_started = false;
+};
+
 // Debian's mpv over its IPC socket: loadfile to the playback-restart event.
 class TMpvReference
 {
@@ -127,9 +160,9 @@ public:
     {
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_process.start(QStringLiteral("mpv"),
-            { QStringLiteral("--idle"), QStringLiteral("--no-config"), QStringLiteral("--no-terminal"),
-                QStringLiteral("--ao=null"), QStringLiteral("--vo=null"),
-                QStringLiteral("--input-ipc-server=") + socketPath });
+                        {QStringLiteral("--idle"), QStringLiteral("--no-config"), QStringLiteral("--no-terminal"),
+                         QStringLiteral("--ao=null"), QStringLiteral("--vo=null"),
+                         QStringLiteral("--input-ipc-server=") + socketPath});
         if (!m_process.waitForStarted(5000))
             return false;
         QElapsedTimer timer;
@@ -155,11 +188,11 @@ public:
     }
     double Time(const QString& target)
     {
-        Send({ QStringLiteral("stop") });
+        Send({QStringLiteral("stop")});
         Drain(100);
         QElapsedTimer timer;
         timer.start();
-        Send({ QStringLiteral("loadfile"), target });
+        Send({QStringLiteral("loadfile"), target});
         while (timer.elapsed() < kTimeoutMs) {
             if (!m_socket.canReadLine() && !m_socket.waitForReadyRead(kTimeoutMs))
                 break;
@@ -175,7 +208,7 @@ public:
 private:
     void Send(const QStringList& command)
     {
-        const QJsonObject message { { QStringLiteral("command"), QJsonArray::fromStringList(command) } };
+        const QJsonObject message{{QStringLiteral("command"), QJsonArray::fromStringList(command)}};
         m_socket.write(QJsonDocument(message).toJson(QJsonDocument::Compact) + '\n');
         m_socket.flush();
     }
@@ -204,12 +237,11 @@ int main(int argc, char** argv)
     QTemporaryDir dir;
     // The stand-in serves files below this folder only.
     qputenv("TAVELO_TEST_ROOT", dir.path().toUtf8());
-    std::vector<TClip> clips = { { QStringLiteral("mp3 1 s"), dir.filePath(QStringLiteral("one.mp3")), false },
-        { QStringLiteral("video 8 s"), dir.filePath(QStringLiteral("pattern.mp4")), true } };
-    if (!MakeClip(clips[0].path, { QStringLiteral("--seconds"), QStringLiteral("1") })
-        || !MakeClip(clips[1].path,
-            { QStringLiteral("--video"), QStringLiteral("320x240"), QStringLiteral("--seconds"), QStringLiteral("8"),
-                QStringLiteral("--video-bitrate"), QStringLiteral("2M") })) {
+    std::vector<TClip> clips = {{QStringLiteral("mp3 1 s"), dir.filePath(QStringLiteral("one.mp3")), false},
+                                {QStringLiteral("video 8 s"), dir.filePath(QStringLiteral("pattern.mp4")), true}};
+    if (!MakeClip(clips[0].path, {QStringLiteral("--seconds"), QStringLiteral("1")})
+        || !MakeClip(clips[1].path, {QStringLiteral("--video"), QStringLiteral("320x240"), QStringLiteral("--seconds"),
+                                     QStringLiteral("8"), QStringLiteral("--video-bitrate"), QStringLiteral("2M")})) {
         std::fprintf(stderr, "player_start_bench: the clips could not be made (ffmpeg)\n");
         return 1;
     }
@@ -222,10 +254,12 @@ int main(int argc, char** argv)
     std::printf("%-10s %-12s %12s %12s\n", "clip", "source", "libplayer ms", "mpv ms");
     for (const TClip& clip : clips) {
         const QString url = server.BaseUrl(QStringLiteral("media")) + QStringLiteral("/")
-            + QFileInfo(clip.path).fileName() + QStringLiteral("?file=")
-            + QString::fromUtf8(QUrl::toPercentEncoding(clip.path));
-        std::vector<double> local, cold, warm, mpvLocal, mpvUrl;
+                            + QFileInfo(clip.path).fileName() + QStringLiteral("?file=")
+                            + QString::fromUtf8(QUrl::toPercentEncoding(clip.path));
+        std::vector<double> local, cold, warm, mpvLocal, mpvUrl, objectLocal, objectSized, objectProbed;
         TOurPlayer ours(clip.video);
+        TObjectPlayer object(clip.video);
+        const qint64 size = QFileInfo(clip.path).size();
         for (int run = 0; run < runs; ++run) {
             local.push_back(ours.Time(clip, QString(), QString()));
             const QString cache = dir.filePath(QStringLiteral("cache-%1").arg(run));
@@ -233,11 +267,20 @@ int main(int argc, char** argv)
             warm.push_back(ours.Time(clip, url, cache));
             mpvLocal.push_back(mpv.Time(clip.path));
             mpvUrl.push_back(mpv.Time(url));
+            objectLocal.push_back(object.Time(clip.path, QString(), 0));
+            objectSized.push_back(object.Time(url, dir.filePath(QStringLiteral("object-%1").arg(run)), size));
+            objectProbed.push_back(object.Time(url, dir.filePath(QStringLiteral("probed-%1").arg(run)), 0));
         }
         const QByteArray name = clip.name.toUtf8();
         std::printf("%-10s %-12s %12.1f %12.1f\n", name.constData(), "local file", Median(local), Median(mpvLocal));
         std::printf("%-10s %-12s %12.1f %12.1f\n", name.constData(), "URL, cold", Median(cold), Median(mpvUrl));
         std::printf("%-10s %-12s %12.1f %12s\n", name.constData(), "URL, warm", Median(warm), "-");
+        std::printf("%-10s %-12s %12.1f %12.1f\n", name.constData(), "Play, file", Median(objectLocal),
+                    Median(mpvLocal));
+        std::printf("%-10s %-12s %12.1f %12.1f\n", name.constData(), "Play, sized", Median(objectSized),
+                    Median(mpvUrl));
+        std::printf("%-10s %-12s %12.1f %12.1f\n", name.constData(), "Play, size 0", Median(objectProbed),
+                    Median(mpvUrl));
     }
     return 0;
 }

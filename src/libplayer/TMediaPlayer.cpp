@@ -2,8 +2,11 @@
 
 #include "libplayer/TBasePlayerInterface.h"
 #include "libplayer/TCallbackMsgManage.h"
+#include "libplayer/TMediaPlayerControler.h"
 #include "libplayer/TPlayerWidgetBuilder.h"
 #include "libplayer/TPlayerWidgetFactory.h"
+#include "libplayer/av/AVPlayer.h"
+#include "libplayer/av/VideoRenderer.h"
 
 #include <QDebug>
 #include <QFrame>
@@ -28,8 +31,7 @@ TMediaPlayer* TMediaPlayer::Create(QWidget* parent, int uiStyle, int mode)
     return new TMediaPlayer(widget);
 }
 
-TMediaPlayer::TMediaPlayer(TBasePlayerInterface* widget)
-    : m_widget(widget)
+TMediaPlayer::TMediaPlayer(TBasePlayerInterface* widget) : m_widget(widget)
 {
     TPlayerWidgetBuilder::Instance().Build(m_widget);
     QWidget* parent = m_widget->GetFrame()->parentWidget();
@@ -37,20 +39,29 @@ TMediaPlayer::TMediaPlayer(TBasePlayerInterface* widget)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(m_widget->GetFrame());
+    m_player = new AV::AVPlayer(this);
+    if (AV::VideoRenderer* renderer = m_widget->GetRenderer()) {
+        m_player->setRenderer(renderer);
+        renderer->forcePreferredPixelFormat(true);
+    }
+    m_controler = new TMediaPlayerControler(m_widget, m_player);
 }
 
 TMediaPlayer::~TMediaPlayer()
 {
+    // The IO players stop the engine and release their inputs before the engine goes.
+    delete m_controler;
+    delete m_player;
     delete m_widget;
 }
 
-bool TMediaPlayer::Play(const QString& /*filePath*/, const QString& /*strSavePath*/, const QString& /*key*/,
-    const qint64& /*durationMs*/, const qint64& /*qFileSize*/)
+bool TMediaPlayer::Play(const QString& filePath, const QString& strSavePath, const QString& key,
+                        const qint64& durationMs, const qint64& qFileSize)
 {
-    return true;
+    return m_controler->Play(filePath, strSavePath, key, durationMs, qFileSize);
 }
 
-void TMediaPlayer::Reserved(int /*value*/) { }
+void TMediaPlayer::Reserved(int /*value*/) {}
 
 bool TMediaPlayer::RegisterCallback(QObject* receiver, const char* method)
 {
@@ -67,7 +78,10 @@ void TMediaPlayer::TogglePlay()
     m_widget->TogglePlay();
 }
 
-void TMediaPlayer::Stop() { }
+void TMediaPlayer::Stop()
+{
+    m_controler->Stop();
+}
 
 void TMediaPlayer::SetPlaying(bool play)
 {

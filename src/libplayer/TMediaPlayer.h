@@ -6,12 +6,18 @@
 
 class QWidget;
 
+namespace AV {
+class AVPlayer;
+}
+
 namespace libplayer {
 
 class TBasePlayerInterface;
+class TMediaPlayerControler;
 
 // The player handed to a host: it owns the player widget, whose frame it places into the
-// host's widget, and registers the host's receivers in the process-wide callback table.
+// host's widget, the engine player and the playback controller, and registers the host's
+// receivers in the process-wide callback table.
 class TMediaPlayer : public QObject, public IMediaPlayer
 {
     Q_OBJECT
@@ -21,7 +27,7 @@ public:
     ~TMediaPlayer() override;
 
     bool Play(const QString& filePath, const QString& strSavePath, const QString& key, const qint64& durationMs,
-        const qint64& qFileSize) override;
+              const qint64& qFileSize) override;
     void Reserved(int value) override;
     bool RegisterCallback(QObject* receiver, const char* method) override;
     bool UnregisterCallback(QObject* receiver) override;
@@ -35,6 +41,8 @@ private:
     explicit TMediaPlayer(TBasePlayerInterface* widget);
 
     TBasePlayerInterface* m_widget = nullptr;
+    AV::AVPlayer* m_player = nullptr;
+    TMediaPlayerControler* m_controler = nullptr;
 };
 
 } // namespace libplayer

@@ -1,7 +1,8 @@
 #include "libplayer/TPlayerWidgetFactory.h"
 
 #include "libplayer/EPlayerMode.h"
-#include "libplayer/TStandInPlayerWidget.h"
+#include "libplayer/TAudioPlayerWidget.h"
+#include "libplayer/TVideoPlayerWidget.h"
 
 namespace libplayer {
 
@@ -9,8 +10,9 @@ TBasePlayerInterface* TPlayerWidgetFactory::Create(QWidget* parent, int uiStyle,
 {
     switch (mode) {
     case EPM_Audio:
+        return new TAudioPlayerWidget(parent, uiStyle);
     case EPM_Video:
-        return new TStandInPlayerWidget(parent, uiStyle, mode);
+        return new TVideoPlayerWidget(parent, uiStyle);
     default:
         return nullptr;
     }

@@ -1,8 +1,8 @@
 // The frame every player widget shares and the loading widget; also run under AddressSanitizer.
+#include "libplayer/TBasePlayerInterface.h"
 #include "libplayer/TLoadingWidget.h"
 #include "libplayer/TPlayerWidgetBuilder.h"
 #include "libplayer/TPlayerWidgetFactory.h"
-#include "libplayer/TStandInPlayerWidget.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -36,7 +36,8 @@ private slots:
     void gifRuns();
     void frameOfAPlayerWidget_data();
     void frameOfAPlayerWidget();
-    void loadingAndErrorOnTheStandIn();
+    void loadingAndErrorOnBothWidgets_data();
+    void loadingAndErrorOnBothWidgets();
 };
 
 void TestPlayerFrame::loadingWidgetLayout()
@@ -141,18 +142,27 @@ void TestPlayerFrame::frameOfAPlayerWidget()
     QCOMPARE(parent.findChild<QFrame*>(QStringLiteral("BasicMainFrame")), frame);
 }
 
-void TestPlayerFrame::loadingAndErrorOnTheStandIn()
+void TestPlayerFrame::loadingAndErrorOnBothWidgets_data()
 {
+    QTest::addColumn<int>("mode");
+    QTest::newRow("audio") << 0;
+    QTest::newRow("video") << 1;
+}
+
+void TestPlayerFrame::loadingAndErrorOnBothWidgets()
+{
+    QFETCH(int, mode);
     QWidget parent;
-    libplayer::TStandInPlayerWidget widget(&parent, 0, 0);
-    libplayer::TPlayerWidgetBuilder::Instance().Build(&widget);
-    auto* loading = widget.GetFrame()->findChild<TLoadingWidget*>();
-    widget.ShowLoading(true);
+    std::unique_ptr<libplayer::TBasePlayerInterface> widget(libplayer::TPlayerWidgetFactory::Create(&parent, 0, mode));
+    libplayer::TPlayerWidgetBuilder::Instance().Build(widget.get());
+    auto* loading = widget->GetFrame()->findChild<TLoadingWidget*>();
+    QVERIFY(loading->isHidden());
+    widget->ShowLoading(true);
     QVERIFY(!loading->isHidden());
-    widget.ShowError(QStringLiteral("network error"));
+    widget->ShowError(QStringLiteral("network error"));
     QVERIFY(!loading->isHidden());
     QCOMPARE(TextLabel(*loading)->text(), QStringLiteral("network error"));
-    widget.ShowLoading(false);
+    widget->ShowLoading(false);
     QVERIFY(loading->isHidden());
 }
 
