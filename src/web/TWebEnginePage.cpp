@@ -10,6 +10,9 @@ TWebEnginePage::TWebEnginePage(QWebEngineProfile* profile, QObject* parent) : QW
 
 void TWebEnginePage::OnUrlChanged(const QUrl& url)
 {
+    // Should the engine report an empty URL between two pages, the page before stays the one left.
+    if (!m_currentUrl.isEmpty() && m_currentUrl != url)
+        m_previousUrl = m_currentUrl;
     m_currentUrl = url;
 }
 
@@ -35,7 +38,10 @@ bool TWebEnginePage::IsRefusedScheme(const QUrl& url, bool isMainFrame)
 
 bool TWebEnginePage::MayLeavePay(const QUrl& url)
 {
-    if (!IsOnPayDomain(m_currentUrl.toString()))
+    // A load the host starts reports its target as the URL before it is decided; the page being
+    // left is then the one before.
+    const QUrl leaving = url == m_currentUrl ? m_previousUrl : m_currentUrl;
+    if (!IsOnPayDomain(leaving.toString()))
         return true;
     const QString text = url.toString();
     if (text.contains(QLatin1String("cashierReturn"), Qt::CaseInsensitive)

@@ -37,6 +37,7 @@ private:
     bool MayLeavePay(const QUrl& url);
 
     QUrl m_currentUrl;
+    QUrl m_previousUrl;
     int m_leaveAllowance = 0;
     QUrl m_allowedLocalPage;
     QString m_payDomain;

@@ -6,7 +6,8 @@
 
 TPageServer::TPageServer(const QString& folder, QObject* parent) : QObject(parent), m_folder(folder)
 {
-    connect(&m_server, &QTcpServer::newConnection, this, &TPageServer::OnConnection);
+    connect(&m_server, &QTcpServer::newConnection, this, [this]() { OnConnection(&m_server); });
+    connect(&m_server6, &QTcpServer::newConnection, this, [this]() { OnConnection(&m_server6); });
 }
 
 bool TPageServer::Start()
@@ -19,9 +20,9 @@ QString TPageServer::Origin() const
     return QStringLiteral("http://127.0.0.1:%1").arg(Port());
 }
 
-void TPageServer::OnConnection()
+void TPageServer::OnConnection(QTcpServer* server)
 {
-    while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+    while (QTcpSocket* socket = server->nextPendingConnection()) {
         connect(socket, &QTcpSocket::readyRead, this, [this, socket]() { OnReadyRead(socket); });
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
     }

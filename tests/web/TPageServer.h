@@ -28,11 +28,12 @@ public:
     void ClearRecords() { m_records.clear(); }
 
 private:
-    void OnConnection();
+    void OnConnection(QTcpServer* server);
     void OnReadyRead(QTcpSocket* socket);
     QByteArray Answer(const TRecord& record) const;
 
     QString m_folder;
     QTcpServer m_server;
+    QTcpServer m_server6; // the same port on ::1, where "localhost" may go first
     QList<TRecord> m_records;
 };

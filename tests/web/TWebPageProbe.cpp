@@ -32,7 +32,8 @@ QVariant TWebPageProbe::WaitResult(QWebEnginePage* page, const QString& key, int
     clock.start();
     while (clock.elapsed() < timeoutMs) {
         const QVariant value = Evaluate(page, expression, timeoutMs);
-        if (value.isValid() && value != QVariant(QStringLiteral("<none>")))
+        // Compared as text: QVariant would read "<none>" as the boolean true.
+        if (value.isValid() && !(value.type() == QVariant::String && value.toString() == QLatin1String("<none>")))
             return value;
         QEventLoop loop;
         QTimer::singleShot(50, &loop, &QEventLoop::quit);
