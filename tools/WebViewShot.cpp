@@ -55,8 +55,11 @@ int main(int argc, char** argv)
     if (!server.listen(QHostAddress::LocalHost, 0))
         return 1;
     const QString origin = QStringLiteral("http://127.0.0.1:%1").arg(server.serverPort());
-    QSettings(TCommonApp::Instance()->GetServerIniFile(), QSettings::IniFormat)
-        .setValue(QStringLiteral("url/homeserver"), QString(origin + QLatin1Char('/')));
+    // The tool's own data root has no server.ini copied from a default: it writes the address.
+    QSettings ini(QDir(TCommonApp::Instance()->GetConfigDir()).filePath(QStringLiteral("server.ini")),
+                  QSettings::IniFormat);
+    ini.setValue(QStringLiteral("url/homeserver"), QString(origin + QLatin1Char('/')));
+    ini.sync();
 
     TWebEngineView view;
     view.resize(args.size() >= 5 ? args.at(3).toInt() : 1000, args.size() >= 5 ? args.at(4).toInt() : 700);

@@ -5,6 +5,7 @@
 #include "app/TSignalBridgeManager.h"
 #include "device/TDeviceManager.h"
 #include "library/TLoginManager.h"
+#include "tests/web/TFakeOpener.h"
 #include "tests/web/TLogSpy.h"
 #include "web/TWebChannelObject.h"
 
@@ -36,16 +37,6 @@ QJsonObject Json(const QVariant& text)
 }
 
 } // namespace
-
-// Receives the links handed to the desktop's opener.
-class TFakeOpener : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public slots:
-    void Open(const QUrl& url) { urls.append(url); }
-};
 
 class TestWebBridge : public QObject
 {

@@ -1,7 +1,9 @@
 // The shop view in a real engine under Xvfb: fixture pages served on loopback, the shop at
 // the trusted origin and the same pages at a hostile one.
 #include "app/TCommonApp.h"
+#include "tests/fakes/TFakeServices.h"
 #include "tests/support/THttpTestConfig.h"
+#include "tests/web/TFakeOpener.h"
 #include "tests/web/TLogSpy.h"
 #include "tests/web/TPageServer.h"
 #include "tests/web/TWebPageProbe.h"
@@ -47,15 +49,6 @@ TPageServer::TRecord LastPageRequest(const TPageServer* server)
 
 } // namespace
 
-class TFakeOpener : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public slots:
-    void Open(const QUrl& url) { urls.append(url); }
-};
-
 class TestWebEngineView : public QObject
 {
     Q_OBJECT
@@ -70,6 +63,7 @@ private slots:
     void loadTakesWebAddressesOnly();
     void shopPagesAreRoutes();
     void refusedWindowsLinksAndDownloads();
+    void selfSignedPageFails();
     void historyFilterAndLeaveRule();
     void fullScreenByClick();
     void scrollScriptTruncates();
@@ -232,6 +226,15 @@ void TestWebEngineView::refusedWindowsLinksAndDownloads()
     QVERIFY(m_opener.urls.isEmpty());
     QCOMPARE(QDir(downloads).entryList(QDir::Files).size(), filesBefore);
     QCOMPARE(m_view->Url().toString(), Shop());
+}
+
+void TestWebEngineView::selfSignedPageFails()
+{
+    TFakeServices tls;
+    QVERIFY(tls.Start({true, QString()}));
+    QVERIFY(!LoadAndWait(m_view.get(), tls.BaseUrl(L("home")) + L("/")));
+    QVERIFY(m_log.Contains(L("TWebEnginePage::certificateError overridable")));
+    tls.Stop();
 }
 
 void TestWebEngineView::historyFilterAndLeaveRule()
