@@ -11,6 +11,7 @@ PACKAGES=(
   dosfstools
   xvfb xauth curl openssl zip iproute2 python3 python3-zmq python3-serial qpdf mupdf-tools
   nginx-light mpv
+  xdg-utils
   ffmpeg
   fonts-wqy-microhei
   xdg-utils

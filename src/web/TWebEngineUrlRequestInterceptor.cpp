@@ -1,0 +1,8 @@
+#include "web/TWebEngineUrlRequestInterceptor.h"
+
+TWebEngineUrlRequestInterceptor::TWebEngineUrlRequestInterceptor(QObject* parent)
+    : QWebEngineUrlRequestInterceptor(parent)
+{
+}
+
+void TWebEngineUrlRequestInterceptor::interceptRequest(QWebEngineUrlRequestInfo&) {}

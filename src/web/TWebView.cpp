@@ -1,0 +1,5 @@
+#include "web/TWebView.h"
+
+TWebView::TWebView(QWidget* parent) : QWidget(parent) {}
+
+TWebView::~TWebView() = default;
