@@ -296,7 +296,9 @@ class FakeServicesTest(unittest.TestCase):
         self.call("POST", "/_control/files", json.dumps({"name": "g", "bodyBase64": "aGVsbG8=",
                                                          "modes": {"status": 404, "statusWithFile": True}}))
         self.assertEqual(self.curl("/files/g?v=2")[::2], (404, b"hello"))
-        add("k", size=1000000)
+        # Large enough that the refused first answer cannot fit in the loopback buffers, so the
+        # server meets the hang-up while it writes.
+        add("k", size=32000000)
         subprocess.run(["curl", "-s", "--max-filesize", "1", "-o", "/dev/null",
                         "http://127.0.0.1:%d/files/k" % self.server.port], check=False)
         self.curl("/files/k", "-o", "/dev/null")
@@ -306,7 +308,7 @@ class FakeServicesTest(unittest.TestCase):
                 break
             time.sleep(0.05)
         self.assertEqual((stats["requests"], stats["hangups"]), (2, 1))
-        self.assertLess(stats["bytesSent"], 2000000)
+        self.assertLess(stats["bytesSent"], 2 * 32000000)
 
     def test_version_service(self):
         self.start()
