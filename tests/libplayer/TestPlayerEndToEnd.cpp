@@ -4,10 +4,15 @@
 #include "fakes/TFakeServices.h"
 #include "libplayer/IMediaPlayer.h"
 #include "libplayer/PlayerTestSupport.h"
+#include "libzavx-universal/LibZOZU.h"
 
 #include <QDir>
 #include <QHBoxLayout>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
+#include <QProcess>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -83,6 +88,7 @@ private slots:
     void stalledServerShowsTheError();
     void missingLocalFileShowsTheError();
     void releaseMidPlayLeavesNoThread();
+    void playsFromTheMediaServer();
 
 private:
     void Create();
@@ -269,6 +275,59 @@ void TestPlayerEndToEnd::releaseMidPlayLeavesNoThread()
                               qPrintable(ThreadNames().join(QLatin1Char(',')) + QStringLiteral(" / ")
                                          + m_threadsBefore.join(QLatin1Char(','))),
                               10000);
+    Create();
+}
+
+// libmediavault's local server serves both clips out of a generated container.
+void TestPlayerEndToEnd::playsFromTheMediaServer()
+{
+    QJsonArray media;
+    media.append(QJsonObject{{QStringLiteral("suffix"), 5},
+                             {QStringLiteral("data"), QJsonObject{{QStringLiteral("file"), m_audioClip}}}});
+    media.append(QJsonObject{{QStringLiteral("suffix"), 6},
+                             {QStringLiteral("data"), QJsonObject{{QStringLiteral("file"), m_videoClip}}}});
+    const QJsonObject description{{QStringLiteral("prefix"), 123456789012LL},
+                                  {QStringLiteral("service_code"), QStringLiteral("000001")},
+                                  {QStringLiteral("suffix_length"), 3},
+                                  {QStringLiteral("index_item_type"), 1},
+                                  {QStringLiteral("suffix_min"), 5},
+                                  {QStringLiteral("suffix_max"), 6},
+                                  {QStringLiteral("media"), media}};
+    const QString container = m_dir.filePath(QStringLiteral("clips.zav"));
+    QProcess maker;
+    maker.setProcessChannelMode(QProcess::ForwardedChannels);
+    maker.start(QStringLiteral("python3"),
+                {QString::fromUtf8(qgetenv("TAVELO_SOURCE_DIR")) + QStringLiteral("/tests/fixtures/make_zav.py"),
+                 container, QStringLiteral("--description-json"),
+                 QString::fromUtf8(QJsonDocument(description).toJson(QJsonDocument::Compact))});
+    QVERIFY(maker.waitForFinished(60000) && maker.exitCode() == 0);
+    LibZOZU* parser = createZAVParser();
+    QVERIFY(parser);
+    const QByteArray path = container.toUtf8();
+    QCOMPARE(attachFile(parser, path.constData()), 1);
+    // Each code's media is served while it plays: audio first, then video (with size 0).
+    const char* codes[] = {"123456789012005", "123456789012006"};
+    for (int i = 0; i < 2; ++i) {
+        QCOMPARE(handleZAVCode(parser, 1, codes[i]), 1);
+        StreamInfo* records = nullptr;
+        int32_t count = 0;
+        QVERIFY(getMediaStreamInfos(parser, &records, &count));
+        QCOMPARE(count, 1);
+        const QString url = QString::fromUtf8(records[0].mediaUrl,
+                                              int(qstrnlen(records[0].mediaUrl, sizeof(records[0].mediaUrl))));
+        const qint64 size = records[0].mediaSize;
+        releaseMemery(parser, reinterpret_cast<void**>(&records));
+        if (i == 0)
+            m_audio->Play(url, m_dir.filePath(QStringLiteral("vault-a")), QString(), 0, size);
+        else
+            m_video->Play(url, m_dir.filePath(QStringLiteral("vault-v")), QString(), 0, 0);
+        QTRY_COMPARE_WITH_TIMEOUT(m_audioReceiver.Count(QStringLiteral("3 2 %1").arg(i)), 1, kPlayMs);
+    }
+    QTest::qWait(200);
+    QCOMPARE(m_audioReceiver.messages.size(), 2);
+    QCOMPARE(m_videoReceiver.messages, m_audioReceiver.messages);
+    Release();
+    destroyeZAVParser(parser);
     Create();
 }
 

@@ -11,12 +11,15 @@ namespace {
 
 const char kProtocol[] = "tavelo-input";
 
-// The sources the engine may open, by address; an address opens at most once.
-struct TSourceTable
-{
+// The sources the engine may open, by address; an address opens at most once. The open ones are
+// known to the engine by a number, not an address: the engine may still cancel a stream it has
+// just closed, and a number of a closed stream finds nothing.
+struct TSourceTable {
     std::mutex lock;
     QHash<QByteArray, std::shared_ptr<EngineSource>> pending;
+    QHash<quintptr, std::shared_ptr<EngineSource>> open;
     quint64 next = 0;
+    quintptr nextCookie = 0;
 };
 
 TSourceTable& Sources()
@@ -25,11 +28,18 @@ TSourceTable& Sources()
     return table;
 }
 
+// The open source of a cookie, or null once its stream closed.
+std::shared_ptr<EngineSource> Opened(void* cookie, bool close = false)
+{
+    TSourceTable& table = Sources();
+    std::lock_guard<std::mutex> lock(table.lock);
+    const auto key = reinterpret_cast<quintptr>(cookie);
+    return close ? table.open.take(key) : table.open.value(key);
+}
+
 } // namespace
 
-EngineSource::EngineSource(MediaIO* input)
-    : m_input(input)
-    , m_gate(input->gate())
+EngineSource::EngineSource(MediaIO* input) : m_input(input), m_gate(input->gate())
 {
     TSourceTable& table = Sources();
     std::lock_guard<std::mutex> lock(table.lock);
@@ -75,7 +85,13 @@ int EngineSource::Open(void* /*userData*/, char* uri, mpv_stream_cb_info* info)
         std::lock_guard<std::mutex> lock(source->m_lock);
         source->m_open = true;
     }
-    info->cookie = new std::shared_ptr<EngineSource>(source);
+    {
+        TSourceTable& table = Sources();
+        std::lock_guard<std::mutex> lock(table.lock);
+        const quintptr key = ++table.nextCookie;
+        table.open.insert(key, source);
+        info->cookie = reinterpret_cast<void*>(key);
+    }
     info->read_fn = &EngineSource::Read;
     info->seek_fn = &EngineSource::Seek;
     info->size_fn = &EngineSource::Size;
@@ -86,7 +102,10 @@ int EngineSource::Open(void* /*userData*/, char* uri, mpv_stream_cb_info* info)
 
 int64_t EngineSource::Read(void* cookie, char* buffer, uint64_t size)
 {
-    EngineSource& source = **static_cast<std::shared_ptr<EngineSource>*>(cookie);
+    const std::shared_ptr<EngineSource> held = Opened(cookie);
+    if (!held)
+        return -1;
+    EngineSource& source = *held;
     if (!source.m_gate->Enter()) {
         source.m_readFailed = true;
         return -1;
@@ -102,7 +121,10 @@ int64_t EngineSource::Read(void* cookie, char* buffer, uint64_t size)
 
 int64_t EngineSource::Seek(void* cookie, int64_t offset)
 {
-    EngineSource& source = **static_cast<std::shared_ptr<EngineSource>*>(cookie);
+    const std::shared_ptr<EngineSource> held = Opened(cookie);
+    if (!held)
+        return MPV_ERROR_GENERIC;
+    EngineSource& source = *held;
     if (!source.m_gate->Enter())
         return MPV_ERROR_GENERIC;
     const bool done = source.m_input->seek(offset);
@@ -112,7 +134,10 @@ int64_t EngineSource::Seek(void* cookie, int64_t offset)
 
 int64_t EngineSource::Size(void* cookie)
 {
-    EngineSource& source = **static_cast<std::shared_ptr<EngineSource>*>(cookie);
+    const std::shared_ptr<EngineSource> held = Opened(cookie);
+    if (!held)
+        return MPV_ERROR_UNSUPPORTED;
+    EngineSource& source = *held;
     if (!source.m_gate->Enter())
         return MPV_ERROR_UNSUPPORTED;
     const qint64 size = source.m_input->size();
@@ -122,7 +147,10 @@ int64_t EngineSource::Size(void* cookie)
 
 void EngineSource::Cancel(void* cookie)
 {
-    EngineSource& source = **static_cast<std::shared_ptr<EngineSource>*>(cookie);
+    const std::shared_ptr<EngineSource> held = Opened(cookie);
+    if (!held)
+        return;
+    EngineSource& source = *held;
     if (!source.m_gate->Enter())
         return;
     source.m_input->cancelRead();
@@ -131,13 +159,12 @@ void EngineSource::Cancel(void* cookie)
 
 void EngineSource::Close(void* cookie)
 {
-    auto* held = static_cast<std::shared_ptr<EngineSource>*>(cookie);
-    {
-        std::lock_guard<std::mutex> lock((*held)->m_lock);
-        (*held)->m_open = false;
-        (*held)->m_closedChanged.notify_all();
-    }
-    delete held;
+    const std::shared_ptr<EngineSource> held = Opened(cookie, true);
+    if (!held)
+        return;
+    std::lock_guard<std::mutex> lock(held->m_lock);
+    held->m_open = false;
+    held->m_closedChanged.notify_all();
 }
 
 } // namespace AV
