@@ -38,7 +38,7 @@ bool IsAcceptableToken(const QByteArray& token)
     if (token.isEmpty() || token.size() > kMaxTokenBytes)
         return false;
     for (const char c : token) {
-        if (c < 0x21 || c > 0x7e)
+        if (c < 0x20 || c > 0x7e)
             return false;
     }
     return true;

@@ -291,7 +291,10 @@ void TestWebEngineView::fullScreenByClick()
     QCOMPARE(window->FullScreenView()->contextMenuPolicy(), Qt::NoContextMenu);
     // The page is the same object: its state goes on.
     QCOMPARE(TWebPageProbe::Evaluate(m_view->Page(), L("window.results.ready")), QVariant(true));
-    m_view->Page()->triggerAction(QWebEnginePage::ExitFullScreen);
+    // Escape asks the page to leave; the page's own request ends the window.
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    QTest::keyClick(window, Qt::Key_Escape);
     QTRY_VERIFY_WITH_TIMEOUT(m_view->FullScreenWindow() == nullptr, 10000);
     QCOMPARE(m_view->InnerView()->page(), static_cast<QWebEnginePage*>(m_view->Page()));
     QVERIFY(m_view->window()->isVisible());
