@@ -21,6 +21,13 @@ TNetworkFile::TNetworkFile(const QString& url, QObject* parent) : TAbstractFile(
 
 TNetworkFile::~TNetworkFile()
 {
+    // Only a download still running is handed back; an ended one the manager deletes itself.
+    if (mTask) {
+        TPlayerDownloadTask* task = mTask.data();
+        mTask.clear();
+        disconnect(task, nullptr, this, nullptr);
+        TDownloadManager::Instance()->RemoveTask(task);
+    }
     Finish(QByteArray());
 }
 
@@ -30,38 +37,30 @@ void TNetworkFile::downloadProgress(qlonglong bytesReceived, qlonglong bytesTota
         return;
     if (bytesReceived * 100 / bytesTotal < 100)
         return;
+    // The task's final state follows this report; the manager hands the task back on it, and
+    // removing it here first would leave that queued call a deleted sender.
     Finish(mTask->GetData());
+    mTask.clear();
 }
 
 void TNetworkFile::OnStateChanged(DownloadState state)
 {
     // A download that ends without its 100 % report (failed, cut, or without a length) leaves
     // the source empty rather than waiting for ever.
-    if (state != DownloadStateStarted)
-        Finish(QByteArray());
+    if (state == DownloadStateStarted)
+        return;
+    mTask.clear();
+    Finish(QByteArray());
 }
 
 void TNetworkFile::Finish(const QByteArray& data)
 {
-    {
-        QMutexLocker lock(&mMutex);
-        if (!mComplete) {
-            mData = data;
-            mComplete = true;
-        }
-        mDone.wakeAll();
+    QMutexLocker lock(&mMutex);
+    if (!mComplete) {
+        mData = data;
+        mComplete = true;
     }
-    ReleaseTask();
-}
-
-void TNetworkFile::ReleaseTask()
-{
-    if (!mTask || QThread::currentThread() != thread())
-        return;
-    TPlayerDownloadTask* task = mTask.data();
-    mTask.clear();
-    disconnect(task, nullptr, this, nullptr);
-    TDownloadManager::Instance()->RemoveTask(task);
+    mDone.wakeAll();
 }
 
 void TNetworkFile::Abort()

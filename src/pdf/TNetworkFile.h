@@ -34,11 +34,10 @@ public slots:
 
 private:
     void OnStateChanged(DownloadState state);
-    // Ends the wait with these bytes (empty on failure) and hands the task back.
+    // Ends the wait with these bytes (empty on failure).
     void Finish(const QByteArray& data);
     // Off the GUI thread, waits for the end of the download; false when the source is empty.
     bool WaitComplete();
-    void ReleaseTask();
 
     QString mUrl;
     QByteArray mData;
