@@ -7,7 +7,7 @@
 // size given and with size 0 (the size asked for first). Prints the median of each row.
 //
 // usage: player_start_bench [--runs N] (default 20)
-#include "fakes/TFakeServices.h"
+#include "tests/fakes/TFakeServices.h"
 #include "libplayer/TDownloadManager.h"
 #include "libplayer/TLocalFileIO.h"
 #include "libplayer/TMediaPlayer.h"

@@ -15,7 +15,7 @@ function(tavelo_add_test name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/bin
                                            AUTOMOC ON BUILD_RPATH "${TAVELO_BIN_DIR}")
   target_link_libraries(${name} PRIVATE tavelo_warnings ${T_LIBS})
-  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   if(T_QT)
     target_link_libraries(${name} PRIVATE Qt5::Test)
   else()

@@ -1,10 +1,10 @@
-#include "TAppMonitor.h"
+#include "app/TAppMonitor.h"
 
-#include "TReplyLimit.h"
+#include "app/TReplyLimit.h"
 
-#include "TCommonApp.h"
-#include "TInstanceHolder.h"
-#include "TSslSettings.h"
+#include "app/TCommonApp.h"
+#include "app/TInstanceHolder.h"
+#include "app/TSslSettings.h"
 #include "platform/qt/Screen.h"
 #include "platform/SystemInfo.h"
 #include "platform/qt/UserSettings.h"

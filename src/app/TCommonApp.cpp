@@ -1,4 +1,4 @@
-#include "TCommonApp.h"
+#include "app/TCommonApp.h"
 
 #include "platform/Paths.h"
 

@@ -1,4 +1,4 @@
-#include "TCustomEvent.h"
+#include "app/TCustomEvent.h"
 
 TCustomEvent::TCustomEvent(int type)
     : QEvent(static_cast<QEvent::Type>(type))

@@ -1,4 +1,4 @@
-#include "TDecryptUtils.h"
+#include "app/TDecryptUtils.h"
 
 #include <QDebug>
 #include <memory>

@@ -1,6 +1,6 @@
-#include "TFetchTicketRequestData.h"
+#include "app/TFetchTicketRequestData.h"
 
-#include "TCommonApp.h"
+#include "app/TCommonApp.h"
 
 QByteArray TFetchTicketRequestData::ToJson()
 {

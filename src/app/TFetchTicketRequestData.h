@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TJsonObject.h"
+#include "app/TJsonObject.h"
 
 #include <QString>
 

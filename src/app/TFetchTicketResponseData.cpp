@@ -1,4 +1,4 @@
-#include "TFetchTicketResponseData.h"
+#include "app/TFetchTicketResponseData.h"
 
 bool TFetchTicketResponseData::FromJson(const QByteArray& text)
 {

@@ -1,4 +1,4 @@
-#include "TFileDeletor.h"
+#include "app/TFileDeletor.h"
 
 #include <QFile>
 #include <QMetaType>

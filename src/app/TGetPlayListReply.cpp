@@ -1,4 +1,4 @@
-#include "TGetPlayListReply.h"
+#include "app/TGetPlayListReply.h"
 
 #include <QJsonDocument>
 

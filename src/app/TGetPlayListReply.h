@@ -1,6 +1,6 @@
 #pragma once
 
-#include "THttpReply.h"
+#include "app/THttpReply.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "TGetPreviewFileReply.h"
+#include "app/TGetPreviewFileReply.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

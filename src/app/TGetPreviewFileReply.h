@@ -1,7 +1,7 @@
 #pragma once
 
-#include "THttpReply.h"
-#include "TPreviewFileItem.h"
+#include "app/THttpReply.h"
+#include "app/TPreviewFileItem.h"
 
 #include <QList>
 #include <QString>

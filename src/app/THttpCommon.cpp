@@ -1,9 +1,9 @@
-#include "THttpCommon.h"
+#include "app/THttpCommon.h"
 
-#include "TCommonApp.h"
-#include "TInstanceHolder.h"
-#include "TNetworkCookieJar.h"
-#include "TSslSettings.h"
+#include "app/TCommonApp.h"
+#include "app/TInstanceHolder.h"
+#include "app/TNetworkCookieJar.h"
+#include "app/TSslSettings.h"
 
 #include <QDebug>
 #include <QDir>

@@ -1,10 +1,10 @@
-#include "THttpReply.h"
+#include "app/THttpReply.h"
 
-#include "TReplyLimit.h"
+#include "app/TReplyLimit.h"
 
-#include "TCommonApp.h"
-#include "TSecretFile.h"
-#include "TServerBase.h"
+#include "app/TCommonApp.h"
+#include "app/TSecretFile.h"
+#include "app/TServerBase.h"
 
 #include <QAuthenticator>
 #include <QDebug>

@@ -1,17 +1,17 @@
-#include "THttpRequestManager.h"
+#include "app/THttpRequestManager.h"
 
-#include "TReplyLimit.h"
+#include "app/TReplyLimit.h"
 
-#include "TCommonApp.h"
-#include "TDecryptUtils.h"
-#include "TFetchTicketRequestData.h"
-#include "TFetchTicketResponseData.h"
-#include "TInstanceHolder.h"
-#include "TJsonArray.h"
-#include "TJsonObject.h"
-#include "TSecretFile.h"
-#include "TServerBase.h"
-#include "TSslSettings.h"
+#include "app/TCommonApp.h"
+#include "app/TDecryptUtils.h"
+#include "app/TFetchTicketRequestData.h"
+#include "app/TFetchTicketResponseData.h"
+#include "app/TInstanceHolder.h"
+#include "app/TJsonArray.h"
+#include "app/TJsonObject.h"
+#include "app/TSecretFile.h"
+#include "app/TServerBase.h"
+#include "app/TSslSettings.h"
 
 #include <QDateTime>
 #include <QDebug>

@@ -1,4 +1,4 @@
-#include "TJsonArray.h"
+#include "app/TJsonArray.h"
 
 #include <QJsonDocument>
 #include <QJsonParseError>

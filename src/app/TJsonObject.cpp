@@ -1,4 +1,4 @@
-#include "TJsonObject.h"
+#include "app/TJsonObject.h"
 
 #include <QJsonDocument>
 #include <QJsonParseError>

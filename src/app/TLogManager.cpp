@@ -1,7 +1,7 @@
-#include "TLogManager.h"
+#include "app/TLogManager.h"
 
-#include "TCommonApp.h"
-#include "TLogThreadObj.h"
+#include "app/TCommonApp.h"
+#include "app/TLogThreadObj.h"
 #include "platform/DebugOutput.h"
 #include "platform/Thread.h"
 

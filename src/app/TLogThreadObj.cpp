@@ -1,4 +1,4 @@
-#include "TLogThreadObj.h"
+#include "app/TLogThreadObj.h"
 
 #include "platform/DebugOutput.h"
 

@@ -1,6 +1,6 @@
-#include "TNetworkErrorHelper.h"
+#include "app/TNetworkErrorHelper.h"
 
-#include "TInstanceHolder.h"
+#include "app/TInstanceHolder.h"
 
 namespace {
 TInstanceHolder<TNetworkErrorHelper> g_instance;

@@ -1,4 +1,4 @@
-#include "TReplyLimit.h"
+#include "app/TReplyLimit.h"
 
 #include <QDebug>
 #include <QNetworkReply>

@@ -1,8 +1,8 @@
-#include "TRequestManager.h"
+#include "app/TRequestManager.h"
 
-#include "TGetPreviewFileReply.h"
-#include "THttpCommon.h"
-#include "TInstanceHolder.h"
+#include "app/TGetPreviewFileReply.h"
+#include "app/THttpCommon.h"
+#include "app/TInstanceHolder.h"
 
 #include <QDebug>
 #include <QNetworkCookie>

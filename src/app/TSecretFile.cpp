@@ -1,6 +1,6 @@
-#include "TSecretFile.h"
+#include "app/TSecretFile.h"
 
-#include "TCommonApp.h"
+#include "app/TCommonApp.h"
 
 #include <QDebug>
 #include <QDir>

@@ -1,6 +1,6 @@
-#include "TSslSettings.h"
+#include "app/TSslSettings.h"
 
-#include "TCommonApp.h"
+#include "app/TCommonApp.h"
 
 #include <QDebug>
 #include <QFile>

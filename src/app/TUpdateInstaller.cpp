@@ -1,6 +1,6 @@
-#include "TUpdateInstaller.h"
+#include "app/TUpdateInstaller.h"
 
-#include "TCommonApp.h"
+#include "app/TCommonApp.h"
 #include "platform/qt/LaunchCommand.h"
 
 #include <QCryptographicHash>

@@ -1,4 +1,4 @@
-#include "ReadStream.h"
+#include "content/ReadStream.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "THotArea.h"
+#include "content/THotArea.h"
 
 QPainterPath THotArea::CurvePath(const QVector<THotAreaCurvePoint>& curve)
 {

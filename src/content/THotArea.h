@@ -1,6 +1,6 @@
 #pragma once
 
-#include "THotAreaCurvePoint.h"
+#include "content/THotAreaCurvePoint.h"
 
 #include <QPainterPath>
 #include <QVector>

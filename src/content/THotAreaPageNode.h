@@ -1,6 +1,6 @@
 #pragma once
 
-#include "THotArea.h"
+#include "content/THotArea.h"
 
 #include <QImage>
 #include <QString>

@@ -1,7 +1,7 @@
-#include "TZAVDigitalFileManager.h"
+#include "content/TZAVDigitalFileManager.h"
 
-#include "TZavReader.h"
-#include "TZozuReader.h"
+#include "content/TZavReader.h"
+#include "content/TZozuReader.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "EMediaCategory.h"
-#include "THotAreaPageNode.h"
+#include "content/EMediaCategory.h"
+#include "content/THotAreaPageNode.h"
 
 #include <QObject>
 #include <QString>

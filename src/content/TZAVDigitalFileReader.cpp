@@ -1,4 +1,4 @@
-#include "TZAVDigitalFileReader.h"
+#include "content/TZAVDigitalFileReader.h"
 
 QStringList TZAVDigitalFileReader::GetResources(const QString& code) const
 {

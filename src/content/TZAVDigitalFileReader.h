@@ -1,7 +1,7 @@
 #pragma once
 
-#include "THotAreaPageNode.h"
-#include "TZavContentInfo.h"
+#include "content/THotAreaPageNode.h"
+#include "content/TZavContentInfo.h"
 
 #include <QMap>
 #include <QString>

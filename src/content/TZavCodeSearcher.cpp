@@ -1,8 +1,8 @@
-#include "TZavCodeSearcher.h"
+#include "content/TZavCodeSearcher.h"
 
-#include "TCommonApp.h"
-#include "THttpRequestManager.h"
-#include "TJsonObject.h"
+#include "app/TCommonApp.h"
+#include "app/THttpRequestManager.h"
+#include "app/TJsonObject.h"
 
 #include <QJsonObject>
 

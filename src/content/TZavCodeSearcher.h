@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TJsonArray.h"
+#include "app/TJsonArray.h"
 #include "content/records/TZavCode.h"
 
 #include <QList>

@@ -1,4 +1,4 @@
-#include "TZavFileNamingRules.h"
+#include "content/TZavFileNamingRules.h"
 
 #include <QDebug>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "TZavParsTool.h"
+#include "content/TZavParsTool.h"
 
 #include "content/records/TLocalGoodsInfo.h"
 

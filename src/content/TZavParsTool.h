@@ -1,7 +1,7 @@
 #pragma once
 
-#include "TZavReader.h"
-#include "TZozuReader.h"
+#include "content/TZavReader.h"
+#include "content/TZozuReader.h"
 
 #include <QObject>
 

@@ -1,8 +1,8 @@
-#include "TZavReader.h"
+#include "content/TZavReader.h"
 
-#include "ReadStream.h"
-#include "TCommonApp.h"
-#include "ZavHeader.h"
+#include "content/ReadStream.h"
+#include "app/TCommonApp.h"
+#include "content/ZavHeader.h"
 
 #include <QDebug>
 #include <QDir>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TZAVDigitalFileReader.h"
+#include "content/TZAVDigitalFileReader.h"
 
 #include <QImage>
 

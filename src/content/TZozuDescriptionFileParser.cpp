@@ -1,4 +1,4 @@
-#include "TZozuDescriptionFileParser.h"
+#include "content/TZozuDescriptionFileParser.h"
 
 #include <QDebug>
 #include <QXmlStreamReader>

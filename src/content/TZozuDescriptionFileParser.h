@@ -1,8 +1,8 @@
 #pragma once
 
-#include "TZavContentInfo.h"
-#include "TZavLink.h"
-#include "TZavResource.h"
+#include "content/TZavContentInfo.h"
+#include "content/TZavLink.h"
+#include "content/TZavResource.h"
 
 #include <QByteArray>
 #include <QMap>

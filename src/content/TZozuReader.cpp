@@ -1,7 +1,7 @@
-#include "TZozuReader.h"
+#include "content/TZozuReader.h"
 
-#include "ZipMemberSource.h"
-#include "ZipStoredWalk.h"
+#include "content/ZipMemberSource.h"
+#include "content/ZipStoredWalk.h"
 
 #include <QDebug>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "TZAVDigitalFileReader.h"
-#include "TZozuDescriptionFileParser.h"
+#include "content/TZAVDigitalFileReader.h"
+#include "content/TZozuDescriptionFileParser.h"
 
 #include <QByteArray>
 #include <QImage>

@@ -1,7 +1,7 @@
 // The path forms of the header library: each opens the file, runs the stream form, closes.
-#include "ZavHeader.h"
+#include "content/ZavHeader.h"
 
-#include "ZavHeaderPrivate.h"
+#include "content/ZavHeaderPrivate.h"
 
 namespace {
 

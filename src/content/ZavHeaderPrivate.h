@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ZavHeader.h"
+#include "content/ZavHeader.h"
 
 // Helpers shared by the sources of the header library.
 ZavEntry zavToEntry(const unsigned char* raw);

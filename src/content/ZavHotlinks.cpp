@@ -1,7 +1,7 @@
-#include "ZavHeader.h"
+#include "content/ZavHeader.h"
 
-#include "ByteOrder.h"
-#include "ZavHeaderPrivate.h"
+#include "content/ByteOrder.h"
+#include "content/ZavHeaderPrivate.h"
 
 #include <cstdlib>
 

@@ -1,6 +1,6 @@
-#include "ZipMemberSource.h"
+#include "content/ZipMemberSource.h"
 
-#include "ByteOrder.h"
+#include "content/ByteOrder.h"
 
 #include <zip.h>
 

@@ -1,7 +1,7 @@
-#include "ZipStoredWalk.h"
+#include "content/ZipStoredWalk.h"
 
-#include "ByteOrder.h"
-#include "ZipMemberSource.h"
+#include "content/ByteOrder.h"
+#include "content/ZipMemberSource.h"
 
 #include <cstdint>
 #include <cstdio>

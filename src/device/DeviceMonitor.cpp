@@ -1,6 +1,6 @@
 #include "device/DeviceMonitor.h"
 
-#include "TCommonApp.h"
+#include "app/TCommonApp.h"
 #include "device/TInstanceMarker.h"
 #include "device/TWgtDeviceMonitor.h"
 #include "platform/ProcessIdentity.h"

@@ -1,8 +1,8 @@
-#include "TZAVCommonSettings.h"
+#include "libcoretools/TZAVCommonSettings.h"
 
-#include "TZAVRegeditImpl.h"
-#include "TZAVServerDefaults.h"
-#include "TZAVTools.h"
+#include "libcoretools/TZAVRegeditImpl.h"
+#include "libcoretools/TZAVServerDefaults.h"
+#include "libcoretools/TZAVTools.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "TZAVConfigFile.h"
+#include "libcoretools/TZAVConfigFile.h"
 
-#include "TZAVConfigFileImpl.h"
+#include "libcoretools/TZAVConfigFileImpl.h"
 
 TZAVConfigFile::TZAVConfigFile(const QString& fileName, QSettings::Format format, QObject* parent)
     : m_impl(new TZAVConfigFileImpl(fileName, format))

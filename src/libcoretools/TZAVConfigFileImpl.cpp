@@ -1,4 +1,4 @@
-#include "TZAVConfigFileImpl.h"
+#include "libcoretools/TZAVConfigFileImpl.h"
 
 TZAVConfigFileImpl::TZAVConfigFileImpl(const QString& fileName, QSettings::Format format)
     : m_settings(std::make_unique<QSettings>(fileName, format))

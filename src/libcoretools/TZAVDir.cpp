@@ -1,7 +1,7 @@
-#include "TZAVDir.h"
+#include "libcoretools/TZAVDir.h"
 
-#include "TZAVDirImpl.h"
-#include "TZAVTreeRemover.h"
+#include "libcoretools/TZAVDirImpl.h"
+#include "libcoretools/TZAVTreeRemover.h"
 #include "platform/DiskSpace.h"
 
 #include <QDebug>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "CoreToolsExport.h"
-#include "EPathFormateValidate.h"
+#include "libcoretools/CoreToolsExport.h"
+#include "libcoretools/EPathFormateValidate.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "TZAVDirImpl.h"
+#include "libcoretools/TZAVDirImpl.h"
 
 #include "platform/Paths.h"
 

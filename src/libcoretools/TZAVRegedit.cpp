@@ -1,6 +1,6 @@
-#include "TZAVRegedit.h"
+#include "libcoretools/TZAVRegedit.h"
 
-#include "TZAVRegeditImpl.h"
+#include "libcoretools/TZAVRegeditImpl.h"
 #include "platform/qt/RegistryStore.h"
 
 #include <QDebug>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CoreToolsExport.h"
+#include "libcoretools/CoreToolsExport.h"
 
 #include <QString>
 #include <QVariant>

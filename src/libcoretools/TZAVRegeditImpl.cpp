@@ -1,4 +1,4 @@
-#include "TZAVRegeditImpl.h"
+#include "libcoretools/TZAVRegeditImpl.h"
 
 #include "platform/qt/UserSettings.h"
 

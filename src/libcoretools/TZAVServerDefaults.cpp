@@ -1,4 +1,4 @@
-#include "TZAVServerDefaults.h"
+#include "libcoretools/TZAVServerDefaults.h"
 
 #ifndef CORETOOLS_MONITOR_SERVER_HOST
 #define CORETOOLS_MONITOR_SERVER_HOST ""

@@ -1,6 +1,6 @@
-#include "TZAVSkin.h"
+#include "libcoretools/TZAVSkin.h"
 
-#include "TZAVSkinImpl.h"
+#include "libcoretools/TZAVSkinImpl.h"
 
 bool TZAVSkin::SetSkin(const QString& name)
 {

@@ -1,6 +1,6 @@
-#include "TZAVSkinImpl.h"
+#include "libcoretools/TZAVSkinImpl.h"
 
-#include "TZAVCommonSettings.h"
+#include "libcoretools/TZAVCommonSettings.h"
 
 #include <QApplication>
 #include <QDebug>

@@ -1,6 +1,6 @@
-#include "TZAVSupport.h"
+#include "libcoretools/TZAVSupport.h"
 
-#include "TZAVSupportImpl.h"
+#include "libcoretools/TZAVSupportImpl.h"
 
 #include <QDebug>
 #include <exception>

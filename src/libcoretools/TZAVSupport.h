@@ -1,7 +1,7 @@
 #pragma once
 
-#include "CoreToolsExport.h"
-#include "TZAVSupportParam.h"
+#include "libcoretools/CoreToolsExport.h"
+#include "libcoretools/TZAVSupportParam.h"
 
 // Entry of the support library. A client calls Create once at start-up, before it uses any
 // other class of the library, and Release once before it exits, on the same thread.

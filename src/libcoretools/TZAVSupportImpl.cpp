@@ -1,8 +1,8 @@
-#include "TZAVSupportImpl.h"
+#include "libcoretools/TZAVSupportImpl.h"
 
-#include "TZAVDirImpl.h"
-#include "TZAVRegeditImpl.h"
-#include "TZAVSkinImpl.h"
+#include "libcoretools/TZAVDirImpl.h"
+#include "libcoretools/TZAVRegeditImpl.h"
+#include "libcoretools/TZAVSkinImpl.h"
 #include "libcoretools/TZAVCollectImpl.h"
 #include "libcoretools/TZAVFeedback.h"
 #include "libcoretools/TZAVLoggerImpl.h"

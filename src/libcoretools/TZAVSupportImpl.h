@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TZAVSupportParam.h"
+#include "libcoretools/TZAVSupportParam.h"
 
 // The library's kept start-up record and the steps of start-up and release. The record is
 // written only by Create, which runs before anything else of the library, so it has no lock.

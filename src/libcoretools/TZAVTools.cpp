@@ -1,6 +1,6 @@
-#include "TZAVTools.h"
+#include "libcoretools/TZAVTools.h"
 
-#include "TZAVTreeRemover.h"
+#include "libcoretools/TZAVTreeRemover.h"
 #include "platform/NetworkAdapters.h"
 #include "platform/qt/Screen.h"
 #include "platform/SystemInfo.h"

@@ -1,4 +1,4 @@
-#include "TZAVTreeRemover.h"
+#include "libcoretools/TZAVTreeRemover.h"
 
 #include <QDir>
 #include <QFile>

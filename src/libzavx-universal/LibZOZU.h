@@ -14,7 +14,7 @@
 // each says) and then does nothing, logs nothing and leaves the last error alone. No C++
 // exception leaves a function.
 
-#include "ZAVExport.h"
+#include "libzavx-universal/ZAVExport.h"
 
 #include <stdbool.h>
 #include <stdint.h>

@@ -1,8 +1,8 @@
-#include "TBubbleDialog.h"
+#include "widgets/TBubbleDialog.h"
 
-#include "TCentredText.h"
-#include "TDialogChain.h"
-#include "TTextBrowser.h"
+#include "widgets/TCentredText.h"
+#include "widgets/TDialogChain.h"
+#include "widgets/TTextBrowser.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>

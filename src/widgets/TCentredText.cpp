@@ -1,4 +1,4 @@
-#include "TCentredText.h"
+#include "widgets/TCentredText.h"
 
 #include <QStringList>
 #include <QTextBlockFormat>

@@ -1,4 +1,4 @@
-#include "TClickableLabel.h"
+#include "widgets/TClickableLabel.h"
 
 #include <QApplication>
 

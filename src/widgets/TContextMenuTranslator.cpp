@@ -1,4 +1,4 @@
-#include "TContextMenuTranslator.h"
+#include "widgets/TContextMenuTranslator.h"
 
 #include <QAction>
 #include <QDebug>

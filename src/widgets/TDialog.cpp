@@ -1,6 +1,6 @@
-#include "TDialog.h"
+#include "widgets/TDialog.h"
 
-#include "TDialogChain.h"
+#include "widgets/TDialogChain.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
-#include "TDialogChain.h"
+#include "widgets/TDialogChain.h"
 
-#include "TSignalBridgeManager.h"
+#include "app/TSignalBridgeManager.h"
 
 #include <QDialog>
 #include <QRect>

@@ -1,4 +1,4 @@
-#include "THLineWidget.h"
+#include "widgets/THLineWidget.h"
 
 THLineWidget::THLineWidget(QWidget* parent)
     : TQssWidget(parent)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TQssWidget.h"
+#include "widgets/TQssWidget.h"
 
 // One-pixel horizontal rule; the style sheet gives "CommonLineWidget" its colour.
 class THLineWidget : public TQssWidget

@@ -1,6 +1,6 @@
-#include "TIconTextIconWidget.h"
+#include "widgets/TIconTextIconWidget.h"
 
-#include "TClickableLabel.h"
+#include "widgets/TClickableLabel.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

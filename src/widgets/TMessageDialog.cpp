@@ -1,6 +1,6 @@
-#include "TMessageDialog.h"
+#include "widgets/TMessageDialog.h"
 
-#include "TCentredText.h"
+#include "widgets/TCentredText.h"
 
 #include <QFontMetrics>
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TDialog.h"
+#include "widgets/TDialog.h"
 
 class QHBoxLayout;
 class QPushButton;

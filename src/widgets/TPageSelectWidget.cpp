@@ -1,6 +1,6 @@
-#include "TPageSelectWidget.h"
+#include "widgets/TPageSelectWidget.h"
 
-#include "TQssWidget.h"
+#include "widgets/TQssWidget.h"
 
 #include <QHBoxLayout>
 #include <QIntValidator>

@@ -1,6 +1,6 @@
-#include "TPlainTextEdit.h"
+#include "widgets/TPlainTextEdit.h"
 
-#include "TContextMenuTranslator.h"
+#include "widgets/TContextMenuTranslator.h"
 
 #include <QContextMenuEvent>
 

@@ -1,4 +1,4 @@
-#include "TQssWidget.h"
+#include "widgets/TQssWidget.h"
 
 #include <QPainter>
 #include <QStyle>

@@ -1,4 +1,4 @@
-#include "TShadowWidget.h"
+#include "widgets/TShadowWidget.h"
 
 #include <QVBoxLayout>
 

@@ -1,4 +1,4 @@
-#include "TStackedChildWidget.h"
+#include "widgets/TStackedChildWidget.h"
 
 TStackedChildWidget::TStackedChildWidget(QWidget* parent)
     : TQssWidget(parent)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TQssWidget.h"
+#include "widgets/TQssWidget.h"
 
 #include <QUrl>
 

@@ -1,6 +1,6 @@
-#include "TTextBrowser.h"
+#include "widgets/TTextBrowser.h"
 
-#include "TContextMenuTranslator.h"
+#include "widgets/TContextMenuTranslator.h"
 
 #include <QContextMenuEvent>
 

@@ -1,6 +1,6 @@
-#include "TTextEdit.h"
+#include "widgets/TTextEdit.h"
 
-#include "TContextMenuTranslator.h"
+#include "widgets/TContextMenuTranslator.h"
 
 #include <QContextMenuEvent>
 

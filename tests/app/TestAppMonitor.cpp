@@ -1,7 +1,7 @@
-#include "TAppMonitor.h"
-#include "TCommonApp.h"
-#include "TFakeServices.h"
-#include "THttpTestConfig.h"
+#include "app/TAppMonitor.h"
+#include "app/TCommonApp.h"
+#include "tests/fakes/TFakeServices.h"
+#include "tests/support/THttpTestConfig.h"
 #include "platform/qt/UserSettings.h"
 
 #include <QElapsedTimer>

@@ -1,7 +1,7 @@
-#include "TCommonApp.h"
-#include "TFakeServices.h"
-#include "THttpRequestManager.h"
-#include "THttpTestConfig.h"
+#include "app/TCommonApp.h"
+#include "tests/fakes/TFakeServices.h"
+#include "app/THttpRequestManager.h"
+#include "tests/support/THttpTestConfig.h"
 
 #include <QDir>
 #include <QJsonArray>

@@ -1,7 +1,7 @@
-#include "TFetchTicketRequestData.h"
-#include "TFetchTicketResponseData.h"
-#include "TJsonArray.h"
-#include "TJsonObject.h"
+#include "app/TFetchTicketRequestData.h"
+#include "app/TFetchTicketResponseData.h"
+#include "app/TJsonArray.h"
+#include "app/TJsonObject.h"
 
 #include <QFile>
 #include <QJsonArray>

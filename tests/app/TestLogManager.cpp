@@ -1,5 +1,5 @@
-#include "TCommonApp.h"
-#include "TLogManager.h"
+#include "app/TCommonApp.h"
+#include "app/TLogManager.h"
 #include "platform/Thread.h"
 
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "TNetworkErrorHelper.h"
+#include "app/TNetworkErrorHelper.h"
 
 #include <QPointer>
 #include <QtTest>

@@ -1,9 +1,9 @@
-#include "TCommonApp.h"
-#include "TFakeServices.h"
-#include "TGetPreviewFileReply.h"
-#include "THttpCommon.h"
-#include "THttpTestConfig.h"
-#include "TRequestManager.h"
+#include "app/TCommonApp.h"
+#include "tests/fakes/TFakeServices.h"
+#include "app/TGetPreviewFileReply.h"
+#include "app/THttpCommon.h"
+#include "tests/support/THttpTestConfig.h"
+#include "app/TRequestManager.h"
 
 #include <QDir>
 #include <QJsonArray>

@@ -1,4 +1,4 @@
-#include "TPropertyRegistry.h"
+#include "app/TPropertyRegistry.h"
 
 #include <QSet>
 #include <QtTest>

@@ -1,4 +1,4 @@
-#include "TServerBase.h"
+#include "app/TServerBase.h"
 
 #include <QtTest>
 

@@ -1,4 +1,4 @@
-#include "TSignalBridgeManager.h"
+#include "app/TSignalBridgeManager.h"
 
 #include <QSignalSpy>
 #include <QThread>

@@ -1,4 +1,4 @@
-#include "TUpdateInstaller.h"
+#include "app/TUpdateInstaller.h"
 
 #include <QCryptographicHash>
 #include <QDir>

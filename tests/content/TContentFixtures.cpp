@@ -1,4 +1,4 @@
-#include "TContentFixtures.h"
+#include "tests/content/TContentFixtures.h"
 
 #include <QFile>
 #include <QJsonDocument>

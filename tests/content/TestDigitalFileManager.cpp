@@ -1,6 +1,6 @@
-#include "TContentFixtures.h"
-#include "TZAVDigitalFileManager.h"
-#include "TZavReader.h"
+#include "tests/content/TContentFixtures.h"
+#include "content/TZAVDigitalFileManager.h"
+#include "content/TZavReader.h"
 
 #include <QJsonArray>
 #include <QTemporaryDir>

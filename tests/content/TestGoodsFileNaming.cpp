@@ -1,7 +1,7 @@
-#include "TContentFixtures.h"
+#include "tests/content/TContentFixtures.h"
 #include "content/records/TLocalGoodsInfo.h"
-#include "TZavFileNamingRules.h"
-#include "TZavParsTool.h"
+#include "content/TZavFileNamingRules.h"
+#include "content/TZavParsTool.h"
 
 #include <QDir>
 #include <QJsonArray>

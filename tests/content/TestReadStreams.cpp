@@ -1,6 +1,6 @@
-#include "ReadStream.h"
-#include "TContentFixtures.h"
-#include "ZipMemberSource.h"
+#include "content/ReadStream.h"
+#include "tests/content/TContentFixtures.h"
+#include "content/ZipMemberSource.h"
 
 #include <QJsonArray>
 #include <QTemporaryDir>

@@ -1,8 +1,8 @@
-#include "TCommonApp.h"
-#include "TFakeServices.h"
-#include "THttpRequestManager.h"
-#include "THttpTestConfig.h"
-#include "TZavCodeSearcher.h"
+#include "app/TCommonApp.h"
+#include "tests/fakes/TFakeServices.h"
+#include "app/THttpRequestManager.h"
+#include "tests/support/THttpTestConfig.h"
+#include "content/TZavCodeSearcher.h"
 
 #include <QJsonDocument>
 #include <QSettings>

@@ -1,5 +1,5 @@
-#include "TContentFixtures.h"
-#include "ZavHeader.h"
+#include "tests/content/TContentFixtures.h"
+#include "content/ZavHeader.h"
 
 #include <QJsonArray>
 #include <QTemporaryDir>

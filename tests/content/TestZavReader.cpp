@@ -1,7 +1,7 @@
-#include "TCommonApp.h"
-#include "TContentFixtures.h"
-#include "TZavReader.h"
-#include "ZavHeader.h"
+#include "app/TCommonApp.h"
+#include "tests/content/TContentFixtures.h"
+#include "content/TZavReader.h"
+#include "content/ZavHeader.h"
 
 #include <QDir>
 #include <QJsonArray>

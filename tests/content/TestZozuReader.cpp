@@ -1,5 +1,5 @@
-#include "TContentFixtures.h"
-#include "TZozuReader.h"
+#include "tests/content/TContentFixtures.h"
+#include "content/TZozuReader.h"
 
 #include <QFile>
 #include <QJsonArray>

@@ -2,7 +2,7 @@
 // manager's ZAVCodeCaptured, through the real devicehub. Prints each run's milliseconds and the
 // median. Needs the environment the test runner gives (TAVELO_BIN_DIR, TAVELO_SOURCE_DIR) and the
 // free link ports 65530/65531.
-#include "TDeviceLinkRig.h"
+#include "tests/device/TDeviceLinkRig.h"
 
 #include "device/TDeviceManager.h"
 #include "device/TZAVDeviceProcessor.h"

@@ -1,4 +1,4 @@
-#include "TDeviceEventRecorder.h"
+#include "tests/device/TDeviceEventRecorder.h"
 
 #include <chrono>
 

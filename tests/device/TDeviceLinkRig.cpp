@@ -1,4 +1,4 @@
-#include "TDeviceLinkRig.h"
+#include "tests/device/TDeviceLinkRig.h"
 
 #include "content/records/TZavCode.h"
 #include "device/TDeviceHubLauncher.h"

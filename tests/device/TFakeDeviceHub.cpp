@@ -1,4 +1,4 @@
-#include "TFakeDeviceHub.h"
+#include "tests/device/TFakeDeviceHub.h"
 
 #include "device/TIpcCoreClient.h"
 #include "device/ipc/IpcLink.h"

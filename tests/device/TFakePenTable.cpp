@@ -1,4 +1,4 @@
-#include "TFakePenTable.h"
+#include "tests/device/TFakePenTable.h"
 
 #include <algorithm>
 #include <cstring>

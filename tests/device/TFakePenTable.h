@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TFakeDeviceHub.h"
+#include "tests/device/TFakeDeviceHub.h"
 
 #include "device/TDeviceEventRecord.h"
 

@@ -1,6 +1,6 @@
 // The device link from end to end: the real devicehub started by the client, a test drive holding
 // a pen's description file and the pen stand-in on a pseudo-terminal.
-#include "TDeviceLinkRig.h"
+#include "tests/device/TDeviceLinkRig.h"
 
 #include "device/TDeviceManager.h"
 #include "device/TZAVDeviceProcessor.h"

@@ -1,7 +1,7 @@
-#include "TFakeDeviceHub.h"
-#include "TFakePenTable.h"
+#include "tests/device/TFakeDeviceHub.h"
+#include "tests/device/TFakePenTable.h"
 
-#include "TSignalBridgeManager.h"
+#include "app/TSignalBridgeManager.h"
 #include "device/TDeviceEventRecord.h"
 #include "device/TDeviceManager.h"
 #include "device/TZAVDeviceProcessor.h"

@@ -1,5 +1,5 @@
-#include "TDeviceEventRecorder.h"
-#include "TFakeDeviceHub.h"
+#include "tests/device/TDeviceEventRecorder.h"
+#include "tests/device/TFakeDeviceHub.h"
 
 #include "device/TIpcClock.h"
 #include "device/TIpcCoreClient.h"

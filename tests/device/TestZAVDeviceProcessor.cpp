@@ -1,7 +1,7 @@
-#include "TFakeDeviceHub.h"
-#include "TFakePenTable.h"
+#include "tests/device/TFakeDeviceHub.h"
+#include "tests/device/TFakePenTable.h"
 
-#include "TCustomEvent.h"
+#include "app/TCustomEvent.h"
 #include "device/TDeviceEventRecord.h"
 #include "device/TDeviceInfo.h"
 #include "device/TZAVDeviceProcessor.h"

@@ -1,5 +1,5 @@
 // Runs the end-to-end scenarios of devicehub_link.py against the real devicehub, one test each.
-#include "PythonScenario.h"
+#include "tests/devicehub/PythonScenario.h"
 
 #include <gtest/gtest.h>
 

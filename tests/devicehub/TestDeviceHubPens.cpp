@@ -1,6 +1,6 @@
 // Runs the end-to-end scenarios of devicehub_pens.py (the real devicehub, test drive folders, the
 // pen stand-in and a pyzmq client), one test each.
-#include "PythonScenario.h"
+#include "tests/devicehub/PythonScenario.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "TFakeServices.h"
+#include "tests/fakes/TFakeServices.h"
 
 #include <QFile>
 #include <QJsonDocument>

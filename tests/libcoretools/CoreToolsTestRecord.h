@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TZAVSupportParam.h"
+#include "libcoretools/TZAVSupportParam.h"
 
 // The start-up record the main program passes, for another application name when asked.
 inline TZAVSupportParam MainProgramRecord(const QString& application = QStringLiteral("Tavelo"),

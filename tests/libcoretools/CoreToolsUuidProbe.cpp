@@ -1,6 +1,6 @@
-#include "CoreToolsTestRecord.h"
-#include "TZAVCommonSettings.h"
-#include "TZAVSupport.h"
+#include "tests/libcoretools/CoreToolsTestRecord.h"
+#include "libcoretools/TZAVCommonSettings.h"
+#include "libcoretools/TZAVSupport.h"
 
 #include <QCoreApplication>
 #include <cstdio>

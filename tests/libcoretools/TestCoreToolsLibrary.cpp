@@ -1,4 +1,4 @@
-#include "CoreToolsTestRecord.h"
+#include "tests/libcoretools/CoreToolsTestRecord.h"
 #include "libcoretools/TZAVCollect.h"
 #include "libcoretools/TZAVDownload.h"
 #include "libcoretools/TZAVFeedback.h"
@@ -9,12 +9,12 @@
 #include "libcoretools/TZAVMD5.h"
 #include "libcoretools/TZAVVersion.h"
 #include "libcoretools/TZAVVersionDevice.h"
-#include "TZAVConfigFile.h"
-#include "TZAVDir.h"
-#include "TZAVRegedit.h"
-#include "TZAVSkin.h"
-#include "TZAVSupport.h"
-#include "TZAVTools.h"
+#include "libcoretools/TZAVConfigFile.h"
+#include "libcoretools/TZAVDir.h"
+#include "libcoretools/TZAVRegedit.h"
+#include "libcoretools/TZAVSkin.h"
+#include "libcoretools/TZAVSupport.h"
+#include "libcoretools/TZAVTools.h"
 
 #include <QDir>
 #include <QNetworkInterface>

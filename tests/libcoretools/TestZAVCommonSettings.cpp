@@ -1,9 +1,9 @@
-#include "CoreToolsTestRecord.h"
-#include "TZAVCommonSettings.h"
-#include "TZAVRegedit.h"
-#include "TZAVRegeditImpl.h"
-#include "TZAVServerDefaults.h"
-#include "TZAVSupport.h"
+#include "tests/libcoretools/CoreToolsTestRecord.h"
+#include "libcoretools/TZAVCommonSettings.h"
+#include "libcoretools/TZAVRegedit.h"
+#include "libcoretools/TZAVRegeditImpl.h"
+#include "libcoretools/TZAVServerDefaults.h"
+#include "libcoretools/TZAVSupport.h"
 
 #include <QProcess>
 #include <QRegularExpression>

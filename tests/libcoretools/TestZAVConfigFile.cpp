@@ -1,4 +1,4 @@
-#include "TZAVConfigFile.h"
+#include "libcoretools/TZAVConfigFile.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

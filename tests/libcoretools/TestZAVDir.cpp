@@ -1,6 +1,6 @@
-#include "TZAVDir.h"
-#include "TZAVDirImpl.h"
-#include "TZAVTools.h"
+#include "libcoretools/TZAVDir.h"
+#include "libcoretools/TZAVDirImpl.h"
+#include "libcoretools/TZAVTools.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

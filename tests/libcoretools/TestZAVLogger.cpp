@@ -1,4 +1,4 @@
-#include "CoreToolsTestRecord.h"
+#include "tests/libcoretools/CoreToolsTestRecord.h"
 #include "libcoretools/TZAVDir.h"
 #include "libcoretools/TZAVLogger.h"
 #include "libcoretools/TZAVRegedit.h"

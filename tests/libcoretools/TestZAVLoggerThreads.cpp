@@ -1,4 +1,4 @@
-#include "CoreToolsTestRecord.h"
+#include "tests/libcoretools/CoreToolsTestRecord.h"
 #include "libcoretools/TZAVLogger.h"
 #include "libcoretools/TZAVSupport.h"
 

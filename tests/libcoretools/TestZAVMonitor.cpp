@@ -1,5 +1,5 @@
-#include "CoreToolsFakeServices.h"
-#include "CoreToolsTestRecord.h"
+#include "tests/libcoretools/CoreToolsFakeServices.h"
+#include "tests/libcoretools/CoreToolsTestRecord.h"
 #include "libcoretools/TZAVMonitor.h"
 #include "libcoretools/TZAVMonitorImpl.h"
 #include "libcoretools/TZAVSupport.h"

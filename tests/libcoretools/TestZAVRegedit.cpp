@@ -1,6 +1,6 @@
-#include "CoreToolsTestRecord.h"
-#include "TZAVRegedit.h"
-#include "TZAVSupport.h"
+#include "tests/libcoretools/CoreToolsTestRecord.h"
+#include "libcoretools/TZAVRegedit.h"
+#include "libcoretools/TZAVSupport.h"
 
 #include <QDirIterator>
 #include <QtTest>

@@ -1,5 +1,5 @@
-#include "CoreToolsFakeServices.h"
-#include "CoreToolsTestRecord.h"
+#include "tests/libcoretools/CoreToolsFakeServices.h"
+#include "tests/libcoretools/CoreToolsTestRecord.h"
 #include "libcoretools/TZAVCollect.h"
 #include "libcoretools/TZAVDir.h"
 #include "libcoretools/TZAVFeedback.h"

@@ -1,8 +1,8 @@
-#include "CoreToolsTestRecord.h"
-#include "TZAVCommonSettings.h"
-#include "TZAVSkin.h"
-#include "TZAVSkinImpl.h"
-#include "TZAVSupport.h"
+#include "tests/libcoretools/CoreToolsTestRecord.h"
+#include "libcoretools/TZAVCommonSettings.h"
+#include "libcoretools/TZAVSkin.h"
+#include "libcoretools/TZAVSkinImpl.h"
+#include "libcoretools/TZAVSupport.h"
 
 #include <QApplication>
 #include <QTemporaryDir>

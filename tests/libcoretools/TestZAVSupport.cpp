@@ -1,8 +1,8 @@
-#include "CoreToolsTestRecord.h"
-#include "TZAVDir.h"
-#include "TZAVRegedit.h"
-#include "TZAVSupport.h"
-#include "TZAVSupportImpl.h"
+#include "tests/libcoretools/CoreToolsTestRecord.h"
+#include "libcoretools/TZAVDir.h"
+#include "libcoretools/TZAVRegedit.h"
+#include "libcoretools/TZAVSupport.h"
+#include "libcoretools/TZAVSupportImpl.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "TokenTestLinks.h"
+#include "tests/libcoretools/TokenTestLinks.h"
 #include "libcoretools/TZAVToken.h"
 
 #include <QHostAddress>

@@ -1,4 +1,4 @@
-#include "TZAVTools.h"
+#include "libcoretools/TZAVTools.h"
 #include "platform/NetworkAdapters.h"
 #include "platform/WindowsVersionName.h"
 

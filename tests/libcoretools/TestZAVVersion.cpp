@@ -1,5 +1,5 @@
-#include "CoreToolsFakeServices.h"
-#include "CoreToolsTestRecord.h"
+#include "tests/libcoretools/CoreToolsFakeServices.h"
+#include "tests/libcoretools/CoreToolsTestRecord.h"
 #include "app/TCommonApp.h"
 #include "app/TUpdateInstaller.h"
 #include "libcoretools/TZAVDir.h"

@@ -1,6 +1,6 @@
-#include "libpdflinks/PdfLinksFuzzEntries.h"
+#include "tests/libpdflinks/PdfLinksFuzzEntries.h"
 
-#include "libpdflinks/PdfLinksTestSupport.h"
+#include "tests/libpdflinks/PdfLinksTestSupport.h"
 
 #include <regex>
 

@@ -1,6 +1,6 @@
 // A book read, parsed and written as XML: the XML holds the records the book was made with.
-#include "libpdflinks/PdfLinksTestSupport.h"
-#include "libpdflinks/XmlTestSupport.h"
+#include "tests/libpdflinks/PdfLinksTestSupport.h"
+#include "tests/libpdflinks/XmlTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <libxml/parser.h>

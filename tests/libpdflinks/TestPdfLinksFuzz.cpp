@@ -1,8 +1,8 @@
 // Mutated hot-area blocks through the parser and mutated books through the reader, under
 // AddressSanitizer, LeakSanitizer and UBSan. The mutations come from fixed seeds, so every run is
 // the same; TAVELO_TEST_PDFLINKS_FUZZ_RUNS sets how many inputs each part tries.
-#include "libpdflinks/PdfLinksFuzzEntries.h"
-#include "libpdflinks/PdfLinksTestSupport.h"
+#include "tests/libpdflinks/PdfLinksFuzzEntries.h"
+#include "tests/libpdflinks/PdfLinksTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <random>

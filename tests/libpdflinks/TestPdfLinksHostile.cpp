@@ -1,6 +1,6 @@
 // Hostile and damaged books: each read on a 512 KiB stack gives a result or its line, and a
 // decompression bomb stays within its memory.
-#include "libpdflinks/PdfLinksTestSupport.h"
+#include "tests/libpdflinks/PdfLinksTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <regex>

@@ -1,5 +1,5 @@
 // The hot-area parser and list windows, under AddressSanitizer and LeakSanitizer.
-#include "libpdflinks/PdfLinksTestSupport.h"
+#include "tests/libpdflinks/PdfLinksTestSupport.h"
 
 #include <climits>
 #include <gtest/gtest.h>

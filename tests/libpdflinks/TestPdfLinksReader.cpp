@@ -1,6 +1,6 @@
 // The link-data reader over generated books, by path and through getBlock, under AddressSanitizer,
 // LeakSanitizer and UBSan.
-#include "libpdflinks/PdfLinksTestSupport.h"
+#include "tests/libpdflinks/PdfLinksTestSupport.h"
 
 #include <climits>
 #include <gtest/gtest.h>

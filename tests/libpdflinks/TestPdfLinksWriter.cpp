@@ -1,6 +1,6 @@
 // The "HotAreaList" writer, read back with libxml2, and the text conversion.
-#include "libpdflinks/PdfLinksTestSupport.h"
-#include "libpdflinks/XmlTestSupport.h"
+#include "tests/libpdflinks/PdfLinksTestSupport.h"
+#include "tests/libpdflinks/XmlTestSupport.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>

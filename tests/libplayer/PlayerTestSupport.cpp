@@ -1,4 +1,4 @@
-#include "libplayer/PlayerTestSupport.h"
+#include "tests/libplayer/PlayerTestSupport.h"
 
 #include <QJsonDocument>
 #include <QProcess>

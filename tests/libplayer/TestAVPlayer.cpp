@@ -1,7 +1,7 @@
 // The playback facade end to end at engine level: clips made by ffmpeg, read through the media
 // inputs, played with null audio.
-#include "fakes/TFakeServices.h"
-#include "libplayer/PlayerTestSupport.h"
+#include "tests/fakes/TFakeServices.h"
+#include "tests/libplayer/PlayerTestSupport.h"
 #include "libplayer/TDownloadManager.h"
 #include "libplayer/TLocalFileIO.h"
 #include "libplayer/TNetworkFileIO.h"

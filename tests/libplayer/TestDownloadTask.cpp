@@ -1,6 +1,6 @@
 // Ranged downloads and size probes against the loopback HTTP stand-in (its media service).
-#include "fakes/TFakeServices.h"
-#include "libplayer/PlayerTestSupport.h"
+#include "tests/fakes/TFakeServices.h"
+#include "tests/libplayer/PlayerTestSupport.h"
 #include "libplayer/TDownloadManager.h"
 #include "libplayer/TDownloadTask.h"
 #include "libplayer/THttpCommon.h"

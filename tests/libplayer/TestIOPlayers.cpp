@@ -1,7 +1,7 @@
 // The local and the network IO player on the playback facade, with clips made by ffmpeg, the
 // loopback HTTP stand-in and null audio.
-#include "fakes/TFakeServices.h"
-#include "libplayer/PlayerTestSupport.h"
+#include "tests/fakes/TFakeServices.h"
+#include "tests/libplayer/PlayerTestSupport.h"
 #include "libplayer/TLocalFileIO.h"
 #include "libplayer/TLocalPlayer.h"
 #include "libplayer/TMediaIO.h"

@@ -1,7 +1,7 @@
 // The media inputs: a local file, and an HTTP media fetched block by block into its cache file
 // from the loopback stand-in while the engine reads.
-#include "fakes/TFakeServices.h"
-#include "libplayer/PlayerTestSupport.h"
+#include "tests/fakes/TFakeServices.h"
+#include "tests/libplayer/PlayerTestSupport.h"
 #include "libplayer/TDownloadManager.h"
 #include "libplayer/TFilePartRecord.h"
 #include "libplayer/TLocalFileIO.h"

@@ -1,9 +1,9 @@
 // A host built against the public header alone, linked to libplayer.so: an audio and a video
 // player in one offscreen window play generated clips from a file and from the loopback HTTP
 // stand-in, with null audio, and every message the receivers hear is checked.
-#include "fakes/TFakeServices.h"
+#include "tests/fakes/TFakeServices.h"
 #include "libplayer/IMediaPlayer.h"
-#include "libplayer/PlayerTestSupport.h"
+#include "tests/libplayer/PlayerTestSupport.h"
 #include "libzavx-universal/LibZOZU.h"
 
 #include <QDir>

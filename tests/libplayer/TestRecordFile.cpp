@@ -1,6 +1,6 @@
 // The cache file and its "_rec" record, alone and through the file manager, with the record's
 // bytes checked by an independent reader (decode_rec.py).
-#include "libplayer/PlayerTestSupport.h"
+#include "tests/libplayer/PlayerTestSupport.h"
 #include "libplayer/TFileManager.h"
 #include "libplayer/TFilePartRecord.h"
 #include "libplayer/TRecordFile.h"

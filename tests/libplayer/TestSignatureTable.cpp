@@ -1,6 +1,6 @@
 // File-type signature rules: the built-in table, the MPEG frame test, both branches, files made
 // by ffmpeg, and the rule language itself.
-#include "libplayer/PlayerTestSupport.h"
+#include "tests/libplayer/PlayerTestSupport.h"
 #include "libplayer/TCombiMatchRegur.h"
 #include "libplayer/TSignatureRuleParser.h"
 #include "libplayer/TSignatureTable.h"

@@ -1,7 +1,7 @@
 // Video through the playback facade: a test pattern made by ffmpeg, drawn by the software
 // renderer offscreen, from a local file and from the HTTP stand-in.
-#include "fakes/TFakeServices.h"
-#include "libplayer/PlayerTestSupport.h"
+#include "tests/fakes/TFakeServices.h"
+#include "tests/libplayer/PlayerTestSupport.h"
 #include "libplayer/TDownloadManager.h"
 #include "libplayer/TLocalFileIO.h"
 #include "libplayer/TNetworkFileIO.h"

@@ -1,7 +1,7 @@
 // Code resolution: special suffixes, served items and stream records, the page image, games.
 #include "libzavx-universal/LibZOZUPrivate.h"
-#include "libzavx-universal/MediaVaultTestSupport.h"
-#include "libzavx-universal/WebServerTestClient.h"
+#include "tests/libzavx-universal/MediaVaultTestSupport.h"
+#include "tests/libzavx-universal/WebServerTestClient.h"
 #include "libzavx-universal/ZAVRawCode.h"
 #include "libzavx-universal/server/ZAVBuiltInClip.h"
 

@@ -1,7 +1,7 @@
 // Mutated containers and descriptions through both parsers and the XML readers, built with
 // AddressSanitizer and UndefinedBehaviorSanitizer. The seeds are the generated fixtures; the
 // mutations come from a fixed seed, so every run is the same.
-#include "libzavx-universal/MediaVaultTestSupport.h"
+#include "tests/libzavx-universal/MediaVaultTestSupport.h"
 #include "libzavx-universal/containers/ZAVMediaFile.h"
 #include "libzavx-universal/containers/ZOZUCodeResource.h"
 #include "libzavx-universal/containers/ZOZUExtendInfo.h"

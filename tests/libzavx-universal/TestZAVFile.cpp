@@ -1,4 +1,4 @@
-#include "libzavx-universal/MediaVaultTestSupport.h"
+#include "tests/libzavx-universal/MediaVaultTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Served items: the MIME table, the built-in clip and the item list a code's pieces become.
-#include "libzavx-universal/MediaVaultTestSupport.h"
+#include "tests/libzavx-universal/MediaVaultTestSupport.h"
 #include "libzavx-universal/server/ZAVBuiltInClip.h"
 #include "libzavx-universal/server/ZAVItemFile.h"
 #include "libzavx-universal/server/ZAVMimeTypes.h"

@@ -1,6 +1,6 @@
 // The local media server over real loopback sockets, with raw requests and with curl.
-#include "libzavx-universal/MediaVaultTestSupport.h"
-#include "libzavx-universal/WebServerTestClient.h"
+#include "tests/libzavx-universal/MediaVaultTestSupport.h"
+#include "tests/libzavx-universal/WebServerTestClient.h"
 #include "libzavx-universal/server/ZAVBuiltInClip.h"
 #include "libzavx-universal/server/ZAVWebServer.h"
 

@@ -1,7 +1,7 @@
 // Built with ThreadSanitizer: the server is stopped and destroyed while clients keep
 // requesting and the calling thread keeps replacing the served items.
-#include "libzavx-universal/MediaVaultTestSupport.h"
-#include "libzavx-universal/WebServerTestClient.h"
+#include "tests/libzavx-universal/MediaVaultTestSupport.h"
+#include "tests/libzavx-universal/WebServerTestClient.h"
 #include "libzavx-universal/server/ZAVWebServer.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "pdf/TPdfFixture.h"
+#include "tests/pdf/TPdfFixture.h"
 
 #include <cstdlib>
 #include <filesystem>

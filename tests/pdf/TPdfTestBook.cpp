@@ -1,6 +1,6 @@
-#include "pdf/TPdfTestBook.h"
+#include "tests/pdf/TPdfTestBook.h"
 
-#include "content/TContentFixtures.h"
+#include "tests/content/TContentFixtures.h"
 #include "pdf/TLocalFile.h"
 #include "pdf/TPdfDocument.h"
 

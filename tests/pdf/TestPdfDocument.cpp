@@ -1,5 +1,5 @@
-#include "pdf/TBlockingFile.h"
-#include "pdf/TFakeBlockRenderer.h"
+#include "tests/pdf/TBlockingFile.h"
+#include "tests/pdf/TFakeBlockRenderer.h"
 #include "pdf/TLocalFile.h"
 #include "pdf/TMuPdfBlockRenderer.h"
 #include "pdf/TPdfDocLoader.h"
@@ -8,7 +8,7 @@
 #include "pdf/TPdfPageLayout.h"
 #include "pdf/TPdfRenderCacheMgr.h"
 #include "pdf/TPdfRenderEngine.h"
-#include "pdf/TPdfTestBook.h"
+#include "tests/pdf/TPdfTestBook.h"
 
 #include <QElapsedTimer>
 #include <QJsonArray>

@@ -1,4 +1,4 @@
-#include "content/TContentFixtures.h"
+#include "tests/content/TContentFixtures.h"
 #include "pdf/TLocalFile.h"
 #include "pdf/TPdfDocLoader.h"
 #include "pdf/TPdfDocument.h"

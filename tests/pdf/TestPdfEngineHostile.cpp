@@ -1,5 +1,5 @@
-#include "pdf/TMemorySource.h"
-#include "pdf/TPdfFixture.h"
+#include "tests/pdf/TMemorySource.h"
+#include "tests/pdf/TPdfFixture.h"
 #include "pdf/engine/TPdfEngine.h"
 #include "pdf/engine/TPdfEngineDocument.h"
 #include "pdf/engine/TPdfTextModel.h"

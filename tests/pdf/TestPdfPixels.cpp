@@ -1,7 +1,7 @@
 #include "pdf/TPdfDocument.h"
 #include "pdf/TPdfPageLayout.h"
 #include "pdf/TPdfRenderCacheMgr.h"
-#include "pdf/TPdfTestBook.h"
+#include "tests/pdf/TPdfTestBook.h"
 
 #include <QJsonArray>
 #include <QProcess>

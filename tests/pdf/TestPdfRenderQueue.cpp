@@ -1,4 +1,4 @@
-#include "pdf/TFakeBlockRenderer.h"
+#include "tests/pdf/TFakeBlockRenderer.h"
 #include "pdf/TPdfRenderCacheMgr.h"
 #include "pdf/TPdfRenderEngine.h"
 

@@ -1,4 +1,4 @@
-#include "TFakeClock.h"
+#include "tests/support/TFakeClock.h"
 
 #include "platform/TPeriodicTimer.h"
 

@@ -1,7 +1,7 @@
-#include "THttpTestConfig.h"
+#include "tests/support/THttpTestConfig.h"
 
-#include "TCommonApp.h"
-#include "TFakeServices.h"
+#include "app/TCommonApp.h"
+#include "tests/fakes/TFakeServices.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
-#include "TBubbleDialog.h"
-#include "TDialog.h"
-#include "TSignalBridgeManager.h"
-#include "TTextBrowser.h"
+#include "widgets/TBubbleDialog.h"
+#include "widgets/TDialog.h"
+#include "app/TSignalBridgeManager.h"
+#include "widgets/TTextBrowser.h"
 
 #include <QElapsedTimer>
 #include <QLabel>

@@ -1,7 +1,7 @@
-#include "TDialog.h"
-#include "TMessageDialog.h"
-#include "TMarkingTranslator.h"
-#include "TSignalBridgeManager.h"
+#include "widgets/TDialog.h"
+#include "widgets/TMessageDialog.h"
+#include "tests/widgets/TMarkingTranslator.h"
+#include "app/TSignalBridgeManager.h"
 #include "app/TAppFont.h"
 
 #include <QLabel>

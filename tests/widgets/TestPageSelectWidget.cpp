@@ -1,5 +1,5 @@
-#include "TMarkingTranslator.h"
-#include "TPageSelectWidget.h"
+#include "tests/widgets/TMarkingTranslator.h"
+#include "widgets/TPageSelectWidget.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

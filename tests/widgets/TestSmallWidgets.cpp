@@ -1,7 +1,7 @@
-#include "TClickableLabel.h"
-#include "THLineWidget.h"
-#include "TIconTextIconWidget.h"
-#include "TShadowWidget.h"
+#include "widgets/TClickableLabel.h"
+#include "widgets/THLineWidget.h"
+#include "widgets/TIconTextIconWidget.h"
+#include "widgets/TShadowWidget.h"
 
 #include <QApplication>
 #include <QLayout>

@@ -1,8 +1,8 @@
-#include "TContextMenuTranslator.h"
-#include "TMarkingTranslator.h"
-#include "TPlainTextEdit.h"
-#include "TTextBrowser.h"
-#include "TTextEdit.h"
+#include "widgets/TContextMenuTranslator.h"
+#include "tests/widgets/TMarkingTranslator.h"
+#include "widgets/TPlainTextEdit.h"
+#include "widgets/TTextBrowser.h"
+#include "widgets/TTextEdit.h"
 
 #include <QAction>
 #include <QApplication>

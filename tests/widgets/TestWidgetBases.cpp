@@ -1,5 +1,5 @@
-#include "TQssWidget.h"
-#include "TStackedChildWidget.h"
+#include "widgets/TQssWidget.h"
+#include "widgets/TStackedChildWidget.h"
 
 #include <QImage>
 #include <QSignalSpy>

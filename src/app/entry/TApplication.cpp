@@ -1,7 +1,7 @@
-#include "TApplication.h"
+#include "app/entry/TApplication.h"
 
-#include "TCommonApp.h"
-#include "TLogManager.h"
+#include "app/TCommonApp.h"
+#include "app/TLogManager.h"
 #include "app/TAppFont.h"
 #include "platform/Paths.h"
 #include "platform/TNamedEvent.h"

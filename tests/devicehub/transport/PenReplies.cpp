@@ -1,4 +1,4 @@
-#include "PenReplies.h"
+#include "tests/devicehub/transport/PenReplies.h"
 
 namespace penreplies {
 

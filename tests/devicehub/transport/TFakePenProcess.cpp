@@ -1,4 +1,4 @@
-#include "TFakePenProcess.h"
+#include "tests/devicehub/transport/TFakePenProcess.h"
 
 #include <chrono>
 #include <csignal>

@@ -1,4 +1,4 @@
-#include "TScriptedPen.h"
+#include "tests/devicehub/transport/TScriptedPen.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TFakeClock.h"
+#include "tests/support/TFakeClock.h"
 #include "devicehub/transport/SlpPacket.h"
 #include "devicehub/transport/TSlpLink.h"
 #include "devicehub/transport/TSlpReceiver.h"

@@ -1,9 +1,9 @@
 // The HID and serial-dongle transports against the pen stand-in: the device information through
 // command 06, start and stop of the poll, a pushed status frame with a code, the report chunking
 // of the HID test socket, and a pen that sends garbage, stops mid-packet or goes away.
-#include "PenReplies.h"
-#include "TFakePenProcess.h"
-#include "TScriptedPen.h"
+#include "tests/devicehub/transport/PenReplies.h"
+#include "tests/devicehub/transport/TFakePenProcess.h"
+#include "tests/devicehub/transport/TScriptedPen.h"
 #include "devicehub/transport/PacketDump.h"
 #include "devicehub/transport/TSlpReceiver.h"
 #include "devicehub/transport/TTransportRegistry.h"

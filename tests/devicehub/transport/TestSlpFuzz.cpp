@@ -1,7 +1,7 @@
 // A bounded random-input run of the packet decoder, the link and the device-information parser,
 // built with AddressSanitizer and UndefinedBehaviorSanitizer: random bytes, mutated valid packets
 // and random chunk splits must never read or write out of bounds, and the link must keep working.
-#include "TFakeClock.h"
+#include "tests/support/TFakeClock.h"
 #include "devicehub/transport/PacketDump.h"
 #include "devicehub/transport/SlpPacket.h"
 #include "devicehub/transport/TSlpLink.h"

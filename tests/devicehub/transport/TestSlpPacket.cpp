@@ -1,6 +1,6 @@
 // Byte tables of the packet link: what goes on the wire, what the receiver makes of a stream, and
 // how the answer to a transmission is judged.
-#include "TScriptedPen.h"
+#include "tests/devicehub/transport/TScriptedPen.h"
 #include "devicehub/transport/SlpPacket.h"
 #include "devicehub/transport/SlpVerdict.h"
 #include "devicehub/transport/TSlpReceiver.h"

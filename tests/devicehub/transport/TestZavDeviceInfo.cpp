@@ -1,6 +1,6 @@
 // The device-information block from the pen's reply: layout, cuts, comparisons, the audio
 // parameter list, and descriptors that point outside the reply.
-#include "PenReplies.h"
+#include "tests/devicehub/transport/PenReplies.h"
 #include "devicehub/transport/ZavDeviceInfo.h"
 
 #include <algorithm>
