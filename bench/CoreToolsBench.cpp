@@ -22,8 +22,7 @@
 #include <vector>
 
 namespace {
-struct TFigures
-{
+struct TFigures {
     std::vector<double> ours;
     std::vector<double> theirs;
 };
@@ -81,14 +80,14 @@ double OurDownload(const QString& url, const QString& path, quint64 offset, qint
 {
     TZAVDownload download;
     QEventLoop loop;
-    QObject::connect(
-        &download, &TZAVDownload::SigStateChanged, &loop, [&loop](int, EZAVDownloadStatus) { loop.quit(); });
+    QObject::connect(&download, &TZAVDownload::SigStateChanged, &loop,
+                     [&loop](int, EZAVDownloadStatus) { loop.quit(); });
     using TTaskProgress = void (TZAVDownload::*)(int, qint64, qint64);
     QObject::connect(&download, static_cast<TTaskProgress>(&TZAVDownload::SigProgressChanged), &loop,
-        [&download, pauseAt](int id, qint64 received, qint64) {
-            if (pauseAt > 0 && received >= pauseAt)
-                download.PauseTask(id);
-        });
+                     [&download, pauseAt](int id, qint64 received, qint64) {
+                         if (pauseAt > 0 && received >= pauseAt)
+                             download.PauseTask(id);
+                     });
     QElapsedTimer timer;
     timer.start();
     download.StartTask(download.CreateTask(url, path, QString(), offset));
@@ -108,20 +107,21 @@ bool StartNginx(QProcess& nginx, const QString& folder, quint16 port)
     QFile config(folder + QStringLiteral("/nginx.conf"));
     if (!QFile::exists(QStringLiteral("/usr/sbin/nginx")) || !config.open(QIODevice::WriteOnly))
         return false;
-    const QString text
-        = QStringLiteral("%1daemon off;\nworker_processes auto;\npid %2/nginx.pid;\nerror_log %2/error.log;\n"
-                         "events { worker_connections 1024; }\nhttp {\n access_log off;\n sendfile on;\n"
-                         " client_body_temp_path %2/body;\n proxy_temp_path %2/proxy;\n"
-                         " fastcgi_temp_path %2/fastcgi;\n server { listen 127.0.0.1:%3; root %2; }\n}\n")
-              .arg(qEnvironmentVariable("USER") == QLatin1String("root") || QDir::homePath() == QLatin1String("/root")
-                      ? QStringLiteral("user root;\n")
-                      : QString(),
-                  folder)
-              .arg(port);
+    const QString text = QStringLiteral(
+                             "%1daemon off;\nworker_processes auto;\npid %2/nginx.pid;\nerror_log %2/error.log;\n"
+                             "events { worker_connections 1024; }\nhttp {\n access_log off;\n sendfile on;\n"
+                             " client_body_temp_path %2/body;\n proxy_temp_path %2/proxy;\n"
+                             " fastcgi_temp_path %2/fastcgi;\n server { listen 127.0.0.1:%3; root %2; }\n}\n")
+                             .arg(qEnvironmentVariable("USER") == QLatin1String("root")
+                                          || QDir::homePath() == QLatin1String("/root")
+                                      ? QStringLiteral("user root;\n")
+                                      : QString(),
+                                  folder)
+                             .arg(port);
     config.write(text.toUtf8());
     config.close();
-    nginx.start(
-        QStringLiteral("/usr/sbin/nginx"), { QStringLiteral("-p"), folder, QStringLiteral("-c"), config.fileName() });
+    nginx.start(QStringLiteral("/usr/sbin/nginx"),
+                {QStringLiteral("-p"), folder, QStringLiteral("-c"), config.fileName()});
     for (int i = 0; i < 500 && nginx.state() != QProcess::NotRunning; ++i) {
         QTcpSocket socket;
         socket.connectToHost(QHostAddress::LocalHost, port);
@@ -138,9 +138,9 @@ TFigures BenchMd5(const QString& source, int rounds)
         // Alternate which side goes first, so a change of load falls on both alike.
         if (round % 2 == 0) {
             md5.ours.push_back(OurMd5(source));
-            md5.theirs.push_back(Timed(QStringLiteral("md5sum"), { source }));
+            md5.theirs.push_back(Timed(QStringLiteral("md5sum"), {source}));
         } else {
-            md5.theirs.push_back(Timed(QStringLiteral("md5sum"), { source }));
+            md5.theirs.push_back(Timed(QStringLiteral("md5sum"), {source}));
             md5.ours.push_back(OurMd5(source));
         }
     }
@@ -156,7 +156,7 @@ void DownloadRound(const QString& url, const QString& folder, qint64 size, TFigu
     QFile::remove(ours + QStringLiteral(".resume"));
     QFile::remove(theirs);
     fresh.ours.push_back(OurDownload(url, ours, 0));
-    fresh.theirs.push_back(Timed(QStringLiteral("curl"), { QStringLiteral("-s"), QStringLiteral("-o"), theirs, url }));
+    fresh.theirs.push_back(Timed(QStringLiteral("curl"), {QStringLiteral("-s"), QStringLiteral("-o"), theirs, url}));
     // A half file with its resume record, made by our own paused download.
     QFile::remove(ours);
     OurDownload(url, ours, 0, size / 2);
@@ -165,10 +165,9 @@ void DownloadRound(const QString& url, const QString& folder, qint64 size, TFigu
     QFile::copy(ours, theirs);
     const double share = double(size) / double(size - half);
     resumed.ours.push_back(OurDownload(url, ours, static_cast<quint64>(half)) * share);
-    resumed.theirs.push_back(
-        Timed(QStringLiteral("curl"),
-            { QStringLiteral("-s"), QStringLiteral("-C"), QStringLiteral("-"), QStringLiteral("-o"), theirs, url })
-        * share);
+    resumed.theirs.push_back(Timed(QStringLiteral("curl"), {QStringLiteral("-s"), QStringLiteral("-C"),
+                                                            QStringLiteral("-"), QStringLiteral("-o"), theirs, url})
+                             * share);
 }
 } // namespace
 
@@ -203,8 +202,8 @@ int main(int argc, char* argv[])
         DownloadRound(QStringLiteral("http://127.0.0.1:%1/item.bin").arg(port), dir.path(), size, fresh, resumed);
     Print("download fresh", fresh, size);
     Print("download resumed", resumed, size);
-    std::printf(
-        "files complete: %s\n", QFileInfo(dir.filePath(QStringLiteral("ours.bin"))).size() == size ? "yes" : "no");
+    std::printf("files complete: %s\n",
+                QFileInfo(dir.filePath(QStringLiteral("ours.bin"))).size() == size ? "yes" : "no");
     nginx.terminate();
     nginx.waitForFinished();
     return 0;

@@ -34,8 +34,7 @@ double MsSince(Clock::time_point start)
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-struct TPreadSource
-{
+struct TPreadSource {
     platform::TFileHandle file;
     unsigned long bytes = 0;
 
@@ -51,13 +50,13 @@ struct TPreadSource
 int ReadOnce(const std::string& mode, const std::string& path)
 {
     TPreadSource source;
-    ZavFileAccess access { 0, &TPreadSource::GetBlock, &source };
+    ZavFileAccess access{0, &TPreadSource::GetBlock, &source};
     if (mode == "block") {
         if (!source.file.Open(path, platform::EOpenMode::ReadRegular))
             return 1;
         access.fileLength = static_cast<unsigned long>(source.file.Size());
     }
-    ZavReaderParam param { 0, mode == "block" ? &access : nullptr };
+    ZavReaderParam param{0, mode == "block" ? &access : nullptr};
     Clock::time_point t = Clock::now();
     ZavDataReader* reader = OpenZAVDataReader(path.c_str(), &param);
     const double open = MsSince(t);
@@ -78,8 +77,8 @@ int ReadOnce(const std::string& mode, const std::string& path)
     t = Clock::now();
     CloseZAVDataReader(reader);
     const double closeMs = MsSince(t);
-    std::printf(
-        "%.3f %.3f %.3f %.3f %.3f %lu %d %d\n", open, sizeMs, versionMs, copyMs, closeMs, source.bytes, size, version);
+    std::printf("%.3f %.3f %.3f %.3f %.3f %lu %d %d\n", open, sizeMs, versionMs, copyMs, closeMs, source.bytes, size,
+                version);
     return size > 0 && copied == 1 ? 0 : 1;
 }
 
@@ -87,7 +86,7 @@ int ReadOnce(const std::string& mode, const std::string& path)
 // ms, -1 when it failed. qpdf's tool ends with 3 when it only warned (a rebuilt xref table).
 double RunTimed(const std::vector<std::string>& args, std::string* output, bool warningsAreFine = false)
 {
-    int out[2] = { -1, -1 };
+    int out[2] = {-1, -1};
     if (output && pipe(out) != 0)
         return -1;
     posix_spawn_file_actions_t actions;
@@ -134,8 +133,7 @@ int DataObject(const std::string& path)
     return isli.getKey("/ZAVHotAreaData").getObjGen().getObj();
 }
 
-struct TSeries
-{
+struct TSeries {
     std::vector<double> wall;
     std::vector<std::vector<double>> phases = std::vector<std::vector<double>>(5);
     unsigned long bytes = 0;
@@ -153,7 +151,7 @@ double Median(std::vector<double> values)
 void Record(TSeries& series, double wall, const std::string& output)
 {
     series.wall.push_back(wall);
-    double p[5] = { 0, 0, 0, 0, 0 };
+    double p[5] = {0, 0, 0, 0, 0};
     unsigned long bytes = 0;
     if (std::sscanf(output.c_str(), "%lf %lf %lf %lf %lf %lu", &p[0], &p[1], &p[2], &p[3], &p[4], &bytes) == 6) {
         for (int i = 0; i < 5; ++i)
@@ -166,15 +164,15 @@ void Print(const std::string& book, const std::map<std::string, TSeries>& result
 {
     std::printf("\n%s (%ld bytes, data stream object %d)\n", book.c_str(), fileSize, object);
     std::printf("  %-22s %9s %9s %9s   %s\n", "contestant", "median", "min", "max",
-        "phases open/size/version/copy/close (median ms)");
+                "phases open/size/version/copy/close (median ms)");
     for (const auto& [name, s] : results) {
         if (s.wall.empty())
             continue;
         std::printf("  %-22s %7.2fms %7.2fms %7.2fms", name.c_str(), Median(s.wall),
-            *std::min_element(s.wall.begin(), s.wall.end()), *std::max_element(s.wall.begin(), s.wall.end()));
+                    *std::min_element(s.wall.begin(), s.wall.end()), *std::max_element(s.wall.begin(), s.wall.end()));
         if (!s.phases[0].empty()) {
             std::printf("   %.2f/%.2f/%.2f/%.2f/%.2f", Median(s.phases[0]), Median(s.phases[1]), Median(s.phases[2]),
-                Median(s.phases[3]), Median(s.phases[4]));
+                        Median(s.phases[3]), Median(s.phases[4]));
             if (s.bytes)
                 std::printf("  getBlock %lu bytes", s.bytes);
         }
@@ -188,7 +186,7 @@ std::string MakeBooks()
     if (!mkdtemp(folder))
         return std::string();
     const std::string script = std::string(TAVELO_SOURCE_PATH) + "/tests/fixtures/make_hotarea_pdf.py";
-    if (RunTimed({ TAVELO_PYTHON3_PATH, script, "--bench-set", folder }, nullptr) < 0)
+    if (RunTimed({TAVELO_PYTHON3_PATH, script, "--bench-set", folder}, nullptr) < 0)
         return std::string();
     return folder;
 }
@@ -214,10 +212,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "the benchmark books could not be made\n");
         return 1;
     }
-    char self[4096] = { 0 };
+    char self[4096] = {0};
     if (readlink("/proc/self/exe", self, sizeof(self) - 1) <= 0)
         return 1;
-    const std::vector<std::string> books = { "bench.pdf", "bench_objstream.pdf", "bench_brokenxref.pdf" };
+    const std::vector<std::string> books = {"bench.pdf", "bench_objstream.pdf", "bench_brokenxref.pdf"};
     std::map<std::string, std::map<std::string, TSeries>> results;
     std::map<std::string, int> objects;
     for (const std::string& book : books)
@@ -225,15 +223,15 @@ int main(int argc, char** argv)
     for (int round = 0; round < rounds; ++round) {
         for (const std::string& book : books) {
             const std::string path = folder + "/" + book;
-            for (const char* mode : { "path", "block" }) {
+            for (const char* mode : {"path", "block"}) {
                 std::string output;
-                const double ms = RunTimed({ self, "--read-once", mode, path }, &output);
+                const double ms = RunTimed({self, "--read-once", mode, path}, &output);
                 if (ms >= 0)
                     Record(results[book][std::string("libpdflinks ") + mode], ms, output);
             }
-            const double ms
-                = RunTimed({ "qpdf", "--show-object=" + std::to_string(objects[book]), "--filtered-stream-data", path },
-                    nullptr, true);
+            const double ms = RunTimed(
+                {"qpdf", "--show-object=" + std::to_string(objects[book]), "--filtered-stream-data", path}, nullptr,
+                true);
             if (ms >= 0)
                 results[book]["qpdf --show-object"].wall.push_back(ms);
         }

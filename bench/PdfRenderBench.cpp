@@ -56,35 +56,36 @@ bool MakeBook(const QString& path, int pages)
             for (int l = 0; l < 45; ++l)
                 lines
                     << QStringLiteral("Line %1 of page %2: the quick brown fox jumps over the lazy dog").arg(l).arg(i);
-            page[QStringLiteral("text")]
-                = QJsonArray { QJsonObject { { QStringLiteral("x"), 40 }, { QStringLiteral("y"), 750 },
-                    { QStringLiteral("size"), 11 }, { QStringLiteral("text"), lines.join(QLatin1Char('\n')) } } };
+            page[QStringLiteral("text")] = QJsonArray{
+                QJsonObject{{QStringLiteral("x"), 40},
+                            {QStringLiteral("y"), 750},
+                            {QStringLiteral("size"), 11},
+                            {QStringLiteral("text"), lines.join(QLatin1Char('\n'))}}};
         } else if (i % 3 == 1) {
-            page[QStringLiteral("images")] = QJsonArray { QJsonObject { { QStringLiteral("x"), 20 },
-                { QStringLiteral("y"), 20 }, { QStringLiteral("w"), 570 }, { QStringLiteral("h"), 750 },
-                { QStringLiteral("pixels"), QJsonArray { 2000, 2000 } } } };
+            page[QStringLiteral("images")] = QJsonArray{
+                QJsonObject{{QStringLiteral("x"), 20},
+                            {QStringLiteral("y"), 20},
+                            {QStringLiteral("w"), 570},
+                            {QStringLiteral("h"), 750},
+                            {QStringLiteral("pixels"), QJsonArray{2000, 2000}}}};
         } else {
             page[QStringLiteral("paths")] = 20000;
         }
         page[QStringLiteral("mark")] = true;
         list.append(page);
     }
-    const QByteArray description = QJsonDocument(QJsonObject { { QStringLiteral("pages"), list } }).toJson();
+    const QByteArray description = QJsonDocument(QJsonObject{{QStringLiteral("pages"), list}}).toJson();
     QProcess p;
-    p.start(QStringLiteral("/usr/bin/python3"),
-        { QStringLiteral(TAVELO_SOURCE_PATH "/tests/fixtures/make_pdf.py"), path, QStringLiteral("--description-json"),
-            QString::fromUtf8(description) });
+    p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(TAVELO_SOURCE_PATH "/tests/fixtures/make_pdf.py"), path,
+                                                 QStringLiteral("--description-json"), QString::fromUtf8(description)});
     return p.waitForFinished(600000) && p.exitCode() == 0;
 }
 
-struct TBook
-{
+struct TBook {
     TPdfRenderCacheMgr cache;
     TLocalFile file;
     TPdfDocument document;
-    explicit TBook(const QString& path)
-        : file(path)
-        , document(path, &cache, &file)
+    explicit TBook(const QString& path) : file(path), document(path, &cache, &file)
     {
         document.Load();
         document.BuildPages();
@@ -98,7 +99,7 @@ double RenderPages(const QString& path, int pages, double zoom)
     if (!book.document.IsReady())
         return -1;
     TPdfPageLayout* layout = book.document.Layout();
-    layout->SetZoomParam(TPdfZoomParam { zoom, 0 });
+    layout->SetZoomParam(TPdfZoomParam{zoom, 0});
     QSignalSpy finished(&book.cache, &TPdfRenderCacheMgr::sigBlockRenderFinished);
     QElapsedTimer timer;
     timer.start();
@@ -126,8 +127,8 @@ double MutoolPages(const QString& path, int pages, int dpi)
 {
     QProcess p;
     p.start(QStringLiteral("mutool"),
-        { QStringLiteral("draw"), QStringLiteral("-q"), QStringLiteral("-r"), QString::number(dpi),
-            QStringLiteral("-s"), QStringLiteral("t"), path, QStringLiteral("1-%1").arg(pages) });
+            {QStringLiteral("draw"), QStringLiteral("-q"), QStringLiteral("-r"), QString::number(dpi),
+             QStringLiteral("-s"), QStringLiteral("t"), path, QStringLiteral("1-%1").arg(pages)});
     if (!p.waitForFinished(600000) || p.exitCode() != 0)
         return -1;
     const QString out = QString::fromUtf8(p.readAllStandardError() + p.readAllStandardOutput());
@@ -135,8 +136,7 @@ double MutoolPages(const QString& path, int pages, int dpi)
     return m.hasMatch() ? m.captured(1).toDouble() : -1;
 }
 
-struct TScroll
-{
+struct TScroll {
     double coldMs = 0;
     std::vector<double> warmFrames;
 };
@@ -151,7 +151,7 @@ TScroll Scroll(const QString& path, double zoom)
         return result;
     book.document.Resize(QSize(kViewWidth, kViewHeight));
     TPdfPageLayout* layout = book.document.Layout();
-    layout->SetZoomParam(TPdfZoomParam { zoom, 0 });
+    layout->SetZoomParam(TPdfZoomParam{zoom, 0});
     const int pages = std::min(kScrollPages, book.document.PageCount());
     const int bottom = int(layout->PageTop(pages - 1) + layout->PageHeight(pages - 1)) - kViewHeight;
     QSignalSpy finished(&book.cache, &TPdfRenderCacheMgr::sigBlockRenderFinished);
@@ -189,13 +189,13 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     QCommandLineParser parser;
-    parser.addOption({ QStringLiteral("pdf"), QStringLiteral("Book to render."), QStringLiteral("FILE") });
-    parser.addOption({ QStringLiteral("pages"), QStringLiteral("Pages of the generated book."), QStringLiteral("N"),
-        QStringLiteral("40") });
+    parser.addOption({QStringLiteral("pdf"), QStringLiteral("Book to render."), QStringLiteral("FILE")});
+    parser.addOption({QStringLiteral("pages"), QStringLiteral("Pages of the generated book."), QStringLiteral("N"),
+                      QStringLiteral("40")});
     parser.addOption(
-        { QStringLiteral("rounds"), QStringLiteral("Interleaved rounds."), QStringLiteral("R"), QStringLiteral("3") });
+        {QStringLiteral("rounds"), QStringLiteral("Interleaved rounds."), QStringLiteral("R"), QStringLiteral("3")});
     parser.addOption(
-        { QStringLiteral("dpi"), QStringLiteral("Resolution."), QStringLiteral("D"), QStringLiteral("150") });
+        {QStringLiteral("dpi"), QStringLiteral("Resolution."), QStringLiteral("D"), QStringLiteral("150")});
     parser.process(app);
     QTemporaryDir dir;
     QString path = parser.value(QStringLiteral("pdf"));
@@ -226,14 +226,14 @@ int main(int argc, char** argv)
     }
     const double ourMedian = Median(ours), mutoolMedian = Median(theirs);
     std::printf("render, %d pages at %d dpi: worker %.0f ms, mutool %.0f ms, ratio %.3f (goal <= 1.1)\n", pages, dpi,
-        ourMedian, mutoolMedian, mutoolMedian > 0 ? ourMedian / mutoolMedian : 0.0);
+                ourMedian, mutoolMedian, mutoolMedian > 0 ? ourMedian / mutoolMedian : 0.0);
     const TScroll scroll = Scroll(path, zoom);
     const int scrollPages = std::min(kScrollPages, pages);
     const double renderRate = ourMedian > 0 ? pages * 1000.0 / ourMedian : 0;
     const double coldRate = scroll.coldMs > 0 ? scrollPages * 1000.0 / scroll.coldMs : 0;
     std::printf("scroll cold, %d pages in %d-px steps: %.2f pages/s, %.0f %% of the render rate %.2f (goal >= 90 %%)\n",
-        scrollPages, kScrollStep, coldRate, renderRate > 0 ? 100 * coldRate / renderRate : 0.0, renderRate);
+                scrollPages, kScrollStep, coldRate, renderRate > 0 ? 100 * coldRate / renderRate : 0.0, renderRate);
     std::printf("scroll warm, %zu frames: median %.2f ms, 95th percentile %.2f ms (goal median <= 4 ms)\n",
-        scroll.warmFrames.size(), Median(scroll.warmFrames), Percentile(scroll.warmFrames, 0.95));
+                scroll.warmFrames.size(), Median(scroll.warmFrames), Percentile(scroll.warmFrames, 0.95));
     return 0;
 }

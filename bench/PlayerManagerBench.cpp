@@ -34,8 +34,8 @@ bool Generate(const QString& script, const QString& out, const QJsonObject& desc
         return false;
     file.close();
     QProcess process;
-    process.start(QStringLiteral("/usr/bin/python3"),
-                  {QStringLiteral(TAVELO_SOURCE_PATH "/tests/fixtures/") + script, out, QStringLiteral("--description"), spec});
+    process.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(TAVELO_SOURCE_PATH "/tests/fixtures/") + script,
+                                                       out, QStringLiteral("--description"), spec});
     return process.waitForFinished(600000) && process.exitCode() == 0;
 }
 
@@ -49,13 +49,17 @@ QJsonObject ZavOf(int codes)
         ++suffix;
         if (suffix % 100 == 0)
             continue;
-        media.append(QJsonObject{{QStringLiteral("suffix"), suffix},
-                                 {QStringLiteral("data"), QJsonObject{{QStringLiteral("size"), 32}, {QStringLiteral("seed"), suffix}}}});
+        media.append(QJsonObject{
+            {QStringLiteral("suffix"), suffix},
+            {QStringLiteral("data"), QJsonObject{{QStringLiteral("size"), 32}, {QStringLiteral("seed"), suffix}}}});
         ++made;
     }
-    return QJsonObject{{QStringLiteral("prefix"), double(kZavPrefix)}, {QStringLiteral("service_code"), QStringLiteral("000000")},
-                       {QStringLiteral("suffix_length"), 5}, {QStringLiteral("index_item_type"), 1},
-                       {QStringLiteral("suffix_min"), 1}, {QStringLiteral("suffix_max"), suffix},
+    return QJsonObject{{QStringLiteral("prefix"), double(kZavPrefix)},
+                       {QStringLiteral("service_code"), QStringLiteral("000000")},
+                       {QStringLiteral("suffix_length"), 5},
+                       {QStringLiteral("index_item_type"), 1},
+                       {QStringLiteral("suffix_min"), 1},
+                       {QStringLiteral("suffix_max"), suffix},
                        {QStringLiteral("guid"), QStringLiteral("d2d3d4d5d6d7d8d9dadbdcdddedfe0e1")},
                        {QStringLiteral("media"), media}};
 }
@@ -65,33 +69,38 @@ QJsonObject ZozuOf(int codes)
 {
     QJsonArray resources;
     for (int i = 0; i < 100; ++i)
-        resources.append(QJsonObject{{QStringLiteral("UUID"), QStringLiteral("r%1").arg(i)},
-                                     {QStringLiteral("Description"), QStringLiteral("d")},
-                                     {QStringLiteral("type"), QStringLiteral("audio")},
-                                     {QStringLiteral("Format"), QStringLiteral("mp3")},
-                                     {QStringLiteral("Path"), QStringLiteral("audio/r%1.mp3").arg(i)},
-                                     {QStringLiteral("data"), QJsonObject{{QStringLiteral("size"), 32}, {QStringLiteral("seed"), i}}}});
+        resources.append(QJsonObject{
+            {QStringLiteral("UUID"), QStringLiteral("r%1").arg(i)},
+            {QStringLiteral("Description"), QStringLiteral("d")},
+            {QStringLiteral("type"), QStringLiteral("audio")},
+            {QStringLiteral("Format"), QStringLiteral("mp3")},
+            {QStringLiteral("Path"), QStringLiteral("audio/r%1.mp3").arg(i)},
+            {QStringLiteral("data"), QJsonObject{{QStringLiteral("size"), 32}, {QStringLiteral("seed"), i}}}});
     QJsonArray links;
     int suffix = 0;
     for (int made = 0; made < codes;) {
         ++suffix;
         if (suffix % 100 == 0)
             continue;
-        links.append(QJsonObject{{QStringLiteral("type"), QStringLiteral("Normal")},
-                                 {QStringLiteral("code"), QStringLiteral("%1%2").arg(kZozuPrefix).arg(suffix, 5, 10, QLatin1Char('0'))},
-                                 {QStringLiteral("refs"), QJsonArray{QStringLiteral("r%1").arg(made % 100)}}});
+        links.append(QJsonObject{
+            {QStringLiteral("type"), QStringLiteral("Normal")},
+            {QStringLiteral("code"), QStringLiteral("%1%2").arg(kZozuPrefix).arg(suffix, 5, 10, QLatin1Char('0'))},
+            {QStringLiteral("refs"), QJsonArray{QStringLiteral("r%1").arg(made % 100)}}});
         ++made;
     }
-    return QJsonObject{{QStringLiteral("info"), QJsonObject{{QStringLiteral("PrefixCode"), QString::number(kZozuPrefix)},
-                                                            {QStringLiteral("UUID"), QStringLiteral("zozu-bench")}}},
-                       {QStringLiteral("isli"), QJsonObject{{QStringLiteral("ServiceCode"), QStringLiteral("0")},
-                                                            {QStringLiteral("SuffixCodeLength"), QStringLiteral("5")},
-                                                            {QStringLiteral("ranges"), QJsonArray{QJsonArray{QStringLiteral("222223333300000"), QStringLiteral("222223333399999")}}}}},
-                       {QStringLiteral("links"), links}, {QStringLiteral("resources"), resources}};
+    return QJsonObject{
+        {QStringLiteral("info"), QJsonObject{{QStringLiteral("PrefixCode"), QString::number(kZozuPrefix)},
+                                             {QStringLiteral("UUID"), QStringLiteral("zozu-bench")}}},
+        {QStringLiteral("isli"),
+         QJsonObject{{QStringLiteral("ServiceCode"), QStringLiteral("0")},
+                     {QStringLiteral("SuffixCodeLength"), QStringLiteral("5")},
+                     {QStringLiteral("ranges"),
+                      QJsonArray{QJsonArray{QStringLiteral("222223333300000"), QStringLiteral("222223333399999")}}}}},
+        {QStringLiteral("links"), links},
+        {QStringLiteral("resources"), resources}};
 }
 
-struct TResult
-{
+struct TResult {
     double cold = 0;
     double median = 0;
     double p95 = 0;
@@ -117,10 +126,13 @@ TResult Measure(const QString& container, quint64 prefix, int codes, int samples
     settings.pauseMs = 0;
     settings.finishWaitMs = 0;
     auto manager = std::make_unique<TPlayerManager>(std::move(settings));
-    QObject::connect(manager.get(), &TPlayerManager::PlayStatusChanged, manager.get(), [&manager](EPlayStatus status) {
-        if (status == PlayListSent)
-            emit manager->SigWidgetChanged();
-    }, Qt::DirectConnection);
+    QObject::connect(
+        manager.get(), &TPlayerManager::PlayStatusChanged, manager.get(),
+        [&manager](EPlayStatus status) {
+            if (status == PlayListSent)
+                emit manager->SigWidgetChanged();
+        },
+        Qt::DirectConnection);
     QSignalSpy lists(manager.get(), &TPlayerManager::SigPlayListUrl);
     QSignalSpy statuses(manager.get(), &TPlayerManager::PlayStatusChanged);
     QRandomGenerator random(11);
@@ -134,7 +146,8 @@ TResult Measure(const QString& container, quint64 prefix, int codes, int samples
         const int statusesBefore = statuses.size();
         QElapsedTimer timer;
         timer.start();
-        QMetaObject::invokeMethod(manager.get(), "SigPlayZavCode", Q_ARG(TZavCode, TZavCode(0, prefix, quint32(suffix))));
+        QMetaObject::invokeMethod(manager.get(), "SigPlayZavCode",
+                                  Q_ARG(TZavCode, TZavCode(0, prefix, quint32(suffix))));
         while (lists.size() == before && timer.elapsed() < 10000) {
             if (statuses.size() > statusesBefore && statuses.last().first().value<EPlayStatus>() != PlayListSent)
                 break;
@@ -191,7 +204,8 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "generating the %d-code containers failed\n", codes);
             return 1;
         }
-        for (const auto& [path, prefix, kind] : {std::make_tuple(zav, kZavPrefix, "zav"), std::make_tuple(zozu, kZozuPrefix, "zozu")}) {
+        for (const auto& [path, prefix, kind] :
+             {std::make_tuple(zav, kZavPrefix, "zav"), std::make_tuple(zozu, kZozuPrefix, "zozu")}) {
             const TResult r = Measure(path, prefix, codes, samples, &library);
             std::printf("%-6s %8d %10.2f %10.2f %10.2f %7d\n", kind, codes, r.cold, r.median, r.p95, r.failed);
             std::fflush(stdout);

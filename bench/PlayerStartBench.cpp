@@ -7,13 +7,13 @@
 // size given and with size 0 (the size asked for first). Prints the median of each row.
 //
 // usage: player_start_bench [--runs N] (default 20)
-#include "tests/fakes/TFakeServices.h"
 #include "libplayer/TDownloadManager.h"
 #include "libplayer/TLocalFileIO.h"
 #include "libplayer/TMediaPlayer.h"
 #include "libplayer/TNetworkFileIO.h"
 #include "libplayer/av/AVPlayer.h"
 #include "libplayer/av/VideoRenderer.h"
+#include "tests/fakes/TFakeServices.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -5,8 +5,8 @@
 #include "app/TCommonApp.h"
 #include "app/TInstanceHolder.h"
 #include "app/TSslSettings.h"
-#include "platform/qt/Screen.h"
 #include "platform/SystemInfo.h"
+#include "platform/qt/Screen.h"
 #include "platform/qt/UserSettings.h"
 
 #include <QCoreApplication>
@@ -42,9 +42,7 @@ void TAppMonitor::Shutdown()
     g_instance.Reset();
 }
 
-TAppMonitor::TAppMonitor()
-    : m_manager(new QNetworkAccessManager(this))
-    , m_clientVersion(QLatin1String(kClientVersion))
+TAppMonitor::TAppMonitor() : m_manager(new QNetworkAccessManager(this)), m_clientVersion(QLatin1String(kClientVersion))
 {
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, &TAppMonitor::OnTimeout);
@@ -60,8 +58,8 @@ bool TAppMonitor::UpLoadStartupTime()
     body.insert(QStringLiteral("clientId"), GetClientUUID());
     body.insert(QStringLiteral("systemInfo"), GetSystemInfo());
     Report("TAppMonitor::UpLoadStartupTime",
-        TCommonApp::Instance()->GetMonServer() + QStringLiteral("/openapi/v1/client/startTime"), body,
-        &TAppMonitor::OnUpLoadStartupTimeFinished, &TAppMonitor::OnUpLoadStartupTimeError);
+           TCommonApp::Instance()->GetMonServer() + QStringLiteral("/openapi/v1/client/startTime"), body,
+           &TAppMonitor::OnUpLoadStartupTimeFinished, &TAppMonitor::OnUpLoadStartupTimeError);
     return true;
 }
 
@@ -77,14 +75,14 @@ bool TAppMonitor::UpLoadShutdownTime(int shutdownCode)
     body.insert(QStringLiteral("shutdownCode"), QString::number(shutdownCode));
     body.insert(QStringLiteral("shutdownReason"), shutdownCode == 1 ? QStringLiteral("crash") : QString());
     Report("TAppMonitor::UpLoadShutdownTime",
-        TCommonApp::Instance()->GetMonServer() + QStringLiteral("/openapi/v1/client/shutdownTime"), body,
-        &TAppMonitor::OnUpLoadShutdownTimeFinished, &TAppMonitor::OnUpLoadShutdownTimeError);
+           TCommonApp::Instance()->GetMonServer() + QStringLiteral("/openapi/v1/client/shutdownTime"), body,
+           &TAppMonitor::OnUpLoadShutdownTimeFinished, &TAppMonitor::OnUpLoadShutdownTimeError);
     return true;
 }
 
 // A report started while another waits (from inside that wait) is sent without waiting.
-void TAppMonitor::Report(
-    const char* name, const QString& url, const QJsonObject& body, TFinishedSlot finished, TErrorSlot error)
+void TAppMonitor::Report(const char* name, const QString& url, const QJsonObject& body, TFinishedSlot finished,
+                         TErrorSlot error)
 {
     const bool nested = m_loop && m_loop->isRunning();
     qDebug() << name << url;

@@ -43,8 +43,8 @@ private:
     using TErrorSlot = void (TAppMonitor::*)(QNetworkReply::NetworkError);
 
     TAppMonitor();
-    void Report(
-        const char* name, const QString& url, const QJsonObject& body, TFinishedSlot finished, TErrorSlot error);
+    void Report(const char* name, const QString& url, const QJsonObject& body, TFinishedSlot finished,
+                TErrorSlot error);
     QNetworkReply* CurrentReply() const;
     void ReplyFinished(const char* slotName);
     void ReplyFailed(const char* slotName, QNetworkReply::NetworkError err);

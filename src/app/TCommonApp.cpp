@@ -69,8 +69,14 @@ QString TCommonApp::GetAppDir() const
     return QString::fromStdString(platform::ProgramDir());
 }
 
-QString TCommonApp::GetResourcesDir() const { return GetAppSubDir(QStringLiteral("resources")); }
-QString TCommonApp::GetTranslationsDir() const { return GetAppSubDir(QStringLiteral("translations")); }
+QString TCommonApp::GetResourcesDir() const
+{
+    return GetAppSubDir(QStringLiteral("resources"));
+}
+QString TCommonApp::GetTranslationsDir() const
+{
+    return GetAppSubDir(QStringLiteral("translations"));
+}
 
 QString TCommonApp::GetAppSubDir(const QString& name) const
 {
@@ -90,7 +96,10 @@ QString TCommonApp::GetAppDataDir() const
     return MakeDir(root) ? root : QString();
 }
 
-QString TCommonApp::GetAppDataSubDir(const QString& name) const { return DataSubDir(name); }
+QString TCommonApp::GetAppDataSubDir(const QString& name) const
+{
+    return DataSubDir(name);
+}
 
 QString TCommonApp::DataSubDir(const QString& name) const
 {
@@ -101,15 +110,42 @@ QString TCommonApp::DataSubDir(const QString& name) const
     return MakeDir(path) ? path : QString();
 }
 
-QString TCommonApp::GetConfigDir() const { return DataSubDir(QStringLiteral("Config")); }
-QString TCommonApp::GetCrashDir() const { return DataSubDir(QStringLiteral("Crash")); }
-QString TCommonApp::GetDBDir() const { return DataSubDir(QStringLiteral("DB")); }
-QString TCommonApp::GetDeviceDir() const { return DataSubDir(QStringLiteral("Device")); }
-QString TCommonApp::GetDefaultDownloadDir() const { return DataSubDir(QStringLiteral("Download")); }
-QString TCommonApp::GetLogDir() const { return DataSubDir(QStringLiteral("Log")); }
-QString TCommonApp::GetTempDir() const { return DataSubDir(QStringLiteral("Temp")); }
-QString TCommonApp::GetThumbnailDir() const { return DataSubDir(QStringLiteral("Thumbnail")); }
-QString TCommonApp::GetUsersDir() const { return DataSubDir(QStringLiteral("Users")); }
+QString TCommonApp::GetConfigDir() const
+{
+    return DataSubDir(QStringLiteral("Config"));
+}
+QString TCommonApp::GetCrashDir() const
+{
+    return DataSubDir(QStringLiteral("Crash"));
+}
+QString TCommonApp::GetDBDir() const
+{
+    return DataSubDir(QStringLiteral("DB"));
+}
+QString TCommonApp::GetDeviceDir() const
+{
+    return DataSubDir(QStringLiteral("Device"));
+}
+QString TCommonApp::GetDefaultDownloadDir() const
+{
+    return DataSubDir(QStringLiteral("Download"));
+}
+QString TCommonApp::GetLogDir() const
+{
+    return DataSubDir(QStringLiteral("Log"));
+}
+QString TCommonApp::GetTempDir() const
+{
+    return DataSubDir(QStringLiteral("Temp"));
+}
+QString TCommonApp::GetThumbnailDir() const
+{
+    return DataSubDir(QStringLiteral("Thumbnail"));
+}
+QString TCommonApp::GetUsersDir() const
+{
+    return DataSubDir(QStringLiteral("Users"));
+}
 
 QString TCommonApp::GetOldAppDataDir() const
 {
@@ -127,7 +163,8 @@ QString TCommonApp::GetUserDir() const
     if (users.isEmpty() || user.isEmpty())
         return users;
     if (!IsPlainName(user)) {
-        qWarning() << "TCommonApp::GetUserDir" << "refused user name" << user;
+        qWarning() << "TCommonApp::GetUserDir"
+                   << "refused user name" << user;
         return QString();
     }
     const QString path = users + kSeparator + user;
@@ -167,10 +204,22 @@ QString TCommonApp::GetConfigFile(const QString& name) const
     return QFileInfo::exists(path) ? path : QString();
 }
 
-QString TCommonApp::GetAppIniFile() const { return GetConfigFile(QStringLiteral("app.ini")); }
-QString TCommonApp::GetServerIniFile() const { return GetConfigFile(QStringLiteral("server.ini")); }
-QString TCommonApp::GetHotAreaIniFile() const { return GetConfigFile(QStringLiteral("hotarea.ini")); }
-QString TCommonApp::GetInstanceIniFile() const { return GetConfigFile(QStringLiteral("instance.ini")); }
+QString TCommonApp::GetAppIniFile() const
+{
+    return GetConfigFile(QStringLiteral("app.ini"));
+}
+QString TCommonApp::GetServerIniFile() const
+{
+    return GetConfigFile(QStringLiteral("server.ini"));
+}
+QString TCommonApp::GetHotAreaIniFile() const
+{
+    return GetConfigFile(QStringLiteral("hotarea.ini"));
+}
+QString TCommonApp::GetInstanceIniFile() const
+{
+    return GetConfigFile(QStringLiteral("instance.ini"));
+}
 
 QString TCommonApp::GetMapDbFile() const
 {
@@ -203,7 +252,8 @@ QVariant TCommonApp::ReadIni(const QString& file, const QString& key, const QVar
 void TCommonApp::WriteIni(const QString& file, const QString& key, const QVariant& value)
 {
     if (file.isEmpty()) {
-        qWarning() << "TCommonApp::WriteIni" << "no file for" << key;
+        qWarning() << "TCommonApp::WriteIni"
+                   << "no file for" << key;
         return;
     }
     QSettings settings(file, QSettings::IniFormat);
@@ -211,13 +261,20 @@ void TCommonApp::WriteIni(const QString& file, const QString& key, const QVarian
     settings.setValue(key, value);
     settings.sync();
     if (settings.status() != QSettings::NoError)
-        qWarning() << "TCommonApp::WriteIni" << "cannot write" << key << "to" << file;
+        qWarning() << "TCommonApp::WriteIni"
+                   << "cannot write" << key << "to" << file;
 }
 
 // ---- Preferences
 
-int TCommonApp::GetAutoShowLogin() const { return ReadIni(GetAppIniFile(), QStringLiteral("AutoShowLogin"), 1).toInt(); }
-void TCommonApp::SetAutoShowLogin(int value) { WriteIni(GetAppIniFile(), QStringLiteral("AutoShowLogin"), value); }
+int TCommonApp::GetAutoShowLogin() const
+{
+    return ReadIni(GetAppIniFile(), QStringLiteral("AutoShowLogin"), 1).toInt();
+}
+void TCommonApp::SetAutoShowLogin(int value)
+{
+    WriteIni(GetAppIniFile(), QStringLiteral("AutoShowLogin"), value);
+}
 
 int TCommonApp::GetConcurrentDownload() const
 {
@@ -242,7 +299,10 @@ QString TCommonApp::GetDownloadDir() const
     return GetDefaultDownloadDir();
 }
 
-void TCommonApp::SetDownloadDir(const QString& dir) { WriteIni(GetAppIniFile(), QStringLiteral("Download"), dir); }
+void TCommonApp::SetDownloadDir(const QString& dir)
+{
+    WriteIni(GetAppIniFile(), QStringLiteral("Download"), dir);
+}
 
 QStringList TCommonApp::GetDownloadHistoryDir() const
 {
@@ -263,7 +323,8 @@ QStringList TCommonApp::GetDownloadHistoryDir() const
         if (seen.contains(dir))
             continue;
         seen.insert(dir);
-        qDebug() << "TCommonApp::GetDownloadHistoryDir" << "add zav dir" << dir;
+        qDebug() << "TCommonApp::GetDownloadHistoryDir"
+                 << "add zav dir" << dir;
         result << dir;
     }
     return result;
@@ -312,7 +373,8 @@ void TCommonApp::SetLanguage(int index)
     {
         QMutexLocker lock(&m_mutex);
         if (m_languages.isEmpty()) {
-            qWarning() << "TCommonApp::SetLanguage" << "no language table";
+            qWarning() << "TCommonApp::SetLanguage"
+                       << "no language table";
             return;
         }
         if (index < 0 || index >= m_languages.size())
@@ -329,20 +391,59 @@ QString TCommonApp::GetServerUrl(const QString& serverKey) const
     return ReadIni(GetServerIniFile(), QStringLiteral("url/") + serverKey, QString()).toString();
 }
 
-QString TCommonApp::GetTaveloServer() const { return GetServerUrl(QStringLiteral("taveloserver")); }
-QString TCommonApp::GetOpenServer() const { return GetServerUrl(QStringLiteral("openserver")); }
-QString TCommonApp::GetHomeServer() const { return GetServerUrl(QStringLiteral("homeserver")); }
-QString TCommonApp::GetHomePage() const { return GetHomeServer(); }
-QString TCommonApp::GetIsliServer() const { return GetServerUrl(QStringLiteral("isliserver")); }
-QString TCommonApp::GetMonServer() const { return GetServerUrl(QStringLiteral("monserver")); }
-QString TCommonApp::GetFeedbackServer() const { return GetServerUrl(QStringLiteral("feedbackserver")); }
+QString TCommonApp::GetTaveloServer() const
+{
+    return GetServerUrl(QStringLiteral("taveloserver"));
+}
+QString TCommonApp::GetOpenServer() const
+{
+    return GetServerUrl(QStringLiteral("openserver"));
+}
+QString TCommonApp::GetHomeServer() const
+{
+    return GetServerUrl(QStringLiteral("homeserver"));
+}
+QString TCommonApp::GetHomePage() const
+{
+    return GetHomeServer();
+}
+QString TCommonApp::GetIsliServer() const
+{
+    return GetServerUrl(QStringLiteral("isliserver"));
+}
+QString TCommonApp::GetMonServer() const
+{
+    return GetServerUrl(QStringLiteral("monserver"));
+}
+QString TCommonApp::GetFeedbackServer() const
+{
+    return GetServerUrl(QStringLiteral("feedbackserver"));
+}
 
-QString TCommonApp::GetSid() const { return ServerConfig(QStringLiteral("sid")); }
-QString TCommonApp::GetSystemId() const { return ServerConfig(QStringLiteral("systemId")); }
-QString TCommonApp::GetSignKeyFile() const { return ServerConfig(QStringLiteral("signKeyFile")); }
-QString TCommonApp::GetCaFile() const { return ServerConfig(QStringLiteral("caFile")); }
-QString TCommonApp::GetPreviewAuthServer() const { return ServerConfig(QStringLiteral("previewAuthServer")); }
-QString TCommonApp::GetPreviewAuthFile() const { return ServerConfig(QStringLiteral("previewAuthFile")); }
+QString TCommonApp::GetSid() const
+{
+    return ServerConfig(QStringLiteral("sid"));
+}
+QString TCommonApp::GetSystemId() const
+{
+    return ServerConfig(QStringLiteral("systemId"));
+}
+QString TCommonApp::GetSignKeyFile() const
+{
+    return ServerConfig(QStringLiteral("signKeyFile"));
+}
+QString TCommonApp::GetCaFile() const
+{
+    return ServerConfig(QStringLiteral("caFile"));
+}
+QString TCommonApp::GetPreviewAuthServer() const
+{
+    return ServerConfig(QStringLiteral("previewAuthServer"));
+}
+QString TCommonApp::GetPreviewAuthFile() const
+{
+    return ServerConfig(QStringLiteral("previewAuthFile"));
+}
 
 QString TCommonApp::ServerConfig(const QString& name) const
 {
@@ -354,12 +455,21 @@ QString TCommonApp::ServiceUrl(const QString& serverKey, const char* path) const
     return GetServerUrl(serverKey) + QLatin1String(path);
 }
 
-#define TAVELO_OWN_API(getter, path) \
-    QString TCommonApp::getter() const { return ServiceUrl(QStringLiteral("taveloserver"), path); }
-#define TAVELO_OPEN_API(getter, path) \
-    QString TCommonApp::getter() const { return ServiceUrl(QStringLiteral("openserver"), path); }
-#define TAVELO_WEB_SHOP(getter, path) \
-    QString TCommonApp::getter() const { return ServiceUrl(QStringLiteral("homeserver"), path); }
+#define TAVELO_OWN_API(getter, path)                                                                                   \
+    QString TCommonApp::getter() const                                                                                 \
+    {                                                                                                                  \
+        return ServiceUrl(QStringLiteral("taveloserver"), path);                                                       \
+    }
+#define TAVELO_OPEN_API(getter, path)                                                                                  \
+    QString TCommonApp::getter() const                                                                                 \
+    {                                                                                                                  \
+        return ServiceUrl(QStringLiteral("openserver"), path);                                                         \
+    }
+#define TAVELO_WEB_SHOP(getter, path)                                                                                  \
+    QString TCommonApp::getter() const                                                                                 \
+    {                                                                                                                  \
+        return ServiceUrl(QStringLiteral("homeserver"), path);                                                         \
+    }
 
 TAVELO_OWN_API(GetDataCollectionUrl, "/data-collection/v1/handle")
 TAVELO_OWN_API(GetGoodsDownloadUrl, "/pgsm/v1/goods/download")
@@ -427,8 +537,14 @@ void TCommonApp::SetMapValue(const QString& group, const QString& key, const QSt
     WriteIni(GetMapDbFile(), MapKey(group, key), value);
 }
 
-QString TCommonApp::GetGoodsIdByUuid(const QString& uuid) const { return GetMapValue(kUuidGroup, uuid); }
-void TCommonApp::SetGoodsIdByUuid(const QString& uuid, const QString& goodsId) { SetMapValue(kUuidGroup, uuid, goodsId); }
+QString TCommonApp::GetGoodsIdByUuid(const QString& uuid) const
+{
+    return GetMapValue(kUuidGroup, uuid);
+}
+void TCommonApp::SetGoodsIdByUuid(const QString& uuid, const QString& goodsId)
+{
+    SetMapValue(kUuidGroup, uuid, goodsId);
+}
 
 QString TCommonApp::GetDefaultPlayFilePath(const QString& prefix) const
 {
@@ -462,7 +578,8 @@ void TCommonApp::SetDefaultPlayFilePath(const QString& prefix, const QString& pa
 QString TCommonApp::DbListPath(const QString& fileName) const
 {
     if (!IsPlainName(fileName)) {
-        qWarning() << "TCommonApp::DbListPath" << "refused list name" << fileName;
+        qWarning() << "TCommonApp::DbListPath"
+                   << "refused list name" << fileName;
         return QString();
     }
     const QString db = GetDBDir();
@@ -521,20 +638,76 @@ bool TCommonApp::RemoveDbListLine(const QString& fileName, const QString& line)
 
 // ---- Run-time values
 
-QString TCommonApp::GetInstanceName() const { QMutexLocker lock(&m_mutex); return m_instanceName; }
-void TCommonApp::SetInstanceName(const QString& name) { QMutexLocker lock(&m_mutex); m_instanceName = name; }
-QString TCommonApp::GetLastInstanceName() const { QMutexLocker lock(&m_mutex); return m_lastInstanceName; }
-void TCommonApp::SetLastInstanceName(const QString& name) { QMutexLocker lock(&m_mutex); m_lastInstanceName = name; }
-QUrl TCommonApp::GetStartUrl() const { QMutexLocker lock(&m_mutex); return m_startUrl; }
-void TCommonApp::SetStartUrl(const QUrl& url) { QMutexLocker lock(&m_mutex); m_startUrl = url; }
-QString TCommonApp::GetCustomVersion() const { QMutexLocker lock(&m_mutex); return m_customVersion; }
-void TCommonApp::SetCustomVersion(const QString& version) { QMutexLocker lock(&m_mutex); m_customVersion = version; }
-QString TCommonApp::GetSkin() const { QMutexLocker lock(&m_mutex); return m_skin; }
-void TCommonApp::SetSkin(const QString& skin) { QMutexLocker lock(&m_mutex); m_skin = skin; }
-int TCommonApp::GetFontPixelSize() const { QMutexLocker lock(&m_mutex); return m_fontPixelSize; }
-void TCommonApp::SetFontPixelSize(int size) { QMutexLocker lock(&m_mutex); m_fontPixelSize = size; }
-QString TCommonApp::GetCurrentUser() const { QMutexLocker lock(&m_mutex); return m_currentUser; }
-void TCommonApp::SetCurrentUser(const QString& user) { QMutexLocker lock(&m_mutex); m_currentUser = user; }
+QString TCommonApp::GetInstanceName() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_instanceName;
+}
+void TCommonApp::SetInstanceName(const QString& name)
+{
+    QMutexLocker lock(&m_mutex);
+    m_instanceName = name;
+}
+QString TCommonApp::GetLastInstanceName() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_lastInstanceName;
+}
+void TCommonApp::SetLastInstanceName(const QString& name)
+{
+    QMutexLocker lock(&m_mutex);
+    m_lastInstanceName = name;
+}
+QUrl TCommonApp::GetStartUrl() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_startUrl;
+}
+void TCommonApp::SetStartUrl(const QUrl& url)
+{
+    QMutexLocker lock(&m_mutex);
+    m_startUrl = url;
+}
+QString TCommonApp::GetCustomVersion() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_customVersion;
+}
+void TCommonApp::SetCustomVersion(const QString& version)
+{
+    QMutexLocker lock(&m_mutex);
+    m_customVersion = version;
+}
+QString TCommonApp::GetSkin() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_skin;
+}
+void TCommonApp::SetSkin(const QString& skin)
+{
+    QMutexLocker lock(&m_mutex);
+    m_skin = skin;
+}
+int TCommonApp::GetFontPixelSize() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_fontPixelSize;
+}
+void TCommonApp::SetFontPixelSize(int size)
+{
+    QMutexLocker lock(&m_mutex);
+    m_fontPixelSize = size;
+}
+QString TCommonApp::GetCurrentUser() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_currentUser;
+}
+void TCommonApp::SetCurrentUser(const QString& user)
+{
+    QMutexLocker lock(&m_mutex);
+    m_currentUser = user;
+}
 
 QString TCommonApp::GetSoftwareUpdateInstallPath() const
 {

@@ -207,16 +207,14 @@ private:
 
 // Grid layout of item views (unsigned arithmetic). Modes: 0 to 3 spread the rest over the items,
 // 4 also before the first item, 5 only between items; 1 and 3 also give an offset.
-struct TGridLayoutRequest
-{
+struct TGridLayoutRequest {
     unsigned length = 0;
     unsigned itemSize = 0;
     unsigned minSpacing = 0;
     int mode = 0;
 };
 
-struct TGridLayoutResult
-{
+struct TGridLayoutResult {
     unsigned offset = 0;
     unsigned count = 0;
     unsigned spacing = 0;

@@ -9,16 +9,13 @@
 
 namespace {
 
-struct TKeyFree
-{
+struct TKeyFree {
     void operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
 };
-struct TBioFree
-{
+struct TBioFree {
     void operator()(BIO* bio) const { BIO_free(bio); }
 };
-struct TCtxFree
-{
+struct TCtxFree {
     void operator()(EVP_MD_CTX* ctx) const { EVP_MD_CTX_free(ctx); }
 };
 using TKey = std::unique_ptr<EVP_PKEY, TKeyFree>;
@@ -59,12 +56,12 @@ int TDecryptUtils::SHA1_Rsa_sign(const QByteArray& keyPem, const QByteArray& dat
     size_t length = 0;
     const auto* bytes = reinterpret_cast<const unsigned char*>(data.constData());
     bool ok = ctx && EVP_DigestSignInit(ctx.get(), nullptr, EVP_sha1(), nullptr, key.get()) == 1
-        && EVP_DigestSign(ctx.get(), nullptr, &length, bytes, static_cast<size_t>(data.size())) == 1;
+              && EVP_DigestSign(ctx.get(), nullptr, &length, bytes, static_cast<size_t>(data.size())) == 1;
     QByteArray out(static_cast<int>(length), '\0');
     ok = ok
-        && EVP_DigestSign(ctx.get(), reinterpret_cast<unsigned char*>(out.data()), &length, bytes,
-               static_cast<size_t>(data.size()))
-            == 1;
+         && EVP_DigestSign(ctx.get(), reinterpret_cast<unsigned char*>(out.data()), &length, bytes,
+                           static_cast<size_t>(data.size()))
+                == 1;
     if (!ok) {
         ERR_clear_error();
         qWarning() << "TDecryptUtils::SHA1_Rsa_sign"

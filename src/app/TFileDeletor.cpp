@@ -3,9 +3,7 @@
 #include <QFile>
 #include <QMetaType>
 
-TFileDeletor::TFileDeletor(const QStringList& paths, QObject* parent)
-    : QThread(parent)
-    , m_paths(paths)
+TFileDeletor::TFileDeletor(const QStringList& paths, QObject* parent) : QThread(parent), m_paths(paths)
 {
     // The report is queued to the owner's thread.
     qRegisterMetaType<QList<QPair<QString, bool>>>("QList<QPair<QString,bool> >");

@@ -7,10 +7,7 @@ TGetPlayListReply* TGetPlayListReply::Create(QNetworkReply* reply)
     return reply ? new TGetPlayListReply(reply) : nullptr;
 }
 
-TGetPlayListReply::TGetPlayListReply(QNetworkReply* reply)
-    : THttpReply(reply)
-{
-}
+TGetPlayListReply::TGetPlayListReply(QNetworkReply* reply) : THttpReply(reply) {}
 
 bool TGetPlayListReply::ParseResult()
 {

@@ -10,10 +10,7 @@ TGetPreviewFileReply* TGetPreviewFileReply::Create(QNetworkReply* reply)
     return reply ? new TGetPreviewFileReply(reply) : nullptr;
 }
 
-TGetPreviewFileReply::TGetPreviewFileReply(QNetworkReply* reply)
-    : THttpReply(reply)
-{
-}
+TGetPreviewFileReply::TGetPreviewFileReply(QNetworkReply* reply) : THttpReply(reply) {}
 
 bool TGetPreviewFileReply::ParseResult()
 {

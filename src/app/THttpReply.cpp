@@ -44,12 +44,11 @@ bool ReadCredentials(QString& user, QString& password)
 
 } // namespace
 
-THttpReply::THttpReply(QNetworkReply* reply)
-    : m_reply(reply)
+THttpReply::THttpReply(QNetworkReply* reply) : m_reply(reply)
 {
     if (reply) {
         connect(reply->manager(), &QNetworkAccessManager::authenticationRequired, this,
-            &THttpReply::AuthenticationRequired);
+                &THttpReply::AuthenticationRequired);
         connect(reply, &QNetworkReply::downloadProgress, this, &THttpReply::signalDownloadProgress);
         connect(reply, &QNetworkReply::readyRead, this, &THttpReply::HttpReadyRead);
         connect(reply, &QNetworkReply::finished, this, &THttpReply::OnReplyFinished);

@@ -17,11 +17,16 @@ constexpr unsigned long kUninitWaitMs = 3000;
 QString LevelFormat(QtMsgType type)
 {
     switch (type) {
-    case QtDebugMsg: return QStringLiteral("%1[%2][Debg] ");
-    case QtWarningMsg: return QStringLiteral("%1[%2][Warn] ");
-    case QtCriticalMsg: return QStringLiteral("%1[%2][Crit] ");
-    case QtFatalMsg: return QStringLiteral("%1[%2][Fatl] ");
-    case QtInfoMsg: return QStringLiteral("%1[%2][Info] ");
+    case QtDebugMsg:
+        return QStringLiteral("%1[%2][Debg] ");
+    case QtWarningMsg:
+        return QStringLiteral("%1[%2][Warn] ");
+    case QtCriticalMsg:
+        return QStringLiteral("%1[%2][Crit] ");
+    case QtFatalMsg:
+        return QStringLiteral("%1[%2][Fatl] ");
+    case QtInfoMsg:
+        return QStringLiteral("%1[%2][Info] ");
     }
     return QStringLiteral("%1[%2][Othr] ");
 }
@@ -114,7 +119,8 @@ bool TLogManager::Init()
 
 void TLogManager::Uninit()
 {
-    qDebug() << "TLogManager::Uninit" << "begin";
+    qDebug() << "TLogManager::Uninit"
+             << "begin";
     if (m_previousHandler) {
         const bool wasDefault = m_previousHandler == QtDefaultMessageHandler();
         qInstallMessageHandler(wasDefault ? StandardErrorMessageHandler : m_previousHandler);
@@ -129,7 +135,8 @@ void TLogManager::Uninit()
     }
     if (thread) {
         // Lines already queued are written before the quit, which queues behind them.
-        QMetaObject::invokeMethod(writer, [thread] { thread->quit(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            writer, [thread] { thread->quit(); }, Qt::QueuedConnection);
         if (!thread->wait(kUninitWaitMs)) {
             // A writer stuck in the file system: leave it rather than hang the exit.
             platform::DebugOutput("TLogManager::Uninit log thread did not stop");
@@ -138,7 +145,8 @@ void TLogManager::Uninit()
         delete thread;
         delete writer;
     }
-    qDebug() << "TLogManager::Uninit" << "end";
+    qDebug() << "TLogManager::Uninit"
+             << "end";
 }
 
 void TLogManager::HandleMessage(QtMsgType type, const QString& text)
@@ -152,6 +160,6 @@ void TLogManager::HandleMessage(QtMsgType type, const QString& text)
     }
     // A fatal message ends the process right after this call: wait until the line is on disk.
     const bool wait = type == QtFatalMsg && QThread::currentThread() != m_thread;
-    QMetaObject::invokeMethod(writer, [writer, line] { writer->OnLog(line); },
-                              wait ? Qt::BlockingQueuedConnection : Qt::AutoConnection);
+    QMetaObject::invokeMethod(
+        writer, [writer, line] { writer->OnLog(line); }, wait ? Qt::BlockingQueuedConnection : Qt::AutoConnection);
 }

@@ -36,7 +36,7 @@ private:
     QThread* m_thread = nullptr;
     TLogThreadObj* m_writer = nullptr;
     // Guards m_writer: a line being handed over never meets a deleted writer.
-    QReadWriteLock m_writerLock {QReadWriteLock::Recursive};
+    QReadWriteLock m_writerLock{QReadWriteLock::Recursive};
 };
 
 // Installed as the process's message handler between Init and Uninit.

@@ -16,8 +16,14 @@ void TNetworkErrorHelper::Shutdown()
     g_instance.Reset();
 }
 
-QString TNetworkErrorHelper::DownloadCategory() { return QStringLiteral("download"); }
-QString TNetworkErrorHelper::LoginCategory() { return QStringLiteral("login"); }
+QString TNetworkErrorHelper::DownloadCategory()
+{
+    return QStringLiteral("download");
+}
+QString TNetworkErrorHelper::LoginCategory()
+{
+    return QStringLiteral("login");
+}
 
 TNetworkErrorHelper::TNetworkErrorHelper()
 {

@@ -5,8 +5,7 @@
 
 // One entry of an image viewer's preview list, as the preview service lists it. A plain value;
 // lists of it are copied by value. The image viewer takes this record over with its module.
-struct TPreviewFileItem
-{
+struct TPreviewFileItem {
     QString fileID;
     QString filePath;
     QString fileName;

@@ -18,8 +18,8 @@ void Watch(QNetworkReply* reply, qint64 maxBytes)
     QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply, maxBytes](qint64 received, qint64 total) {
         if ((received <= maxBytes && total <= maxBytes) || reply->property(kExceededProperty).toBool())
             return;
-        qWarning() << "TReplyLimit::Watch" << "reply from" << reply->url().host() << "exceeds" << maxBytes
-                   << "bytes, aborted";
+        qWarning() << "TReplyLimit::Watch"
+                   << "reply from" << reply->url().host() << "exceeds" << maxBytes << "bytes, aborted";
         reply->setProperty(kExceededProperty, true);
         reply->abort();
     });

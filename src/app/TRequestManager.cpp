@@ -57,14 +57,14 @@ TGetPreviewFileReply* TRequestManager::GetPreviewFile(const QString& url, const 
     return PostPreviewRequest(url, cookieValue);
 }
 
-TGetPreviewFileReply* TRequestManager::GetNextPreviewFile(
-    const QString& id, const QString&, const QString& url, const QString& cookieValue)
+TGetPreviewFileReply* TRequestManager::GetNextPreviewFile(const QString& id, const QString&, const QString& url,
+                                                          const QString& cookieValue)
 {
     return PostPreviewRequest(ChangeReqUrlId(url, id), cookieValue);
 }
 
-TGetPreviewFileReply* TRequestManager::GetPrevPreviewFile(
-    const QString& id, const QString&, const QString& url, const QString& cookieValue)
+TGetPreviewFileReply* TRequestManager::GetPrevPreviewFile(const QString& id, const QString&, const QString& url,
+                                                          const QString& cookieValue)
 {
     return PostPreviewRequest(ChangeReqUrlId(url, id), cookieValue);
 }
@@ -80,7 +80,7 @@ TGetPreviewFileReply* TRequestManager::PostPreviewRequest(const QString& url, co
         return nullptr;
     }
     QNetworkRequest request(QUrl(url, QUrl::TolerantMode));
-    const QList<QNetworkCookie> cookies { QNetworkCookie(QByteArrayLiteral("JSESSIONID"), value) };
+    const QList<QNetworkCookie> cookies{QNetworkCookie(QByteArrayLiteral("JSESSIONID"), value)};
     request.setHeader(QNetworkRequest::CookieHeader, QVariant::fromValue(cookies));
     return TGetPreviewFileReply::Create(THttpCommon::Instance()->PostForm(request));
 }

@@ -20,10 +20,10 @@ public:
     QString ChangeReqUrlId(const QString& url, const QString& id);
     TGetPreviewFileReply* GetPreviewFile(const QString& url, const QString& cookieValue);
     // The page named by id; spare is not used.
-    TGetPreviewFileReply* GetNextPreviewFile(
-        const QString& id, const QString& spare, const QString& url, const QString& cookieValue);
-    TGetPreviewFileReply* GetPrevPreviewFile(
-        const QString& id, const QString& spare, const QString& url, const QString& cookieValue);
+    TGetPreviewFileReply* GetNextPreviewFile(const QString& id, const QString& spare, const QString& url,
+                                             const QString& cookieValue);
+    TGetPreviewFileReply* GetPrevPreviewFile(const QString& id, const QString& spare, const QString& url,
+                                             const QString& cookieValue);
     TGetPreviewFileReply* PostPreviewRequest(const QString& url, const QString& cookieValue);
 
 private:

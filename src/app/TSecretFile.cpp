@@ -28,8 +28,8 @@ bool TSecretFile::Read(const QString& configuredPath, QByteArray& content, qint6
         return false;
     }
     const QFileInfo info(path);
-    const QFileDevice::Permissions open
-        = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther;
+    const QFileDevice::Permissions open = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther
+                                          | QFileDevice::WriteOther;
     if (!info.isFile() || info.size() > maxSize) {
         qWarning() << "TSecretFile::Read"
                    << "not a readable file of at most" << maxSize << "bytes:" << path;

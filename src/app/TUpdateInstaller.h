@@ -10,8 +10,7 @@
 class TUpdateInstaller
 {
 public:
-    struct TRequest
-    {
+    struct TRequest {
         QString installerPath;
         QString expectedMd5;
         QString versionDir;

@@ -1,8 +1,7 @@
 #pragma once
 
 // Media category bits of a format name (64 is not used).
-enum class EMediaCategory : int
-{
+enum class EMediaCategory : int {
     Unknown = 0,
     Video = 1,
     Audio = 2,

@@ -65,14 +65,14 @@ int MediaServerLibrary::Load()
     if (m_library.fileName().isEmpty() || !m_library.load())
         return -1;
     const bool all = Resolve("createZAVParser", &m_createZAVParser)
-                  && Resolve("destroyeZAVParser", &m_destroyeZAVParser) && Resolve("addPath", &m_addPath)
-                  && Resolve("attachFile", &m_attachFile) && Resolve("detachFile", &m_detachFile)
-                  && Resolve("handleZAVCode", &m_handleZAVCode)
-                  && Resolve("handleZAVCode_UUID", &m_handleZAVCode_UUID)
-                  && Resolve("getMediaStreamInfos", &m_getMediaStreamInfos)
-                  && Resolve("getZAVCodeType", &m_getZAVCodeType) && Resolve("quitGameMode", &m_quitGameMode)
-                  && Resolve("getErrorCode", &m_getErrorCode) && Resolve("getErrorString", &m_getErrorString)
-                  && Resolve("releaseMemery", &m_releaseMemery) && Resolve("setLog", &m_setLog);
+                     && Resolve("destroyeZAVParser", &m_destroyeZAVParser) && Resolve("addPath", &m_addPath)
+                     && Resolve("attachFile", &m_attachFile) && Resolve("detachFile", &m_detachFile)
+                     && Resolve("handleZAVCode", &m_handleZAVCode)
+                     && Resolve("handleZAVCode_UUID", &m_handleZAVCode_UUID)
+                     && Resolve("getMediaStreamInfos", &m_getMediaStreamInfos)
+                     && Resolve("getZAVCodeType", &m_getZAVCodeType) && Resolve("quitGameMode", &m_quitGameMode)
+                     && Resolve("getErrorCode", &m_getErrorCode) && Resolve("getErrorString", &m_getErrorString)
+                     && Resolve("releaseMemery", &m_releaseMemery) && Resolve("setLog", &m_setLog);
     m_loaded = all;
     return all ? 0 : -1;
 }

@@ -6,22 +6,19 @@
 
 namespace {
 
-struct FileStream
-{
+struct FileStream {
     ReadStream ops;
     char path[512];
 };
 
-struct WindowStream
-{
+struct WindowStream {
     ReadStream ops;
     ReadStream* inner;
     uint64_t start;
     uint64_t maxLength;
 };
 
-struct WindowHandle
-{
+struct WindowHandle {
     void* inner;
     WindowStream* stream;
     uint64_t available;
@@ -33,7 +30,10 @@ void* fileOpen(ReadStream* stream)
     return std::fopen(reinterpret_cast<FileStream*>(stream)->path, "rb");
 }
 
-int fileClose(void* handle) { return std::fclose(static_cast<FILE*>(handle)); }
+int fileClose(void* handle)
+{
+    return std::fclose(static_cast<FILE*>(handle));
+}
 
 size_t fileRead(void* buffer, size_t size, size_t count, void* handle)
 {
@@ -48,11 +48,26 @@ int fileSeek(void* handle, int64_t offset, int origin)
     return fseeko(static_cast<FILE*>(handle), static_cast<off_t>(offset), origins[origin]);
 }
 
-int64_t fileTell(void* handle) { return ftello(static_cast<FILE*>(handle)); }
-void fileRewind(void* handle) { std::rewind(static_cast<FILE*>(handle)); }
-int fileEof(void* handle) { return std::feof(static_cast<FILE*>(handle)); }
-int fileError(void* handle) { return std::ferror(static_cast<FILE*>(handle)); }
-void fileFree(ReadStream* stream) { delete reinterpret_cast<FileStream*>(stream); }
+int64_t fileTell(void* handle)
+{
+    return ftello(static_cast<FILE*>(handle));
+}
+void fileRewind(void* handle)
+{
+    std::rewind(static_cast<FILE*>(handle));
+}
+int fileEof(void* handle)
+{
+    return std::feof(static_cast<FILE*>(handle));
+}
+int fileError(void* handle)
+{
+    return std::ferror(static_cast<FILE*>(handle));
+}
+void fileFree(ReadStream* stream)
+{
+    delete reinterpret_cast<FileStream*>(stream);
+}
 
 void* windowOpen(ReadStream* stream)
 {
@@ -107,7 +122,7 @@ int windowSeek(void* handle, int64_t offset, int origin)
     WindowHandle* h = static_cast<WindowHandle*>(handle);
     if (!h || origin < 0 || origin > 2)
         return -1;
-    const int64_t base = origin == 0 ? 0
+    const int64_t base = origin == 0   ? 0
                          : origin == 1 ? static_cast<int64_t>(h->position)
                                        : static_cast<int64_t>(h->available);
     if ((offset < 0 && base < INT64_MIN - offset) || (offset > 0 && base > INT64_MAX - offset))
@@ -171,8 +186,7 @@ ReadStream* OpenFileReadStream(const char* path)
     FileStream* s = new (std::nothrow) FileStream;
     if (!s)
         return nullptr;
-    s->ops = ReadStream{fileOpen, fileClose, fileRead, fileSeek, fileTell,
-                        fileRewind, fileEof, fileError, fileFree};
+    s->ops = ReadStream{fileOpen, fileClose, fileRead, fileSeek, fileTell, fileRewind, fileEof, fileError, fileFree};
     std::memset(s->path, 0, sizeof s->path);
     std::memcpy(s->path, path, length);
     return &s->ops;
@@ -187,8 +201,8 @@ ReadStream* OpenWindowReadStream(ReadStream* inner, uint64_t offset, uint64_t le
         inner->free(inner);
         return nullptr;
     }
-    w->ops = ReadStream{windowOpen, windowClose, windowRead, windowSeek, windowTell,
-                        windowRewind, windowEof, windowError, windowFree};
+    w->ops = ReadStream{windowOpen,   windowClose, windowRead,  windowSeek, windowTell,
+                        windowRewind, windowEof,   windowError, windowFree};
     w->inner = inner;
     w->start = offset;
     w->maxLength = length;

@@ -6,8 +6,7 @@
 #include <QVector>
 
 // One hot area of a page: the code suffix it belongs to and its closed outlines.
-struct THotArea
-{
+struct THotArea {
     int code = 0;
     int reserved = 0;
     QVector<QVector<THotAreaCurvePoint>> paths;

@@ -40,15 +40,18 @@ int TZAVDigitalFileManager::MediaCategory(const QString& format)
 {
     static const QList<QPair<QStringList, EMediaCategory>> categories{
         {{QStringLiteral("mp4"), QStringLiteral("rmvb"), QStringLiteral("wmv"), QStringLiteral("avi"),
-          QStringLiteral("mov"), QStringLiteral("mkv")}, EMediaCategory::Video},
+          QStringLiteral("mov"), QStringLiteral("mkv")},
+         EMediaCategory::Video},
         {{QStringLiteral("mp3"), QStringLiteral("ogg"), QStringLiteral("wav")}, EMediaCategory::Audio},
         {{QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("bmp"), QStringLiteral("gif"),
-          QStringLiteral("jpeg"), QStringLiteral("ico"), QStringLiteral("tiff"), QStringLiteral("tif")}, EMediaCategory::Image},
+          QStringLiteral("jpeg"), QStringLiteral("ico"), QStringLiteral("tiff"), QStringLiteral("tif")},
+         EMediaCategory::Image},
         {{QStringLiteral("pdf")}, EMediaCategory::Pdf},
         {{QStringLiteral("epub")}, EMediaCategory::Epub},
         {{QStringLiteral("txt"), QStringLiteral("doc"), QStringLiteral("docx"), QStringLiteral("xls"),
           QStringLiteral("xlsx"), QStringLiteral("ppt"), QStringLiteral("pptx"), QStringLiteral("mmp"),
-          QStringLiteral("mmpx")}, EMediaCategory::Document},
+          QStringLiteral("mmpx")},
+         EMediaCategory::Document},
         {{QStringLiteral("swf")}, EMediaCategory::Flash}};
     const QString lower = format.toLower();
     for (const auto& category : categories) {

@@ -16,8 +16,7 @@ class TZAVDigitalFileManager : public QObject
     Q_OBJECT
 public:
     // A failure's kind and text.
-    struct Error
-    {
+    struct Error {
         int kind = 0;
         QString text;
     };
@@ -32,8 +31,7 @@ public:
     static int MediaCategory(const QString& format);
     // 0 and the whole page of the first hot area whose code is the number of the code
     // text's last 5 (or else last 3) characters; -1 when none matches.
-    int FindHotAreaPage(TZAVDigitalFileReader* reader, const QString& code,
-                        THotAreaPageNode* out) const;
+    int FindHotAreaPage(TZAVDigitalFileReader* reader, const QString& code, THotAreaPageNode* out) const;
     // Sets the record's kind and text; an empty text takes the kind's own text.
     static void ErrorText(Error* record, int kind, const QString& text);
 

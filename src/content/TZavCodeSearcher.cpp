@@ -6,9 +6,7 @@
 
 #include <QJsonObject>
 
-TZavCodeSearcher::TZavCodeSearcher(const QList<TZavCode>& codes, QObject* parent)
-    : QObject(parent)
-    , m_codes(codes)
+TZavCodeSearcher::TZavCodeSearcher(const QList<TZavCode>& codes, QObject* parent) : QObject(parent), m_codes(codes)
 {
     connect(THttpRequestManager::Instance(), &THttpRequestManager::Finished, this,
             &TZavCodeSearcher::OnRequestFinished);
@@ -44,9 +42,8 @@ void TZavCodeSearcher::Search(bool withSuffix, bool withVersion)
         emit SearchFinished(false, QStringList());
 }
 
-void TZavCodeSearcher::OnRequestFinished(QObject* requester, QString url,
-                                         QNetworkReply::NetworkError error, QString errorString,
-                                         int statusCode, QByteArray data)
+void TZavCodeSearcher::OnRequestFinished(QObject* requester, QString url, QNetworkReply::NetworkError error,
+                                         QString errorString, int statusCode, QByteArray data)
 {
     Q_UNUSED(error)
     Q_UNUSED(errorString)

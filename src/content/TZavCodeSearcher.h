@@ -26,8 +26,8 @@ signals:
     void SearchFinished(bool ok, QStringList lstGoodsId);
 
 public slots:
-    void OnRequestFinished(QObject* requester, QString url, QNetworkReply::NetworkError error,
-                           QString errorString, int statusCode, QByteArray data);
+    void OnRequestFinished(QObject* requester, QString url, QNetworkReply::NetworkError error, QString errorString,
+                           int statusCode, QByteArray data);
 
 private:
     TJsonArray requestBody(bool withSuffix, bool withVersion) const;

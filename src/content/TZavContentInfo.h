@@ -7,8 +7,7 @@
 
 // The content information of one container, filled by its reader. fileType: 1 ".zav",
 // 2 ".zozu", 0 by default.
-struct TZavContentInfo
-{
+struct TZavContentInfo {
     QString uuid;
     QString name;
     int fileType = 0;

@@ -53,9 +53,8 @@ QString cutUtf8(const QString& text, int bytes)
 
 } // namespace
 
-bool TZavFileNamingRules::SaveFilePath(const QString& folder, const QString& goodsId,
-                                       const QString& fileName, QString* filePath,
-                                       QString* downloadPath)
+bool TZavFileNamingRules::SaveFilePath(const QString& folder, const QString& goodsId, const QString& fileName,
+                                       QString* filePath, QString* downloadPath)
 {
     // The goods id comes from the server and becomes part of a path: digits only.
     if (folder.isEmpty() || goodsId.isEmpty() || fileName.isEmpty() || !QFileInfo(folder).isDir()
@@ -70,7 +69,8 @@ bool TZavFileNamingRules::SaveFilePath(const QString& folder, const QString& goo
         return false;
     const int budget = kPathBudget - suffix.size() - folder.size() - goodsId.size();
     if (budget <= 0) {
-        qWarning() << "TZavFileNamingRules::SaveFilePath" << "path is too long";
+        qWarning() << "TZavFileNamingRules::SaveFilePath"
+                   << "path is too long";
         return false;
     }
     const int otherBytes = goodsId.toUtf8().size() + 1 + suffix.size() + int(sizeof(kDownloadSuffix)) - 1;
@@ -83,8 +83,7 @@ bool TZavFileNamingRules::SaveFilePath(const QString& folder, const QString& goo
     return true;
 }
 
-QString TZavFileNamingRules::cleanedName(const QString& fileName, const QString& suffix,
-                                         int budget, int otherBytes)
+QString TZavFileNamingRules::cleanedName(const QString& fileName, const QString& suffix, int budget, int otherBytes)
 {
     QString name = fileName;
     name.chop(suffix.size());

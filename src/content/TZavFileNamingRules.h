@@ -10,8 +10,8 @@ public:
     // folder + "/" + goodsId + "_" + cleaned name + ".zav" or ".zozu", and that + ".down" for
     // the download. False for empty arguments, a missing folder, a goods id that is not all
     // decimal digits, a name with neither suffix, or a path without room for a name.
-    static bool SaveFilePath(const QString& folder, const QString& goodsId, const QString& fileName,
-                             QString* filePath, QString* downloadPath);
+    static bool SaveFilePath(const QString& folder, const QString& goodsId, const QString& fileName, QString* filePath,
+                             QString* downloadPath);
     // The goods id that leads an existing file's name. True also for a leading 0, which
     // leaves goodsId as it was.
     static bool ParseGoodsId(const QString& path, QString* goodsId);
@@ -20,6 +20,5 @@ public:
     static bool IsGoodsId(const QString& text);
 
 private:
-    static QString cleanedName(const QString& fileName, const QString& suffix, int budget,
-                               int otherBytes);
+    static QString cleanedName(const QString& fileName, const QString& suffix, int budget, int otherBytes);
 };

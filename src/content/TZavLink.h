@@ -4,8 +4,7 @@
 #include <QStringList>
 
 // A code of a ".zozu" description and the resource UUIDs that it plays.
-struct TZavLink
-{
+struct TZavLink {
     QString code;
     QStringList resourceRefs;
 };

@@ -4,10 +4,7 @@
 
 #include <QFileInfo>
 
-TZavParsTool::TZavParsTool(QObject* parent)
-    : QObject(parent)
-{
-}
+TZavParsTool::TZavParsTool(QObject* parent) : QObject(parent) {}
 
 TZavParsTool::~TZavParsTool() = default;
 

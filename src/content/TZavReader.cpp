@@ -1,7 +1,7 @@
 #include "content/TZavReader.h"
 
-#include "content/ReadStream.h"
 #include "app/TCommonApp.h"
+#include "content/ReadStream.h"
 #include "content/ZavHeader.h"
 
 #include <QDebug>

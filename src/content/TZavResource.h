@@ -4,8 +4,7 @@
 #include <QtGlobal>
 
 // One media resource of a ".zozu" description.
-struct TZavResource
-{
+struct TZavResource {
     QString uuid;
     QString description;
     QString type;

@@ -33,13 +33,12 @@ public:
     bool HasNetworkResources() const;
 
     // Reads a stored member whole; false when it cannot be read or is larger than maxSize.
-    static bool ReadMember(const QString& archive, const QString& member, qint64 maxSize,
-                           QByteArray* out);
+    static bool ReadMember(const QString& archive, const QString& member, qint64 maxSize, QByteArray* out);
 
 private:
     void scanPages();
-    void scanToken(QXmlStreamReader& xml, THotAreaPageNode& page, THotArea& area,
-                   bool& areaOpen, QVector<THotAreaCurvePoint>& path);
+    void scanToken(QXmlStreamReader& xml, THotAreaPageNode& page, THotArea& area, bool& areaOpen,
+                   QVector<THotAreaCurvePoint>& path);
 
     TZozuDescriptionFileParser m_parser;
     QString m_path;

@@ -19,8 +19,7 @@ const uint32_t kZip64End = 0x06064b50;
 // The window in which libzip itself looks for the end record: comment, record and locator.
 const int64_t kTailWindow = 65535 + 22 + 20;
 
-struct Directory
-{
+struct Directory {
     uint64_t offset = 0;
     uint64_t size = 0;
     uint64_t entries = 0;
@@ -41,8 +40,7 @@ bool zip64Directory(FILE* f, uint64_t endRecord, Directory* dir)
 {
     unsigned char locator[20];
     unsigned char record[56];
-    if (endRecord < 20 || !readAt(f, endRecord - 20, locator, sizeof locator)
-        || ReadLe32(locator) != kZip64Locator)
+    if (endRecord < 20 || !readAt(f, endRecord - 20, locator, sizeof locator) || ReadLe32(locator) != kZip64Locator)
         return false;
     if (!readAt(f, ReadLe64(locator + 8), record, sizeof record) || ReadLe32(record) != kZip64End)
         return false;
@@ -94,8 +92,7 @@ bool entryOffset(FILE* f, uint64_t extraPos, const unsigned char* entry, uint64_
         const uint16_t id = ReadLe16(e + at);
         const uint16_t length = ReadLe16(e + at + 2);
         if (id == 1) {
-            size_t skip = (ReadLe32(entry + 24) == 0xFFFFFFFF ? 8 : 0)
-                          + (ReadLe32(entry + 20) == 0xFFFFFFFF ? 8 : 0);
+            size_t skip = (ReadLe32(entry + 24) == 0xFFFFFFFF ? 8 : 0) + (ReadLe32(entry + 20) == 0xFFFFFFFF ? 8 : 0);
             if (skip + 8 > length || at + 4 + skip + 8 > extra.size())
                 return false;
             *offset = ReadLe64(e + at + 4 + skip);
@@ -107,8 +104,7 @@ bool entryOffset(FILE* f, uint64_t extraPos, const unsigned char* entry, uint64_
 }
 
 // Walks the central directory to entry index and checks that it carries the expected name.
-bool localHeaderOffset(FILE* f, int64_t fileSize, uint64_t index, const std::string& rawName,
-                       uint64_t* offset)
+bool localHeaderOffset(FILE* f, int64_t fileSize, uint64_t index, const std::string& rawName, uint64_t* offset)
 {
     Directory dir;
     if (!findDirectory(f, fileSize, &dir) || index >= dir.entries)
@@ -117,8 +113,7 @@ bool localHeaderOffset(FILE* f, int64_t fileSize, uint64_t index, const std::str
     uint64_t pos = dir.offset;
     unsigned char entry[46];
     for (uint64_t i = 0;; ++i) {
-        if (pos + sizeof entry > end || !readAt(f, pos, entry, sizeof entry)
-            || ReadLe32(entry) != kCentralHeader)
+        if (pos + sizeof entry > end || !readAt(f, pos, entry, sizeof entry) || ReadLe32(entry) != kCentralHeader)
             return false;
         const uint64_t nameLength = ReadLe16(entry + 28);
         if (i == index) {
@@ -131,8 +126,7 @@ bool localHeaderOffset(FILE* f, int64_t fileSize, uint64_t index, const std::str
 }
 
 // Reads the member's local header: its own name and extra lengths place the data.
-bool dataOffset(FILE* f, int64_t fileSize, uint64_t header, const std::string& rawName,
-                uint64_t size, uint64_t* offset)
+bool dataOffset(FILE* f, int64_t fileSize, uint64_t header, const std::string& rawName, uint64_t size, uint64_t* offset)
 {
     unsigned char local[30];
     if (!readAt(f, header, local, sizeof local) || ReadLe32(local) != kLocalHeader) {
@@ -157,8 +151,7 @@ bool dataOffset(FILE* f, int64_t fileSize, uint64_t header, const std::string& r
     return true;
 }
 
-struct MemberInfo
-{
+struct MemberInfo {
     uint64_t index = 0;
     uint64_t size = 0;
     std::string rawName;
@@ -181,8 +174,7 @@ bool lookUp(const char* archivePath, const char* memberName, MemberInfo* info)
     if (!ok || !raw) {
         SetZipLastError(zip_strerror(archive));
         ok = false;
-    } else if (st.comp_method != ZIP_CM_STORE || st.encryption_method != ZIP_EM_NONE
-               || st.comp_size != st.size) {
+    } else if (st.comp_method != ZIP_CM_STORE || st.encryption_method != ZIP_EM_NONE || st.comp_size != st.size) {
         SetZipLastError("Member is compressed or encrypted");
         ok = false;
     } else {
@@ -268,7 +260,10 @@ bool ZipMemberAtEnd(const ZipMemberSource* source)
     return source && ZipMemberTell(source) == int64_t(source->size);
 }
 
-int ZipMemberRewind(ZipMemberSource* source) { return ZipMemberSeek(source, 0); }
+int ZipMemberRewind(ZipMemberSource* source)
+{
+    return ZipMemberSeek(source, 0);
+}
 
 int ZipMemberClose(ZipMemberSource* source)
 {
@@ -279,7 +274,10 @@ int ZipMemberClose(ZipMemberSource* source)
     return 0;
 }
 
-const char* ZipLastError() { return g_lastError; }
+const char* ZipLastError()
+{
+    return g_lastError;
+}
 
 int SetZipLastError(const char* text)
 {

@@ -5,8 +5,7 @@
 
 // One stored (uncompressed, unencrypted) member of a ZIP archive, read straight from the
 // archive file. The position in the member is the file's position minus dataOffset.
-struct ZipMemberSource
-{
+struct ZipMemberSource {
     FILE* file = nullptr;
     uint64_t dataOffset = 0;
     uint64_t size = 0;

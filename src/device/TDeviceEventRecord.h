@@ -6,8 +6,7 @@
 
 // A device event as the device processor passes it on: signed 32-bit type, device handle (the
 // drive letter) and payload length, then the payload, in the machine's byte order.
-struct TDeviceEventRecord
-{
+struct TDeviceEventRecord {
     enum EType { CodeRead = 0, Arrival = 1, Removal = 2 };
 
     QByteArray ToBytes() const;

@@ -23,10 +23,14 @@ QString TextAt(const std::uint8_t* block, int offset, int size)
 std::int32_t MediaFormatOf(std::int32_t value)
 {
     switch (value) {
-    case 1: return 1;
-    case 2: return 2;
-    case 4: return 3;
-    default: return 0;
+    case 1:
+        return 1;
+    case 2:
+        return 2;
+    case 4:
+        return 3;
+    default:
+        return 0;
     }
 }
 
@@ -64,7 +68,7 @@ QString TDeviceInfo::RevisionOf(const QString& versionText)
 bool TDeviceInfo::IsValid() const
 {
     return kind != 0 && drive != 0 && !serial.isEmpty() && !model.isEmpty() && !modelName.isEmpty()
-        && !firmwareNumber.isEmpty() && !identifier.isEmpty() && !revision.isEmpty();
+           && !firmwareNumber.isEmpty() && !identifier.isEmpty() && !revision.isEmpty();
 }
 
 QString TDeviceInfo::GetDeviceId() const

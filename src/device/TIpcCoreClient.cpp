@@ -3,8 +3,8 @@
 #include "device/TIpcClock.h"
 #include "device/TRemovalHold.h"
 #include "device/ipc/EZAVDeviceEvent.h"
-#include "device/ipc/TDeviceEventMessage.h"
 #include "device/ipc/IpcLink.h"
+#include "device/ipc/TDeviceEventMessage.h"
 #include "device/ipc/TIpcCurveKeys.h"
 #include "device/ipc/TIpcZmqSubcriber.h"
 #include "device/ipc/TIpcZmqVentilator.h"
@@ -43,15 +43,13 @@ void Log(const std::string& text)
     platform::DebugOutput("libdevicehub " + text);
 }
 
-struct TWorker
-{
+struct TWorker {
     platform::TManualResetEvent run;
     std::thread thread;
 };
 
 // One request waiting for its reply; the reply thread fills it in.
-struct TPending
-{
+struct TPending {
     TZAVIpcZmqMessageData request;
     TZAVIpcZmqMessageData reply;
     bool answered = false;
@@ -65,8 +63,7 @@ void StopWorker(TWorker& worker)
     worker.thread.join();
 }
 
-struct TState
-{
+struct TState {
     ~TState();
 
     ZAVDeviceEventCallback callback;
@@ -97,7 +94,7 @@ struct TState
     TWorker sendWorker;
     TWorker eventWorker;
     TWorker heartbeatWorker;
-    TRemovalHold removalHold; // device-event thread only
+    TRemovalHold removalHold;         // device-event thread only
     std::int64_t lastHeartbeatMs = 0; // heartbeat thread only
 };
 
@@ -488,8 +485,8 @@ bool TIpcCoreClient::IsInited()
 {
     const TState& s = State();
     return s.replySubscriber && s.ventilator && s.eventSubscriber && s.heartbeatSubscriber
-        && s.replyWorker.thread.joinable() && s.sendWorker.thread.joinable() && s.eventWorker.thread.joinable()
-        && s.heartbeatWorker.thread.joinable();
+           && s.replyWorker.thread.joinable() && s.sendWorker.thread.joinable() && s.eventWorker.thread.joinable()
+           && s.heartbeatWorker.thread.joinable();
 }
 
 int TIpcCoreClient::SendRequest(TZAVIpcZmqMessageData* record, unsigned timeoutMs)

@@ -14,8 +14,7 @@ class TRemovalHold
 public:
     static constexpr std::int64_t kHoldSeconds = 5;
 
-    struct TArrival
-    {
+    struct TArrival {
         std::string serial;
         char drive = 0;
     };
@@ -29,8 +28,7 @@ public:
     bool IsEmpty() const { return m_entries.empty(); }
 
 private:
-    struct TEntry
-    {
+    struct TEntry {
         char drive = 0;
         std::int64_t removedAt = 0;
         std::int64_t arrivedAt = 0; // 0: not back yet

@@ -36,8 +36,7 @@ int Request(EZAVDeviceRequest code, std::initializer_list<const char*> params, T
     return reply->ResultApi();
 }
 
-template <typename Function>
-int Guarded(const char* name, Function function)
+template <typename Function> int Guarded(const char* name, Function function)
 {
     try {
         return function();

@@ -1,10 +1,10 @@
 #include "devicehub/IpcPublish.h"
 
-#include "devicehub/DeviceHubLog.h"
-#include "devicehub/TIpcZmqPublisher.h"
 #include "device/ipc/IpcLink.h"
 #include "device/ipc/TDeviceEventMessage.h"
 #include "device/ipc/TZAVIpcZmqMessageData.h"
+#include "devicehub/DeviceHubLog.h"
+#include "devicehub/TIpcZmqPublisher.h"
 
 #include <algorithm>
 #include <mutex>

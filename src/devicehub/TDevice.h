@@ -27,8 +27,8 @@ public:
     using TEventSink = std::function<void(std::int32_t eventId, const void* data, std::uint32_t length,
                                           const char* serial, char driveLetter)>;
 
-    static constexpr std::chrono::milliseconds kPollPeriod {20};
-    static constexpr std::chrono::milliseconds kStopWait {2000};
+    static constexpr std::chrono::milliseconds kPollPeriod{20};
+    static constexpr std::chrono::milliseconds kStopWait{2000};
 
     // publish null: PublishDeviceEvent.
     TDevice(std::string serial, char driveLetter, TZAVDeviceComm* transport, TEventSink publish = nullptr);
@@ -79,7 +79,7 @@ private:
     std::mutex m_finishMutex;
     std::condition_variable m_finishChanged;
     bool m_finished = false;
-    std::atomic<bool> m_giveUp {false};
+    std::atomic<bool> m_giveUp{false};
 };
 
 } // namespace devicehub

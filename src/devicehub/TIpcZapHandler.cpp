@@ -72,7 +72,7 @@ void TIpcZapHandler::Run(std::promise<bool> started)
         std::vector<zmq::message_t> frames;
         while (ReadRequest(socket, &frames)) {
             const bool accepted = frames.size() == 7 && frames[5].to_string() == "CURVE"
-                && frames[6].to_string() == m_acceptedKey;
+                                  && frames[6].to_string() == m_acceptedKey;
             if (!accepted)
                 devicehub::WriteLog("IpcCore Refused An Unknown Client");
             Reply(socket, frames.size() > 1 ? frames[1] : frames[0], accepted);

@@ -1,7 +1,7 @@
 #include "devicehub/TIpcZmqBaseBinder.h"
 
-#include "devicehub/TIpcZapHandler.h"
 #include "device/ipc/IpcSockets.h"
+#include "devicehub/TIpcZapHandler.h"
 
 #include <zmq.hpp>
 

@@ -15,7 +15,7 @@ bool TIpcZmqSink::Recv(zmq::message_t* message, int timeoutMs)
         return false;
     try {
         if (timeoutMs > 0) {
-            zmq::pollitem_t item {Socket()->handle(), 0, ZMQ_POLLIN, 0};
+            zmq::pollitem_t item{Socket()->handle(), 0, ZMQ_POLLIN, 0};
             if (zmq::poll(&item, 1, std::chrono::milliseconds(timeoutMs)) <= 0)
                 return false;
         }

@@ -42,9 +42,8 @@ bool TZAVDeviceUSBComm::Receive(int* length, std::uint8_t* reply, int capacity)
 
 void InstallDriveTransports()
 {
-    SetDriveTransportFactory([](char letter) -> std::unique_ptr<TZAVDeviceComm> {
-        return std::make_unique<TZAVDeviceUSBComm>(letter);
-    });
+    SetDriveTransportFactory(
+        [](char letter) -> std::unique_ptr<TZAVDeviceComm> { return std::make_unique<TZAVDeviceUSBComm>(letter); });
 }
 
 } // namespace devicehub

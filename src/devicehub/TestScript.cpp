@@ -1,8 +1,8 @@
 #include "devicehub/TestScript.h"
 
+#include "device/ipc/EZAVDeviceEvent.h"
 #include "devicehub/DeviceHubLog.h"
 #include "devicehub/IpcPublish.h"
-#include "device/ipc/EZAVDeviceEvent.h"
 #include "platform/Paths.h"
 #include "platform/PlainFiles.h"
 

@@ -3,8 +3,7 @@
 #include <QMetaType>
 
 // The lowest level a started logger writes.
-enum class ELoggerLevel : int
-{
+enum class ELoggerLevel : int {
     Off = 0,
     Debug = 1,
     Info = 2,

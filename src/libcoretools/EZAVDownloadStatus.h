@@ -3,8 +3,7 @@
 #include <QMetaType>
 
 // State of one resumable download task.
-enum class EZAVDownloadStatus : int
-{
+enum class EZAVDownloadStatus : int {
     EmptySavePath = 1,
     TimeOut = 2,
     MD5Mismatch = 3,

@@ -3,8 +3,7 @@
 #include <QMetaType>
 
 // Result of a feedback report's check; -1 after the library's release.
-enum class EZAVFeedbackStatus : int
-{
+enum class EZAVFeedbackStatus : int {
     Unavailable = -1,
     Accepted = 0,
     EmptyContent = 1,

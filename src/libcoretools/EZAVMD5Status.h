@@ -3,8 +3,7 @@
 #include <QMetaType>
 
 // Final state of one file digest.
-enum class EZAVMD5Status : int
-{
+enum class EZAVMD5Status : int {
     EmptyPath = 1,
     OpenFailed = 2,
     Stopped = 5,

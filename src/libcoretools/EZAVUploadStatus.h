@@ -3,8 +3,7 @@
 #include <QMetaType>
 
 // State of one upload task.
-enum class EZAVUploadStatus : int
-{
+enum class EZAVUploadStatus : int {
     NetworkError = 2,
     NotAccepted = 3,
     Dropped = 4,

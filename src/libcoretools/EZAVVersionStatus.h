@@ -3,8 +3,7 @@
 #include <QMetaType>
 
 // Result of an update check, query, download start or install.
-enum class EZAVVersionStatus : int
-{
+enum class EZAVVersionStatus : int {
     Success = 0,
     DownloadUnavailable = 1,
     NetworkError = 2,

@@ -3,8 +3,7 @@
 #include <QString>
 
 // The download manager's entry of one task.
-struct TDownloadTaskInfo
-{
+struct TDownloadTaskInfo {
     int nID = -1;
     QString strUrl;
     QString strSavePath;

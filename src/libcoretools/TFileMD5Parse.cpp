@@ -28,9 +28,7 @@ qint64 HashChunk(QFile& file, QCryptographicHash& hash, QVector<char>& buffer)
 } // namespace
 
 TFileMD5Parse::TFileMD5Parse(const QString& path, bool flag, QObject* parent)
-    : QObject(parent)
-    , m_flag(flag)
-    , m_path(path)
+    : QObject(parent), m_flag(flag), m_path(path)
 {
     qRegisterMetaType<EZAVMD5Status>("EZAVMD5Status");
 }

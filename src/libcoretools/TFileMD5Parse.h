@@ -32,7 +32,7 @@ signals:
 private:
     void Report(EZAVMD5Status status);
 
-    std::atomic<bool> m_running { false };
+    std::atomic<bool> m_running{false};
     bool m_flag;
     QString m_path;
     QString m_digest;

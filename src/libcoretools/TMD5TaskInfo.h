@@ -3,8 +3,7 @@
 #include <QString>
 
 // The MD5 manager's record of one task.
-struct TMD5TaskInfo
-{
+struct TMD5TaskInfo {
     int nID = -1;
     QString strFilePath;
     bool bFlag = false;

@@ -3,8 +3,7 @@
 #include <QtGlobal>
 
 // The upload manager's entry of one task.
-struct TUploadTaskInfo
-{
+struct TUploadTaskInfo {
     int nID = -1;
     qint64 llSendBytes = 0;
     qint64 llTotalBytes = 0;

@@ -3,8 +3,7 @@
 #include <QString>
 
 // The version service's record of the newest release, each field named after its reply key.
-struct TVersionInfo
-{
+struct TVersionInfo {
     QString product;
     QString systemName;
     QString type;

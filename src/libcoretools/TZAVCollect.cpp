@@ -10,12 +10,12 @@ TZAVCollect::~TZAVCollect() = default;
 EZAVCollectStatus TZAVCollect::ReportCollect(QList<TZAVCollectParam>& records)
 {
     return TZAVGuard::Run("TZAVCollect::ReportCollect", EZAVCollectStatus::Unavailable,
-        [&] { return TZAVCollectImpl::Instance().ReportCollect(records); });
+                          [&] { return TZAVCollectImpl::Instance().ReportCollect(records); });
 }
 
 EZAVCollectStatus TZAVCollect::ReportCollect(TZAVCollectParam record)
 {
-    QList<TZAVCollectParam> records { record };
+    QList<TZAVCollectParam> records{record};
     return ReportCollect(records);
 }
 

@@ -12,13 +12,12 @@ TZAVCollectImpl& TZAVCollectImpl::Instance()
     return instance;
 }
 
-TZAVCollectImpl::TZAVCollectImpl()
-    : m_upload(new TZAVUploadImpl)
+TZAVCollectImpl::TZAVCollectImpl() : m_upload(new TZAVUploadImpl)
 {
     connect(m_upload, &TZAVUploadImpl::SigStateChanged, this, &TZAVCollectImpl::OnStateChanged);
     using TTaskProgress = void (TZAVUploadImpl::*)(int, qint64, qint64);
     connect(m_upload, static_cast<TTaskProgress>(&TZAVUploadImpl::SigProgressChanged), this,
-        &TZAVCollectImpl::OnProgressChanged);
+            &TZAVCollectImpl::OnProgressChanged);
 }
 
 TZAVCollectImpl::~TZAVCollectImpl()
@@ -52,6 +51,6 @@ EZAVCollectStatus TZAVCollectImpl::ReportCollect(const QList<TZAVCollectParam>& 
     return EZAVCollectStatus::Started;
 }
 
-void TZAVCollectImpl::OnStateChanged(int, EZAVUploadStatus) { }
+void TZAVCollectImpl::OnStateChanged(int, EZAVUploadStatus) {}
 
-void TZAVCollectImpl::OnProgressChanged(int, qint64, qint64) { }
+void TZAVCollectImpl::OnProgressChanged(int, qint64, qint64) {}

@@ -3,8 +3,7 @@
 #include <QString>
 
 // One usage record; every value is the caller's text, sent unchanged.
-struct TZAVCollectParam
-{
+struct TZAVCollectParam {
     QString type;
     QString publisherId;
     QString sysId;

@@ -25,13 +25,34 @@ const QString kSlash = QStringLiteral("/");
 
 } // namespace
 
-QString TZAVDir::GetDirAppData() { return TZAVDirImpl::Instance().AppData(); }
-QString TZAVDir::GetDirApp() { return TZAVDirImpl::Instance().App(); }
-QString TZAVDir::GetDirLog() { return TZAVDirImpl::Instance().Log(); }
-QString TZAVDir::GetDirDumpcore() { return TZAVDirImpl::Instance().Dumpcore(); }
-QString TZAVDir::GetDirMonitor() { return TZAVDirImpl::Instance().Monitor(); }
-QString TZAVDir::GetDirVersion() { return TZAVDirImpl::Instance().Version(); }
-QString TZAVDir::GetDirData() { return TZAVDirImpl::Instance().Data(); }
+QString TZAVDir::GetDirAppData()
+{
+    return TZAVDirImpl::Instance().AppData();
+}
+QString TZAVDir::GetDirApp()
+{
+    return TZAVDirImpl::Instance().App();
+}
+QString TZAVDir::GetDirLog()
+{
+    return TZAVDirImpl::Instance().Log();
+}
+QString TZAVDir::GetDirDumpcore()
+{
+    return TZAVDirImpl::Instance().Dumpcore();
+}
+QString TZAVDir::GetDirMonitor()
+{
+    return TZAVDirImpl::Instance().Monitor();
+}
+QString TZAVDir::GetDirVersion()
+{
+    return TZAVDirImpl::Instance().Version();
+}
+QString TZAVDir::GetDirData()
+{
+    return TZAVDirImpl::Instance().Data();
+}
 
 unsigned int TZAVDir::GetDirMaxLengthOfOS()
 {
@@ -63,8 +84,8 @@ quint64 TZAVDir::GetDiskFreeSpaceW(QString path)
     path.replace(QLatin1Char('\\'), QLatin1Char('/'));
     // Drive-letter and relative paths name no file system here.
     if (!QDir::isAbsolutePath(path)) {
-        qCritical().noquote() << QStringLiteral(
-            "get disk space free size failed, strDirPath[%1], Invalid path.").arg(path);
+        qCritical().noquote()
+            << QStringLiteral("get disk space free size failed, strDirPath[%1], Invalid path.").arg(path);
         return 0;
     }
     std::uint64_t freeBytes = 0;

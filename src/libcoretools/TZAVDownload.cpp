@@ -3,14 +3,12 @@
 #include "libcoretools/TZAVDownloadImpl.h"
 #include "libcoretools/TZAVGuard.h"
 
-TZAVDownload::TZAVDownload(QObject* parent)
-    : QObject(parent)
-    , m_impl(new TZAVDownloadImpl)
+TZAVDownload::TZAVDownload(QObject* parent) : QObject(parent), m_impl(new TZAVDownloadImpl)
 {
     connect(m_impl, &TZAVDownloadImpl::SigStateChanged, this, &TZAVDownload::SigStateChanged);
     connect(m_impl, SIGNAL(SigProgressChanged(qint64, qint64)), this, SIGNAL(SigProgressChanged(qint64, qint64)));
-    connect(
-        m_impl, SIGNAL(SigProgressChanged(int, qint64, qint64)), this, SIGNAL(SigProgressChanged(int, qint64, qint64)));
+    connect(m_impl, SIGNAL(SigProgressChanged(int, qint64, qint64)), this,
+            SIGNAL(SigProgressChanged(int, qint64, qint64)));
 }
 
 TZAVDownload::~TZAVDownload()
@@ -21,8 +19,8 @@ TZAVDownload::~TZAVDownload()
 
 int TZAVDownload::CreateTask(QString url, QString savePath, QString md5, quint64 offset)
 {
-    return TZAVGuard::Run(
-        "TZAVDownload::CreateTask", -1, [&] { return m_impl->CreateTask(url, savePath, md5, offset); });
+    return TZAVGuard::Run("TZAVDownload::CreateTask", -1,
+                          [&] { return m_impl->CreateTask(url, savePath, md5, offset); });
 }
 
 bool TZAVDownload::StartTask(int nID)

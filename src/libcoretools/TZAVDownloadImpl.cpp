@@ -2,9 +2,7 @@
 
 #include "libcoretools/TZAVDownloadTask.h"
 
-TZAVDownloadImpl::TZAVDownloadImpl(QObject* parent)
-    : QObject(parent)
-    , m_worker(this)
+TZAVDownloadImpl::TZAVDownloadImpl(QObject* parent) : QObject(parent), m_worker(this)
 {
     qRegisterMetaType<EZAVDownloadStatus>("EZAVDownloadStatus");
 }

@@ -47,7 +47,7 @@ private slots:
 
 private:
     using TTable = TZAVTaskTable<TDownloadTaskInfo, &TDownloadTaskInfo::llReceivedBytes,
-        &TDownloadTaskInfo::llTotalBytes, &TDownloadTaskInfo::llLastReceivedBytes>;
+                                 &TDownloadTaskInfo::llTotalBytes, &TDownloadTaskInfo::llLastReceivedBytes>;
 
     static TZAVDownloadTask* Task(QObject* object);
     bool Start(QObject* task);

@@ -56,17 +56,14 @@ bool IsWebUrl(const QUrl& url)
 {
     const QString scheme = url.scheme().toLower();
     return url.isValid() && !url.host().isEmpty()
-        && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
+           && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
 }
 } // namespace
 
-TZAVDownloadTask::TZAVDownloadTask(
-    QNetworkAccessManager* manager, const QString& url, const QString& savePath, const QString& md5, quint64 offset)
-    : m_manager(manager)
-    , m_url(url)
-    , m_savePath(savePath)
-    , m_md5(QString(md5).remove(QLatin1Char('-')))
-    , m_received(offset)
+TZAVDownloadTask::TZAVDownloadTask(QNetworkAccessManager* manager, const QString& url, const QString& savePath,
+                                   const QString& md5, quint64 offset)
+    : m_manager(manager), m_url(url), m_savePath(savePath), m_md5(QString(md5).remove(QLatin1Char('-'))),
+      m_received(offset)
 {
     qRegisterMetaType<EZAVDownloadStatus>("EZAVDownloadStatus");
     TZAVResumeRecord record;
@@ -144,7 +141,7 @@ void TZAVDownloadTask::StartTask()
 
 QNetworkRequest TZAVDownloadTask::BuildRequest()
 {
-    QNetworkRequest request { QUrl(m_url) };
+    QNetworkRequest request{QUrl(m_url)};
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     // The file must hold the bytes as served, which its MD5 describes.
     request.setRawHeader("Accept-Encoding", "identity");
@@ -183,8 +180,8 @@ void TZAVDownloadTask::Decide()
         m_use = EUse::Redirect;
         return;
     }
-    const bool completeOnDisk
-        = m_received > 0 && m_received == m_total && static_cast<quint64>(QFileInfo(m_savePath).size()) == m_received;
+    const bool completeOnDisk = m_received > 0 && m_received == m_total
+                                && static_cast<quint64>(QFileInfo(m_savePath).size()) == m_received;
     if (status == 416 && completeOnDisk) {
         m_use = EUse::Complete;
         return;
@@ -246,8 +243,8 @@ void TZAVDownloadTask::SaveRecord() const
 
 bool TZAVDownloadTask::OpenFile()
 {
-    const QIODevice::OpenMode mode
-        = QIODevice::WriteOnly | QIODevice::Unbuffered | (m_truncate ? QIODevice::Truncate : QIODevice::Append);
+    const QIODevice::OpenMode mode = QIODevice::WriteOnly | QIODevice::Unbuffered
+                                     | (m_truncate ? QIODevice::Truncate : QIODevice::Append);
     m_truncate = false;
     return m_file->open(mode);
 }
@@ -259,8 +256,8 @@ void TZAVDownloadTask::WriteStep()
     if (!m_file->isOpen() && !OpenFile())
         return End(EZAVDownloadStatus::OpenFileFailed);
     while (m_received < m_total) {
-        const qint64 wanted = qMin<qint64>(
-            qMin<qint64>(kReadBytes, m_reply->bytesAvailable()), static_cast<qint64>(m_total - m_received));
+        const qint64 wanted = qMin<qint64>(qMin<qint64>(kReadBytes, m_reply->bytesAvailable()),
+                                           static_cast<qint64>(m_total - m_received));
         if (wanted <= 0)
             break;
         const QByteArray data = m_reply->read(wanted);
@@ -313,8 +310,8 @@ bool TZAVDownloadTask::FollowRedirect()
     }
     const QUrl current(m_url);
     const QUrl target = current.resolved(QUrl::fromEncoded(m_reply->rawHeader("Location")));
-    const bool downgrade
-        = current.scheme().toLower() == QLatin1String("https") && target.scheme().toLower() != QLatin1String("https");
+    const bool downgrade = current.scheme().toLower() == QLatin1String("https")
+                           && target.scheme().toLower() != QLatin1String("https");
     if (m_reply->rawHeader("Location").isEmpty() || !IsWebUrl(target) || downgrade) {
         qWarning().noquote() << "TZAVDownloadTask::OnFinished redirect refused:" << WithoutQuery(target);
         return false;

@@ -24,7 +24,7 @@ class TZAVDownloadTask : public QObject
 public:
     // offset: bytes already in the file; used only when the file's resume record names url.
     TZAVDownloadTask(QNetworkAccessManager* manager, const QString& url, const QString& savePath, const QString& md5,
-        quint64 offset);
+                     quint64 offset);
     ~TZAVDownloadTask() override;
 
     bool IsRunning() const { return m_running.load(); }
@@ -50,8 +50,7 @@ signals:
 
 private:
     // What the current answer is good for, decided from its status line and headers.
-    enum class EUse
-    {
+    enum class EUse {
         Undecided,
         Write,
         Complete,
@@ -85,7 +84,7 @@ private:
     QFile* m_file = nullptr;
     quint64 m_total = 0;
     quint64 m_received = 0;
-    std::atomic<bool> m_running { false };
+    std::atomic<bool> m_running{false};
     bool m_paused = false;
     bool m_firstData = true;
     QString m_etag;
@@ -96,5 +95,5 @@ private:
     EUse m_use = EUse::Undecided;
     bool m_truncate = false;
     bool m_terminal = false;
-    std::atomic<bool> m_ended { false };
+    std::atomic<bool> m_ended{false};
 };

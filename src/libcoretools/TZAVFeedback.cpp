@@ -9,8 +9,7 @@ TZAVFeedback& TZAVFeedback::Instance()
     return instance;
 }
 
-TZAVFeedback::TZAVFeedback()
-    : m_impl(new TZAVFeedbackImpl)
+TZAVFeedback::TZAVFeedback() : m_impl(new TZAVFeedbackImpl)
 {
     connect(m_impl, &TZAVFeedbackImpl::SigStateChanged, this, &TZAVFeedback::SigStateChanged);
     connect(m_impl, &TZAVFeedbackImpl::SigProgressChanged, this, &TZAVFeedback::SigProgressChanged);

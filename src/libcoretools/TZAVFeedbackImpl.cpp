@@ -17,9 +17,7 @@ bool IsPicture(const QString& path)
 }
 } // namespace
 
-TZAVFeedbackImpl::TZAVFeedbackImpl(QObject* parent)
-    : QObject(parent)
-    , m_upload(new TZAVUploadImpl)
+TZAVFeedbackImpl::TZAVFeedbackImpl(QObject* parent) : QObject(parent), m_upload(new TZAVUploadImpl)
 {
     connect(m_upload, &TZAVUploadImpl::SigStateChanged, this, &TZAVFeedbackImpl::SigStateChanged);
     connect(m_upload, SIGNAL(SigProgressChanged(qint64, qint64)), this, SIGNAL(SigProgressChanged(qint64, qint64)));

@@ -4,8 +4,7 @@
 #include <QStringList>
 
 // One feedback report: the text, the pictures to attach and the sender's contact details.
-struct TZAVFeedbackParam
-{
+struct TZAVFeedbackParam {
     QString content;
     QStringList files;
     QString name;

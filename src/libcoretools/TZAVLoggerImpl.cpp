@@ -49,8 +49,7 @@ const char* Minimum(ELoggerLevel level)
 }
 
 // Reaches a file appender's stream, so a critical line is on disk before an abort can follow.
-struct TFlushAccess : log4cplus::FileAppenderBase
-{
+struct TFlushAccess : log4cplus::FileAppenderBase {
     static log4cplus::tofstream log4cplus::FileAppenderBase::*Stream() { return &TFlushAccess::out; }
 };
 
@@ -104,8 +103,8 @@ TZAVLoggerImpl::~TZAVLoggerImpl()
         m_worker->wait();
 }
 
-std::string TZAVLoggerImpl::PropertyText(
-    ELogStorageStrategy strategy, const QString& base, const QString& application, const char* minimum)
+std::string TZAVLoggerImpl::PropertyText(ELogStorageStrategy strategy, const QString& base, const QString& application,
+                                         const char* minimum)
 {
     if (HasControl(base) || HasControl(application))
         return std::string();
@@ -264,8 +263,7 @@ void TZAVLoggerImpl::HandleMsg(QtMsgType type, const QMessageLogContext& context
     }
     if (level == 0)
         return;
-    Write(level,
-        QStringLiteral("%1 [%2] [%3] [line: %4]")
-            .arg(message, QString::fromUtf8(context.file), QString::fromUtf8(context.function))
-            .arg(context.line));
+    Write(level, QStringLiteral("%1 [%2] [%3] [line: %4]")
+                     .arg(message, QString::fromUtf8(context.file), QString::fromUtf8(context.function))
+                     .arg(context.line));
 }

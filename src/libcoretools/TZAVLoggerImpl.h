@@ -29,8 +29,8 @@ public:
     QString GetLogPath() const { return m_savePath; }
 
     // The property text of a configuration; empty when the names cannot be written in it.
-    static std::string PropertyText(
-        ELogStorageStrategy strategy, const QString& base, const QString& application, const char* minimum);
+    static std::string PropertyText(ELogStorageStrategy strategy, const QString& base, const QString& application,
+                                    const char* minimum);
 
 private:
     TZAVLoggerImpl();

@@ -9,15 +9,14 @@ TZAVMD5& TZAVMD5::Instance()
     return instance;
 }
 
-TZAVMD5::TZAVMD5()
-    : m_impl(new TZAVMD5Impl(this))
+TZAVMD5::TZAVMD5() : m_impl(new TZAVMD5Impl(this))
 {
     using TTaskProgress = void (TZAVMD5Impl::*)(int, qint64, qint64);
     using TAllProgress = void (TZAVMD5Impl::*)(qint64, qint64);
     connect(m_impl, static_cast<TTaskProgress>(&TZAVMD5Impl::SigProgressChanged), this,
-        static_cast<void (TZAVMD5::*)(int, qint64, qint64)>(&TZAVMD5::SigProgressChanged));
+            static_cast<void (TZAVMD5::*)(int, qint64, qint64)>(&TZAVMD5::SigProgressChanged));
     connect(m_impl, static_cast<TAllProgress>(&TZAVMD5Impl::SigProgressChanged), this,
-        static_cast<void (TZAVMD5::*)(qint64, qint64)>(&TZAVMD5::SigProgressChanged));
+            static_cast<void (TZAVMD5::*)(qint64, qint64)>(&TZAVMD5::SigProgressChanged));
     connect(m_impl, &TZAVMD5Impl::SigStateChanged, this, &TZAVMD5::SigStateChanged);
 }
 
@@ -53,8 +52,8 @@ bool TZAVMD5::RemoveTask()
 
 EZAVMD5Status TZAVMD5::GetMD5(const QString& path, bool flag, QString& strMD5)
 {
-    return TZAVGuard::Run(
-        "TZAVMD5::GetMD5", EZAVMD5Status::OpenFailed, [&] { return TZAVMD5Impl::GetMD5(path, flag, strMD5); });
+    return TZAVGuard::Run("TZAVMD5::GetMD5", EZAVMD5Status::OpenFailed,
+                          [&] { return TZAVMD5Impl::GetMD5(path, flag, strMD5); });
 }
 
 void TZAVMD5::Release()

@@ -2,9 +2,7 @@
 
 #include "libcoretools/TFileMD5Parse.h"
 
-TZAVMD5Impl::TZAVMD5Impl(QObject* parent)
-    : QObject(parent)
-    , m_worker(this)
+TZAVMD5Impl::TZAVMD5Impl(QObject* parent) : QObject(parent), m_worker(this)
 {
     qRegisterMetaType<EZAVMD5Status>("EZAVMD5Status");
 }
@@ -21,8 +19,8 @@ int TZAVMD5Impl::CreateTask(const QString& path, bool flag)
 {
     if (!m_worker.Thread())
         return -1;
-    QObject* known
-        = m_tasks.FindIf([&](const TMD5TaskInfo& info) { return info.strFilePath == path && info.bFlag == flag; });
+    QObject* known = m_tasks.FindIf(
+        [&](const TMD5TaskInfo& info) { return info.strFilePath == path && info.bFlag == flag; });
     if (known)
         return m_tasks.Find(known)->nID;
     auto* task = new TFileMD5Parse(path, flag);

@@ -37,7 +37,7 @@ private slots:
 
 private:
     using TTable = TZAVTaskTable<TMD5TaskInfo, &TMD5TaskInfo::llSendBytes, &TMD5TaskInfo::llTotalBytes,
-        &TMD5TaskInfo::llLastSendBytes>;
+                                 &TMD5TaskInfo::llLastSendBytes>;
 
     void Start(QObject* task);
     bool Remove(QObject* task);

@@ -27,10 +27,7 @@ TZAVMonitorImpl& TZAVMonitorImpl::Instance()
     return instance;
 }
 
-TZAVMonitorImpl::TZAVMonitorImpl()
-    : m_manager(nullptr)
-{
-}
+TZAVMonitorImpl::TZAVMonitorImpl() : m_manager(nullptr) {}
 
 TZAVMonitorImpl::~TZAVMonitorImpl()
 {
@@ -53,7 +50,7 @@ QJsonObject TZAVMonitorImpl::StartupBody() const
     body.insert(QStringLiteral("clientVersion"), TZAVSupportImpl::Param().version);
     body.insert(QStringLiteral("clientId"), TZAVCommonSettings::ClientUUID());
     body.insert(QStringLiteral("systemInfo"),
-        QString(TZAVTools::GetOSName() + TZAVTools::GetSysBits() + TZAVTools::GetResolution()));
+                QString(TZAVTools::GetOSName() + TZAVTools::GetSysBits() + TZAVTools::GetResolution()));
     return body;
 }
 
@@ -77,12 +74,12 @@ QNetworkReply* TZAVMonitorImpl::Post(const char* path, const QJsonObject& body, 
     if (m_released || base.isEmpty()) {
         qWarning().noquote() << QStringLiteral("TZAVMonitorImpl report app %1 time not sent: %2")
                                     .arg(QLatin1String(what),
-                                        m_released ? QStringLiteral("released") : QStringLiteral("no address"));
+                                         m_released ? QStringLiteral("released") : QStringLiteral("no address"));
         return nullptr;
     }
     if (!m_manager)
         m_manager = new QNetworkAccessManager(this);
-    QNetworkRequest request { QUrl(base + QLatin1String(path)) };
+    QNetworkRequest request{QUrl(base + QLatin1String(path))};
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
     return m_manager->post(request, QJsonDocument(body).toJson(QJsonDocument::Indented));
 }
@@ -95,7 +92,7 @@ void TZAVMonitorImpl::ReportAppStartupTime()
         return;
     connect(reply, &QNetworkReply::finished, this, &TZAVMonitorImpl::OnReportAppStartupTimeFinished);
     connect(reply, SIGNAL(error(QNetworkReply::NetworkError)), this,
-        SLOT(OnReportAppStartupTimeError(QNetworkReply::NetworkError)));
+            SLOT(OnReportAppStartupTimeError(QNetworkReply::NetworkError)));
 }
 
 void TZAVMonitorImpl::ReportAppShutdownTime()
@@ -106,12 +103,12 @@ void TZAVMonitorImpl::ReportAppShutdownTime()
         return;
     connect(reply, &QNetworkReply::finished, this, &TZAVMonitorImpl::OnReportAppShutdownTimeFinished);
     connect(reply, SIGNAL(error(QNetworkReply::NetworkError)), this,
-        SLOT(OnReportAppShutdownTimeError(QNetworkReply::NetworkError)));
+            SLOT(OnReportAppShutdownTimeError(QNetworkReply::NetworkError)));
 }
 
 void TZAVMonitorImpl::LogFinished(QNetworkReply* reply, const char* what)
 {
-    QJsonParseError error {};
+    QJsonParseError error{};
     QJsonDocument::fromJson(reply->readAll(), &error);
     if (error.error != QJsonParseError::NoError)
         qCritical().noquote() << QStringLiteral("TZAVMonitorImpl report app %1 time failed, error:[%2]")

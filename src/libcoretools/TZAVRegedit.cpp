@@ -30,9 +30,7 @@ void TZAVRegedit::ClearGroup(const QString& group)
     TZAVRegeditImpl::Instance().Remove(group);
 }
 
-void TZAVRegedit::Clear()
-{
-}
+void TZAVRegedit::Clear() {}
 
 void TZAVRegedit::CreateRegItem(const QString& path, const QString& key, const QString& value)
 {

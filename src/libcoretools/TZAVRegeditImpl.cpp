@@ -87,8 +87,7 @@ void TZAVRegeditImpl::SetFullValue(const QString& fullKey, const QVariant& value
     WriteLocked(fullKey, value);
 }
 
-QString TZAVRegeditImpl::TextOrStoreDefault(const QString& fullKey,
-                                            const std::function<QString()>& makeDefault)
+QString TZAVRegeditImpl::TextOrStoreDefault(const QString& fullKey, const std::function<QString()>& makeDefault)
 {
     {
         QReadLocker locker(&m_lock);

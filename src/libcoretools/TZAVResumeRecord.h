@@ -4,8 +4,7 @@
 
 // What a download needs to continue in a later run: kept beside the partial file as
 // "<save path>.resume", written whole or not at all.
-struct TZAVResumeRecord
-{
+struct TZAVResumeRecord {
     QString url;
     QString etag;
     QString lastModified;

@@ -17,8 +17,7 @@ QString TZAVServerDefaults::Compose(const char* scheme, const QString& host, int
 {
     if (host.isEmpty())
         return QString();
-    return QString::fromLatin1(scheme) + QLatin1String("://") + host + QLatin1Char(':') +
-           QString::number(port);
+    return QString::fromLatin1(scheme) + QLatin1String("://") + host + QLatin1Char(':') + QString::number(port);
 }
 
 QString TZAVServerDefaults::MonitorServerUrl()

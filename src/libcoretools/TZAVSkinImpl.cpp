@@ -29,8 +29,7 @@ void TZAVSkinImpl::LoadSkins(const QString& folder)
         qCritical() << "skin dir is not exists, dir: " << folder;
         return;
     }
-    const QStringList files = dir.entryList({QStringLiteral("*.rcc")},
-                                            QDir::Files | QDir::NoSymLinks, QDir::Unsorted);
+    const QStringList files = dir.entryList({QStringLiteral("*.rcc")}, QDir::Files | QDir::NoSymLinks, QDir::Unsorted);
     for (const QString& file : files)
         m_skins.insert(QFileInfo(file).baseName(), folder + QDir::separator() + file);
 }
@@ -81,11 +80,13 @@ bool TZAVSkinImpl::ReadStyleSheet(QString& style) const
 {
     QFile list(kListFile);
     if (!list.exists()) {
-        qCritical() << "Error:" << "current qss_file_list.ini is missing.";
+        qCritical() << "Error:"
+                    << "current qss_file_list.ini is missing.";
         return false;
     }
     if (!list.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        qCritical() << "Error:" << "open file [" << list.fileName() << "] error";
+        qCritical() << "Error:"
+                    << "open file [" << list.fileName() << "] error";
         return false;
     }
     const QStringList names = ListedStyleSheets(list.readAll());
@@ -114,7 +115,8 @@ void TZAVSkinImpl::AppendFile(const QString& fileName, QString& style)
 {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly)) {
-        qCritical() << "Error:" << "open file [" << file.fileName() << "] error";
+        qCritical() << "Error:"
+                    << "open file [" << file.fileName() << "] error";
         return;
     }
     style += QString::fromUtf8(file.readAll());

@@ -1,19 +1,18 @@
 #include "libcoretools/TZAVSupportImpl.h"
 
-#include "libcoretools/TZAVDirImpl.h"
-#include "libcoretools/TZAVRegeditImpl.h"
-#include "libcoretools/TZAVSkinImpl.h"
 #include "libcoretools/TZAVCollectImpl.h"
+#include "libcoretools/TZAVDirImpl.h"
 #include "libcoretools/TZAVFeedback.h"
 #include "libcoretools/TZAVLoggerImpl.h"
 #include "libcoretools/TZAVMD5.h"
 #include "libcoretools/TZAVMonitorImpl.h"
+#include "libcoretools/TZAVRegeditImpl.h"
+#include "libcoretools/TZAVSkinImpl.h"
 #include "libcoretools/TZAVVersion.h"
 
 namespace {
 
-struct TClientTypeRow
-{
+struct TClientTypeRow {
     int clientType;
     const char* clientFlag;
     const char* systemName;
@@ -47,8 +46,8 @@ const TZAVSupportParam& TZAVSupportImpl::Param()
 
 bool TZAVSupportImpl::Accepts(const TZAVSupportParam& param)
 {
-    return param.clientType != 0 && !param.organization.trimmed().isEmpty() &&
-           !param.application.trimmed().isEmpty() && !param.version.trimmed().isEmpty();
+    return param.clientType != 0 && !param.organization.trimmed().isEmpty() && !param.application.trimmed().isEmpty()
+           && !param.version.trimmed().isEmpty();
 }
 
 void TZAVSupportImpl::Create(const TZAVSupportParam& param)

@@ -3,8 +3,7 @@
 #include <QString>
 
 // The client program's start-up record for the support library, passed to TZAVSupport::Create.
-struct TZAVSupportParam
-{
+struct TZAVSupportParam {
     int clientType = 0;   // kind of client program; 0 means none
     QString organization; // first level of the settings location
     QString application;  // second level of the settings location, data folder and log name

@@ -5,8 +5,8 @@
 
 bool TZAVToken::ParseProtocol(QString link)
 {
-    return TZAVGuard::Run(
-        "TZAVToken::ParseProtocol", false, [&] { return TZAVTokenImpl::Instance().ParseProtocol(link); });
+    return TZAVGuard::Run("TZAVToken::ParseProtocol", false,
+                          [&] { return TZAVTokenImpl::Instance().ParseProtocol(link); });
 }
 
 bool TZAVToken::ParseToken(QString token)

@@ -50,7 +50,7 @@ bool IsHost(const QString& host)
     // Names made only of digits and dots are IPv4 literals and must be valid ones.
     if (Matches("^[0-9.]+$", host))
         return QHostAddress(host).protocol() == QAbstractSocket::IPv4Protocol
-            && Matches("^(\\d{1,3}\\.){3}\\d{1,3}$", host);
+               && Matches("^(\\d{1,3}\\.){3}\\d{1,3}$", host);
     return IsHostName(host);
 }
 

@@ -2,8 +2,8 @@
 
 #include "libcoretools/TZAVTreeRemover.h"
 #include "platform/NetworkAdapters.h"
-#include "platform/qt/Screen.h"
 #include "platform/SystemInfo.h"
+#include "platform/qt/Screen.h"
 
 #include <QDateTime>
 #include <QNetworkInterface>
@@ -32,8 +32,7 @@ QString TZAVTools::GetLocalIP()
 
 QString TZAVTools::GetLocalMack()
 {
-    const QNetworkInterface::InterfaceFlags wanted =
-        QNetworkInterface::IsUp | QNetworkInterface::IsRunning;
+    const QNetworkInterface::InterfaceFlags wanted = QNetworkInterface::IsUp | QNetworkInterface::IsRunning;
     const QList<QNetworkInterface> interfaces = QNetworkInterface::allInterfaces();
     for (const QNetworkInterface& interface : interfaces) {
         const QNetworkInterface::InterfaceFlags flags = interface.flags();

@@ -7,10 +7,9 @@
 class TZAVTreeRemover
 {
 public:
-    struct TOptions
-    {
-        bool withHidden = false;       // hidden entries are removed too; otherwise they stay
-        bool writableOnly = false;     // entries that are not readable and writable stay
+    struct TOptions {
+        bool withHidden = false;   // hidden entries are removed too; otherwise they stay
+        bool writableOnly = false; // entries that are not readable and writable stay
     };
 
     // True when the folder path is gone afterwards; false for an empty or missing path, a plain

@@ -8,17 +8,15 @@
 #include "libcoretools/TZAVUploadTaskCollect.h"
 #include "libcoretools/TZAVUploadTaskFeedback.h"
 
-TZAVUpload::TZAVUpload(QObject* parent)
-    : QObject(parent)
-    , m_impl(new TZAVUploadImpl)
+TZAVUpload::TZAVUpload(QObject* parent) : QObject(parent), m_impl(new TZAVUploadImpl)
 {
     connect(m_impl, &TZAVUploadImpl::SigStateChanged, this, &TZAVUpload::SigStateChanged);
     connect(m_impl, SIGNAL(SigProgressChanged(qint64, qint64)), this, SIGNAL(SigProgressChanged(qint64, qint64)));
     using TTaskProgress = void (TZAVUploadImpl::*)(int, qint64, qint64);
     connect(m_impl, static_cast<TTaskProgress>(&TZAVUploadImpl::SigProgressChanged), this,
-        [this](int id, qint64 sent, qint64 total) {
-            emit SigProgressChanged(id, static_cast<quint64>(sent), static_cast<quint64>(total));
-        });
+            [this](int id, qint64 sent, qint64 total) {
+                emit SigProgressChanged(id, static_cast<quint64>(sent), static_cast<quint64>(total));
+            });
 }
 
 TZAVUpload::~TZAVUpload()
@@ -36,7 +34,8 @@ int TZAVUpload::CreateTask(QString url, TaskType type, void* param, quint64)
         if (type == Collect)
             task = new TZAVUploadTaskCollect(url, *static_cast<const QList<TZAVCollectParam>*>(param));
         else if (type == Feedback)
-            task = new TZAVUploadTaskFeedback(url, *static_cast<const TZAVFeedbackParam*>(param),
+            task = new TZAVUploadTaskFeedback(
+                url, *static_cast<const TZAVFeedbackParam*>(param),
                 TZAVFeedbackImpl::ReadFiles(static_cast<const TZAVFeedbackParam*>(param)->files));
         else
             return type == None ? -3 : 8392196;
@@ -86,6 +85,6 @@ void TZAVUpload::SetCookieJar(QNetworkCookieJar* jar)
 
 QNetworkCookieJar* TZAVUpload::GetCookiesJar()
 {
-    return TZAVGuard::Run(
-        "TZAVUpload::GetCookiesJar", static_cast<QNetworkCookieJar*>(nullptr), [&] { return m_impl->GetCookiesJar(); });
+    return TZAVGuard::Run("TZAVUpload::GetCookiesJar", static_cast<QNetworkCookieJar*>(nullptr),
+                          [&] { return m_impl->GetCookiesJar(); });
 }

@@ -16,8 +16,7 @@ class CORETOOLS_EXPORT TZAVUpload : public QObject
     Q_OBJECT
 
 public:
-    enum TaskType
-    {
+    enum TaskType {
         Collect = 0,
         Feedback = 1,
         None = 2,

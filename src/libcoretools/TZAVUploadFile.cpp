@@ -9,8 +9,8 @@ TZAVUploadFile::ERead TZAVUploadFile::Read(const QString& path, qint64 limit, TZ
 {
     std::string data;
     bool tooLarge = false;
-    if (!platform::ReadRegularFile(
-            QFile::encodeName(path).toStdString(), static_cast<std::size_t>(limit), data, tooLarge))
+    if (!platform::ReadRegularFile(QFile::encodeName(path).toStdString(), static_cast<std::size_t>(limit), data,
+                                   tooLarge))
         return ERead::NotAFile;
     if (tooLarge)
         return ERead::TooLarge;

@@ -5,10 +5,8 @@
 
 // A picture as it was checked: its local name and exactly the bytes read then, so what is sent
 // later is what was checked, whatever happens to the path meanwhile.
-struct TZAVUploadFile
-{
-    enum class ERead
-    {
+struct TZAVUploadFile {
+    enum class ERead {
         Read,
         NotAFile,
         TooLarge,

@@ -2,9 +2,7 @@
 
 #include "libcoretools/TZAVUploadTask.h"
 
-TZAVUploadImpl::TZAVUploadImpl(QObject* parent)
-    : QObject(parent)
-    , m_worker(this)
+TZAVUploadImpl::TZAVUploadImpl(QObject* parent) : QObject(parent), m_worker(this)
 {
     qRegisterMetaType<EZAVUploadStatus>("EZAVUploadStatus");
 }

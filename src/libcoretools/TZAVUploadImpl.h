@@ -43,7 +43,7 @@ private slots:
 
 private:
     using TTable = TZAVTaskTable<TUploadTaskInfo, &TUploadTaskInfo::llSendBytes, &TUploadTaskInfo::llTotalBytes,
-        &TUploadTaskInfo::llLastSendBytes>;
+                                 &TUploadTaskInfo::llLastSendBytes>;
 
     static TZAVUploadTask* Task(QObject* object);
     bool Remove(QObject* task);

@@ -5,9 +5,7 @@
 #include <QNetworkRequest>
 #include <QUrl>
 
-TZAVUploadTask::TZAVUploadTask(const QString& url, QObject* parent)
-    : QObject(parent)
-    , m_url(url)
+TZAVUploadTask::TZAVUploadTask(const QString& url, QObject* parent) : QObject(parent), m_url(url)
 {
     qRegisterMetaType<EZAVUploadStatus>("EZAVUploadStatus");
 }
@@ -42,7 +40,7 @@ void TZAVUploadTask::StartTask()
         return Report(EZAVUploadStatus::Started);
     ReleaseReply();
     // Certificates are verified for https by the access manager's defaults.
-    QNetworkRequest request { QUrl(m_url, QUrl::TolerantMode) };
+    QNetworkRequest request{QUrl(m_url, QUrl::TolerantMode)};
     m_reply = m_manager ? Send(*m_manager, request) : nullptr;
     if (!m_reply) {
         m_started.store(false);
@@ -68,8 +66,8 @@ void TZAVUploadTask::StopTask()
 void TZAVUploadTask::OnUploadProgress(qint64 bytesSent, qint64 bytesTotal)
 {
     if (!m_ended.load())
-        emit SigProgressChanged(
-            static_cast<quint64>(qMax<qint64>(bytesSent, 0)), static_cast<quint64>(qMax<qint64>(bytesTotal, 0)));
+        emit SigProgressChanged(static_cast<quint64>(qMax<qint64>(bytesSent, 0)),
+                                static_cast<quint64>(qMax<qint64>(bytesTotal, 0)));
 }
 
 void TZAVUploadTask::OnFinished()
@@ -77,8 +75,8 @@ void TZAVUploadTask::OnFinished()
     QNetworkReply* reply = m_reply;
     if (!reply)
         return;
-    const EZAVUploadStatus state
-        = reply->error() != QNetworkReply::NoError ? EZAVUploadStatus::NetworkError : Judge(*reply);
+    const EZAVUploadStatus state = reply->error() != QNetworkReply::NoError ? EZAVUploadStatus::NetworkError
+                                                                            : Judge(*reply);
     m_reply = nullptr;
     disconnect(reply, nullptr, this, nullptr);
     reply->deleteLater();

@@ -52,6 +52,6 @@ private:
     QNetworkAccessManager* m_manager = nullptr;
     QNetworkReply* m_reply = nullptr;
     QString m_url;
-    std::atomic<bool> m_started { false };
-    std::atomic<bool> m_ended { false };
+    std::atomic<bool> m_started{false};
+    std::atomic<bool> m_ended{false};
 };

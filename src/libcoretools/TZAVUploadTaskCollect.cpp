@@ -7,7 +7,7 @@
 namespace {
 QJsonObject Pair(const char* first, const QString& a, const char* second, const QString& b)
 {
-    return QJsonObject { { QLatin1String(first), a }, { QLatin1String(second), b } };
+    return QJsonObject{{QLatin1String(first), a}, {QLatin1String(second), b}};
 }
 
 QJsonObject RecordObject(const TZAVCollectParam& r)
@@ -31,14 +31,13 @@ QJsonObject RecordObject(const TZAVCollectParam& r)
     QJsonObject node = Pair("name", r.nodeName, "ip", r.nodeIp);
     node.insert(QStringLiteral("description"), r.nodeDescription);
     data.insert(QStringLiteral("node"), node);
-    return QJsonObject { { QStringLiteral("type"), r.type }, { QStringLiteral("data"), data } };
+    return QJsonObject{{QStringLiteral("type"), r.type}, {QStringLiteral("data"), data}};
 }
 } // namespace
 
-TZAVUploadTaskCollect::TZAVUploadTaskCollect(
-    const QString& url, const QList<TZAVCollectParam>& records, QObject* parent)
-    : TZAVUploadTask(url, parent)
-    , m_records(records)
+TZAVUploadTaskCollect::TZAVUploadTaskCollect(const QString& url, const QList<TZAVCollectParam>& records,
+                                             QObject* parent)
+    : TZAVUploadTask(url, parent), m_records(records)
 {
 }
 

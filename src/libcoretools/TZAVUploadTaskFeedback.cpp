@@ -36,11 +36,9 @@ QString HeaderSafe(QString name)
 }
 } // namespace
 
-TZAVUploadTaskFeedback::TZAVUploadTaskFeedback(
-    const QString& url, const TZAVFeedbackParam& record, const QList<TZAVUploadFile>& files, QObject* parent)
-    : TZAVUploadTask(url, parent)
-    , m_record(record)
-    , m_files(files)
+TZAVUploadTaskFeedback::TZAVUploadTaskFeedback(const QString& url, const TZAVFeedbackParam& record,
+                                               const QList<TZAVUploadFile>& files, QObject* parent)
+    : TZAVUploadTask(url, parent), m_record(record), m_files(files)
 {
 }
 
@@ -54,8 +52,8 @@ QJsonObject TZAVUploadTaskFeedback::Content() const
     content.insert(QStringLiteral("phone"), m_record.phone);
     content.insert(QStringLiteral("qqnumber"), m_record.qqNumber);
     content.insert(QStringLiteral("mail"), m_record.mail);
-    content.insert(
-        QStringLiteral("type"), m_record.type.trimmed().isEmpty() ? QStringLiteral("未定义") : m_record.type);
+    content.insert(QStringLiteral("type"),
+                   m_record.type.trimmed().isEmpty() ? QStringLiteral("未定义") : m_record.type);
     content.insert(QStringLiteral("other"), m_record.other);
     content.insert(QStringLiteral("resolution"), TZAVTools::GetResolution());
     content.insert(QStringLiteral("disksize"), QString());
@@ -92,7 +90,7 @@ QNetworkReply* TZAVUploadTaskFeedback::Send(QNetworkAccessManager& manager, QNet
     for (int i = 0; i < m_files.size(); ++i) {
         QHttpPart part;
         part.setHeader(QNetworkRequest::ContentDispositionHeader,
-            QStringLiteral("form-data; name=\"file\";filename=\"%1\"").arg(names.at(i)));
+                       QStringLiteral("form-data; name=\"file\";filename=\"%1\"").arg(names.at(i)));
         part.setBody(m_files.at(i).data);
         body->append(part);
     }
@@ -106,7 +104,7 @@ QNetworkReply* TZAVUploadTaskFeedback::Send(QNetworkAccessManager& manager, QNet
 
 EZAVUploadStatus TZAVUploadTaskFeedback::Judge(QNetworkReply& reply)
 {
-    QJsonParseError error {};
+    QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(reply.readAll(), &error);
     if (error.error != QJsonParseError::NoError)
         return EZAVUploadStatus::NotAccepted;

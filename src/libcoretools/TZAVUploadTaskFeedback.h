@@ -13,7 +13,7 @@ class TZAVUploadTaskFeedback : public TZAVUploadTask
 
 public:
     TZAVUploadTaskFeedback(const QString& url, const TZAVFeedbackParam& record, const QList<TZAVUploadFile>& files,
-        QObject* parent = nullptr);
+                           QObject* parent = nullptr);
 
     // The content part's JSON object.
     QJsonObject Content() const;

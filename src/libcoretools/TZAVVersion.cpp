@@ -10,8 +10,7 @@ TZAVVersion& TZAVVersion::Instance()
     return instance;
 }
 
-TZAVVersion::TZAVVersion()
-    : m_impl(new TZAVVersionImpl)
+TZAVVersion::TZAVVersion() : m_impl(new TZAVVersionImpl)
 {
     connect(m_impl, &TZAVVersionImpl::SigStateChanged, this, &TZAVVersion::SigStateChanged);
     connect(m_impl, SIGNAL(SigProgressChanged(qint64, qint64)), this, SIGNAL(SigProgressChanged(qint64, qint64)));
@@ -35,7 +34,7 @@ EZAVVersionStatus TZAVVersion::Check()
 {
     return TZAVGuard::Run("TZAVVersion::Check", EZAVVersionStatus::NetworkError, [&] {
         return m_impl ? m_impl->Check(TZAVVersionImpl::ERequest::ProgramCheck, TZAVSupportImpl::SystemName(),
-                   TZAVSupportImpl::Param().version)
+                                      TZAVSupportImpl::Param().version)
                       : EZAVVersionStatus::NetworkError;
     });
 }
@@ -43,7 +42,7 @@ EZAVVersionStatus TZAVVersion::Check()
 EZAVVersionStatus TZAVVersion::Install()
 {
     return TZAVGuard::Run("TZAVVersion::Install", EZAVVersionStatus::InstallerMissing,
-        [&] { return m_impl ? m_impl->Install() : EZAVVersionStatus::InstallerMissing; });
+                          [&] { return m_impl ? m_impl->Install() : EZAVVersionStatus::InstallerMissing; });
 }
 
 bool TZAVVersion::IsHasNewVersion()
@@ -59,7 +58,7 @@ bool TZAVVersion::IsForceUpgrde()
 EZAVVersionStatus TZAVVersion::Download()
 {
     return TZAVGuard::Run("TZAVVersion::Download", EZAVVersionStatus::DownloadUnavailable,
-        [&] { return m_impl ? m_impl->Download() : EZAVVersionStatus::DownloadUnavailable; });
+                          [&] { return m_impl ? m_impl->Download() : EZAVVersionStatus::DownloadUnavailable; });
 }
 
 void TZAVVersion::Cancel()
@@ -72,32 +71,32 @@ void TZAVVersion::Cancel()
 
 QString TZAVVersion::GetDownloadPath()
 {
-    return TZAVGuard::Run(
-        "TZAVVersion::GetDownloadPath", QString(), [&] { return m_impl ? m_impl->GetDownloadPath() : QString(); });
+    return TZAVGuard::Run("TZAVVersion::GetDownloadPath", QString(),
+                          [&] { return m_impl ? m_impl->GetDownloadPath() : QString(); });
 }
 
 QString TZAVVersion::GetDownloadMd5()
 {
-    return TZAVGuard::Run(
-        "TZAVVersion::GetDownloadMd5", QString(), [&] { return m_impl ? m_impl->GetDownloadMd5() : QString(); });
+    return TZAVGuard::Run("TZAVVersion::GetDownloadMd5", QString(),
+                          [&] { return m_impl ? m_impl->GetDownloadMd5() : QString(); });
 }
 
 QString TZAVVersion::GetServerAddress()
 {
-    return TZAVGuard::Run(
-        "TZAVVersion::GetServerAddress", QString(), [&] { return m_impl ? m_impl->GetServerAddress() : QString(); });
+    return TZAVGuard::Run("TZAVVersion::GetServerAddress", QString(),
+                          [&] { return m_impl ? m_impl->GetServerAddress() : QString(); });
 }
 
 QString TZAVVersion::GetVersionNum()
 {
-    return TZAVGuard::Run(
-        "TZAVVersion::GetVersionNum", QString(), [&] { return m_impl ? m_impl->GetVersionNum() : QString(); });
+    return TZAVGuard::Run("TZAVVersion::GetVersionNum", QString(),
+                          [&] { return m_impl ? m_impl->GetVersionNum() : QString(); });
 }
 
 QString TZAVVersion::GetVersionDesc()
 {
-    return TZAVGuard::Run(
-        "TZAVVersion::GetVersionDesc", QString(), [&] { return m_impl ? m_impl->GetVersionDesc() : QString(); });
+    return TZAVGuard::Run("TZAVVersion::GetVersionDesc", QString(),
+                          [&] { return m_impl ? m_impl->GetVersionDesc() : QString(); });
 }
 
 void TZAVVersion::SetServerAddrDebug(QString address)

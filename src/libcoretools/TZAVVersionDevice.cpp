@@ -3,9 +3,7 @@
 #include "libcoretools/TZAVGuard.h"
 #include "libcoretools/TZAVVersionImpl.h"
 
-TZAVVersionDevice::TZAVVersionDevice(QObject* parent)
-    : QObject(parent)
-    , m_impl(new TZAVVersionImpl)
+TZAVVersionDevice::TZAVVersionDevice(QObject* parent) : QObject(parent), m_impl(new TZAVVersionImpl)
 {
     connect(m_impl, &TZAVVersionImpl::SigStateChanged, this, &TZAVVersionDevice::SigStateChanged);
     connect(m_impl, SIGNAL(SigProgressChanged(qint64, qint64)), this, SIGNAL(SigProgressChanged(qint64, qint64)));
@@ -20,13 +18,14 @@ TZAVVersionDevice::~TZAVVersionDevice()
 EZAVVersionStatus TZAVVersionDevice::Query(QString product, QList<QString>& systemNames)
 {
     return TZAVGuard::Run("TZAVVersionDevice::Query", EZAVVersionStatus::NetworkError,
-        [&] { return m_impl->Query(product, systemNames); });
+                          [&] { return m_impl->Query(product, systemNames); });
 }
 
 EZAVVersionStatus TZAVVersionDevice::Check(QString systemName, QString localVersion)
 {
-    return TZAVGuard::Run("TZAVVersionDevice::Check", EZAVVersionStatus::NetworkError,
-        [&] { return m_impl->Check(TZAVVersionImpl::ERequest::FirmwareCheck, systemName, localVersion); });
+    return TZAVGuard::Run("TZAVVersionDevice::Check", EZAVVersionStatus::NetworkError, [&] {
+        return m_impl->Check(TZAVVersionImpl::ERequest::FirmwareCheck, systemName, localVersion);
+    });
 }
 
 bool TZAVVersionDevice::IsHasNewVersion()
@@ -41,8 +40,8 @@ bool TZAVVersionDevice::IsForceUpgrde()
 
 EZAVVersionStatus TZAVVersionDevice::Download()
 {
-    return TZAVGuard::Run(
-        "TZAVVersionDevice::Download", EZAVVersionStatus::DownloadUnavailable, [&] { return m_impl->Download(); });
+    return TZAVGuard::Run("TZAVVersionDevice::Download", EZAVVersionStatus::DownloadUnavailable,
+                          [&] { return m_impl->Download(); });
 }
 
 void TZAVVersionDevice::Cancel()

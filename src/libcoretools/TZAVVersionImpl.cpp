@@ -36,7 +36,7 @@ int TimeoutMs()
 // The loop of each request kind while it waits; one per process.
 QEventLoop*& WaitingLoop(TZAVVersionImpl::ERequest kind)
 {
-    static QEventLoop* loops[3] = { nullptr, nullptr, nullptr };
+    static QEventLoop* loops[3] = {nullptr, nullptr, nullptr};
     return loops[static_cast<int>(kind)];
 }
 
@@ -48,7 +48,7 @@ QString ErrorName(QNetworkReply::NetworkError error)
 // The MD5 travels with the address, so over plain http it guards against damage, not tampering.
 void WarnPlainHttpOnce(const QUrl& url)
 {
-    static std::atomic<bool> warned { false };
+    static std::atomic<bool> warned{false};
     const QHostAddress host(url.host());
     const bool loopback = url.host() == QLatin1String("localhost") || (!host.isNull() && host.isLoopback());
     if (url.scheme() == QLatin1String("http") && !loopback && !warned.exchange(true))
@@ -82,9 +82,7 @@ bool IsPlainName(const QString& name)
 } // namespace
 
 TZAVVersionImpl::TZAVVersionImpl(QObject* parent)
-    : QObject(parent)
-    , m_manager(nullptr)
-    , m_download(new TZAVDownloadImpl)
+    : QObject(parent), m_manager(nullptr), m_download(new TZAVDownloadImpl)
 {
     qRegisterMetaType<EZAVDownloadStatus>("EZAVDownloadStatus");
     connect(m_download, &TZAVDownloadImpl::SigStateChanged, this, &TZAVVersionImpl::OnStateChanged);
@@ -137,8 +135,8 @@ EZAVVersionStatus TZAVVersionImpl::Fetch(ERequest kind, const QString& path, con
     }
     reply = document.object();
     return reply.value(QStringLiteral("returnCode")).toString() == QLatin1String(kSuccessCode)
-        ? EZAVVersionStatus::Success
-        : EZAVVersionStatus::ReturnCodeError;
+               ? EZAVVersionStatus::Success
+               : EZAVVersionStatus::ReturnCodeError;
 }
 
 EZAVVersionStatus TZAVVersionImpl::Check(ERequest kind, const QString& systemName, const QString& localVersion)
@@ -152,8 +150,9 @@ EZAVVersionStatus TZAVVersionImpl::Check(ERequest kind, const QString& systemNam
     query.addQueryItem(QStringLiteral("systemName"), QString::fromLatin1(QUrl::toPercentEncoding(systemName)));
     QJsonObject reply;
     const EZAVVersionStatus status = Fetch(kind,
-        QStringLiteral("/versionserver/openapi/v1/version/checkLatestVersion?") + query.toString(QUrl::FullyEncoded),
-        "check version", reply);
+                                           QStringLiteral("/versionserver/openapi/v1/version/checkLatestVersion?")
+                                               + query.toString(QUrl::FullyEncoded),
+                                           "check version", reply);
     if (status != EZAVVersionStatus::Success)
         return status;
     FillRecord(reply.value(QStringLiteral("data")).toObject());
@@ -190,13 +189,13 @@ EZAVVersionStatus TZAVVersionImpl::Query(const QString& product, QList<QString>&
     }
     QJsonObject reply;
     const EZAVVersionStatus status = Fetch(ERequest::Query,
-        QStringLiteral("/versionserver/openapi/v1/product/info/")
-            + QString::fromLatin1(QUrl::toPercentEncoding(product)),
-        "check system_name", reply);
+                                           QStringLiteral("/versionserver/openapi/v1/product/info/")
+                                               + QString::fromLatin1(QUrl::toPercentEncoding(product)),
+                                           "check system_name", reply);
     if (status != EZAVVersionStatus::Success)
         return status;
-    const QJsonArray names
-        = reply.value(QStringLiteral("data")).toObject().value(QStringLiteral("systemNames")).toArray();
+    const QJsonArray names =
+        reply.value(QStringLiteral("data")).toObject().value(QStringLiteral("systemNames")).toArray();
     if (names.isEmpty()) {
         qCritical().noquote() << "TZAVVersionImpl::Query check system_name error, no systemname data : "
                               << QString::fromUtf8(QJsonDocument(reply).toJson(QJsonDocument::Compact));

@@ -21,8 +21,7 @@ class TZAVVersionImpl : public QObject
     Q_OBJECT
 
 public:
-    enum class ERequest
-    {
+    enum class ERequest {
         ProgramCheck,
         FirmwareCheck,
         Query,

@@ -3,9 +3,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkCookieJar>
 
-TZAVWorkerThread::TZAVWorkerThread(QObject* owner)
-    : m_thread(new QThread(owner))
-    , m_context(new QObject)
+TZAVWorkerThread::TZAVWorkerThread(QObject* owner) : m_thread(new QThread(owner)), m_context(new QObject)
 {
     m_context->moveToThread(m_thread);
 }

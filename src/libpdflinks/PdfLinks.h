@@ -55,8 +55,7 @@ extern "C" {
 /* One outline point, the 13 bytes exactly as they stand in the hot-area data. Coordinates are page
  * units from the page's top-left corner, y growing downward. pointType is carried unchanged. */
 #pragma pack(push, 1)
-typedef struct ZavHotPoint
-{
+typedef struct ZavHotPoint {
     uint8_t pointType;
     int16_t leftDirPointX;
     int16_t leftDirPointY;
@@ -68,16 +67,14 @@ typedef struct ZavHotPoint
 #pragma pack(pop)
 
 /* One Bezier path of an area: pointCount points. */
-typedef struct ZavHotPath
-{
+typedef struct ZavHotPath {
     int32_t pointCount;
     ZavHotPoint* points;
 } ZavHotPath;
 
 /* One hot area. fillRule is the number from the data (0 or 1), unchanged; the leader numbers are 0
  * for data version 2 or less. */
-typedef struct ZavHotArea
-{
+typedef struct ZavHotArea {
     uint32_t suffix;
     uint16_t pageNo;
     uint8_t fillRule;
@@ -89,8 +86,7 @@ typedef struct ZavHotArea
 
 /* A list of areas: count filled items in an array with room for capacity items. Every array is
  * allocated with malloc/calloc and freed with free (see ZavFreeHotList). */
-typedef struct ZavHotList
-{
+typedef struct ZavHotList {
     int32_t count;
     int32_t capacity;
     ZavHotArea* items;
@@ -100,16 +96,14 @@ typedef struct ZavHotList
  * returns non-zero, or returns 0 on failure. The library asks only for bytes inside fileLength, at
  * most 64 KiB at a time, and only during the caller's calls into the reader, on the caller's
  * thread. param is handed back unchanged. */
-typedef struct ZavFileAccess
-{
+typedef struct ZavFileAccess {
     unsigned long fileLength;
     int (*getBlock)(void* param, unsigned long position, unsigned char* buffer, unsigned long size);
     void* param;
 } ZavFileAccess;
 
 /* How to open a reader: type 0 (the PDF reader) is the only type; access null reads the path. */
-typedef struct ZavReaderParam
-{
+typedef struct ZavReaderParam {
     int32_t type;
     ZavFileAccess* access;
 } ZavReaderParam;
@@ -155,8 +149,8 @@ PDFLINKS_EXPORT ZavParser* OpenParser(void);
  * null parser, data, list or version or len <= 0, and when memory runs out (the list is then
  * empty). The parsed items belong to the caller and outlive CloseParser: free them with
  * ZavFreeHotList. data is only read. */
-PDFLINKS_EXPORT int ParseHotlink(
-    ZavParser* parser, const unsigned char* data, int len, ZavHotList* list, const int* version);
+PDFLINKS_EXPORT int ParseHotlink(ZavParser* parser, const unsigned char* data, int len, ZavHotList* list,
+                                 const int* version);
 
 /* Frees the list that came into this parser's ParseHotlink (its count items, their paths and points,
  * and the items array), then the parser. The parsed list is left alone. Null does nothing. */
@@ -219,7 +213,7 @@ static inline void ZavFreeHotList(ZavHotList* list)
 
 static_assert(sizeof(ZavHotPoint) == 13, "ZavHotPoint is the 13 bytes of the data");
 static_assert(sizeof(ZavHotPath) == 16 && sizeof(ZavHotArea) == 32 && sizeof(ZavHotList) == 16,
-    "hot-area records keep their LP64 layout");
+              "hot-area records keep their LP64 layout");
 static_assert(sizeof(ZavFileAccess) == 24 && sizeof(ZavReaderParam) == 16, "reader records keep their LP64 layout");
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "ZavHotPoint holds little-endian data as it stands");
 #else

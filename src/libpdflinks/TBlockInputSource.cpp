@@ -11,9 +11,8 @@
 namespace pdflinks {
 
 TBlockInputSource::TBlockInputSource(const ZavFileAccess& access, const std::string& name)
-    : m_access(access)
-    , m_name(name)
-    , m_size(access.fileLength > static_cast<unsigned long>(INT64_MAX) ? INT64_MAX
+    : m_access(access), m_name(name),
+      m_size(access.fileLength > static_cast<unsigned long>(INT64_MAX) ? INT64_MAX
                                                                        : static_cast<int64_t>(access.fileLength))
 {
 }
@@ -28,14 +27,14 @@ const TBlockInputSource::TBlock& TBlockInputSource::BlockAt(int64_t index)
     }
     if (m_failed)
         throw std::runtime_error("the book could not be read");
-    TBlock& slot = *std::min_element(
-        m_blocks.begin(), m_blocks.end(), [](const TBlock& a, const TBlock& b) { return a.lastUse < b.lastUse; });
+    TBlock& slot = *std::min_element(m_blocks.begin(), m_blocks.end(),
+                                     [](const TBlock& a, const TBlock& b) { return a.lastUse < b.lastUse; });
     const int64_t start = index * kBlockSize;
     const int64_t length = std::min(kBlockSize, m_size - start);
     slot.index = -1;
     slot.bytes.resize(static_cast<size_t>(length));
-    if (!m_access.getBlock(
-            m_access.param, static_cast<unsigned long>(start), slot.bytes.data(), static_cast<unsigned long>(length))) {
+    if (!m_access.getBlock(m_access.param, static_cast<unsigned long>(start), slot.bytes.data(),
+                           static_cast<unsigned long>(length))) {
         m_failed = true;
         PDFLINKS_REPORT(kSourcePdfReader, "Failed to read block at %lld\n", static_cast<long long>(start));
         throw std::runtime_error("the book could not be read");
@@ -90,8 +89,8 @@ int64_t TBlockInputSource::FindEol(int64_t from)
         const TBlock& block = BlockAt(from / kBlockSize);
         const unsigned char* begin = block.bytes.data();
         const unsigned char* end = begin + block.bytes.size();
-        const unsigned char* at
-            = std::find_if(begin + from % kBlockSize, end, [](unsigned char c) { return c == '\r' || c == '\n'; });
+        const unsigned char* at = std::find_if(begin + from % kBlockSize, end,
+                                               [](unsigned char c) { return c == '\r' || c == '\n'; });
         from = block.index * kBlockSize + (at - begin);
         if (at != end)
             return from;

@@ -34,8 +34,7 @@ public:
     void unreadCh(char ch) override;
 
 private:
-    struct TBlock
-    {
+    struct TBlock {
         int64_t index = -1;
         uint64_t lastUse = 0;
         std::vector<unsigned char> bytes;

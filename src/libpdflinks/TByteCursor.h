@@ -10,11 +10,7 @@ namespace pdflinks {
 class TByteCursor
 {
 public:
-    TByteCursor(const unsigned char* data, size_t length)
-        : m_data(data)
-        , m_length(length)
-    {
-    }
+    TByteCursor(const unsigned char* data, size_t length) : m_data(data), m_length(length) {}
 
     bool AtEnd() const { return m_position >= m_length; }
     size_t Remaining() const { return m_length - m_position; }

@@ -10,14 +10,14 @@ namespace {
 const int kDefaultCapacity = 10;
 }
 
-THotAreaParser::EResult THotAreaParser::Parse(
-    const unsigned char* data, size_t length, bool withLeaders, int capacity, ZavHotList& list)
+THotAreaParser::EResult THotAreaParser::Parse(const unsigned char* data, size_t length, bool withLeaders, int capacity,
+                                              ZavHotList& list)
 {
     list.count = 0;
     list.capacity = capacity > 0 ? capacity : kDefaultCapacity;
     list.items = static_cast<ZavHotArea*>(std::calloc(static_cast<size_t>(list.capacity), sizeof(ZavHotArea)));
     if (!list.items) {
-        list = ZavHotList { 0, 0, nullptr };
+        list = ZavHotList{0, 0, nullptr};
         return EResult::OutOfMemory;
     }
     TByteCursor cursor(data, length);

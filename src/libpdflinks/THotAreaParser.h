@@ -10,12 +10,7 @@ namespace pdflinks {
 class THotAreaParser
 {
 public:
-    enum class EResult
-    {
-        Parsed,
-        ShortData,
-        OutOfMemory
-    };
+    enum class EResult { Parsed, ShortData, OutOfMemory };
 
     // Parses into list, which starts empty with room for capacity items (<= 0 means 10). On
     // OutOfMemory everything this call allocated is freed and list is empty.

@@ -20,7 +20,7 @@ void TLimitedPipeline::write(unsigned char const* data, size_t length)
         throw std::length_error("hot-area data over its size limit");
     }
     if (m_size + length > m_capacity) {
-        const size_t capacity = std::min(m_limit, std::max<size_t>({ m_capacity * 2, m_size + length, 64 * 1024 }));
+        const size_t capacity = std::min(m_limit, std::max<size_t>({m_capacity * 2, m_size + length, 64 * 1024}));
         void* grown = std::realloc(m_bytes, capacity);
         if (!grown)
             throw std::bad_alloc();

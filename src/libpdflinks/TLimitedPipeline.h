@@ -11,17 +11,13 @@ namespace pdflinks {
 class TLimitedPipeline : public Pipeline
 {
 public:
-    explicit TLimitedPipeline(size_t limit)
-        : Pipeline("hot-area data", nullptr)
-        , m_limit(limit)
-    {
-    }
+    explicit TLimitedPipeline(size_t limit) : Pipeline("hot-area data", nullptr), m_limit(limit) {}
     ~TLimitedPipeline() override;
     TLimitedPipeline(const TLimitedPipeline&) = delete;
     TLimitedPipeline& operator=(const TLimitedPipeline&) = delete;
 
     void write(unsigned char const* data, size_t length) override;
-    void finish() override { }
+    void finish() override {}
 
     bool Exceeded() const { return m_exceeded; }
     const unsigned char* Data() const { return m_bytes; }

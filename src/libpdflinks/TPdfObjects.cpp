@@ -75,8 +75,8 @@ bool TPdfObjects::StringValue(QPDFObjectHandle object, std::string& value)
     return true;
 }
 
-TPdfObjects::EStreamResult TPdfObjects::StreamData(
-    QPDF& pdf, QPDFObjectHandle object, size_t limit, std::unique_ptr<TLimitedPipeline>& data, size_t warningsBefore)
+TPdfObjects::EStreamResult TPdfObjects::StreamData(QPDF& pdf, QPDFObjectHandle object, size_t limit,
+                                                   std::unique_ptr<TLimitedPipeline>& data, size_t warningsBefore)
 {
     if (!object.isInitialized() || !object.isStream())
         return pdf.numWarnings() > warningsBefore ? EStreamResult::Damaged : EStreamResult::NotStream;
@@ -97,7 +97,7 @@ TPdfObjects::EStreamResult TPdfObjects::StreamData(
 
 bool TPdfObjects::NameTreeHasKey(QPDFObjectHandle tree, const std::string& key, size_t maxNodes)
 {
-    std::vector<QPDFObjectHandle> pending { tree };
+    std::vector<QPDFObjectHandle> pending{tree};
     std::set<QPDFObjGen> visited;
     size_t nodes = 0;
     while (!pending.empty() && nodes < maxNodes) {

@@ -14,14 +14,7 @@ namespace pdflinks {
 class TPdfObjects
 {
 public:
-    enum class EStreamResult
-    {
-        Decoded,
-        NotStream,
-        UnsupportedFilter,
-        Damaged,
-        TooLarge
-    };
+    enum class EStreamResult { Decoded, NotStream, UnsupportedFilter, Damaged, TooLarge };
 
     static QPDFObjectHandle Catalog(QPDF& pdf);
     static QPDFObjectHandle InfoDictionary(QPDF& pdf);
@@ -36,7 +29,7 @@ public:
     // The decoded bytes of a stream, at most limit of them. Damaged: decoding failed, or qpdf had to
     // repair the stream (a warning past warningsBefore while it read or decoded it).
     static EStreamResult StreamData(QPDF& pdf, QPDFObjectHandle object, size_t limit,
-        std::unique_ptr<TLimitedPipeline>& data, size_t warningsBefore);
+                                    std::unique_ptr<TLimitedPipeline>& data, size_t warningsBefore);
     // True when a name tree holds key; walked without recursion, each node once, at most maxNodes.
     static bool NameTreeHasKey(QPDFObjectHandle tree, const std::string& key, size_t maxNodes);
 };

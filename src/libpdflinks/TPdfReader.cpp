@@ -54,7 +54,7 @@ bool TPdfReader::OpenFile(const std::string& path)
         PDFLINKS_REPORT(kSourcePdfReader, "Faield open file %s\n", path.c_str());
         return false;
     }
-    m_access = ZavFileAccess { static_cast<unsigned long>(size), ReadOwnFile, &m_file };
+    m_access = ZavFileAccess{static_cast<unsigned long>(size), ReadOwnFile, &m_file};
     return true;
 }
 

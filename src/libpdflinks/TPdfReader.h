@@ -27,15 +27,7 @@ public:
     int ReadVersion();
 
 private:
-    enum class EData
-    {
-        Unread,
-        NoCatalog,
-        Missing,
-        NotStream,
-        Failed,
-        Ready
-    };
+    enum class EData { Unread, NoCatalog, Missing, NotStream, Failed, Ready };
 
     TPdfReader() = default;
     bool OpenFile(const std::string& path);
@@ -46,7 +38,7 @@ private:
     void ReportDataState();
 
     platform::TFileHandle m_file;
-    ZavFileAccess m_access {};
+    ZavFileAccess m_access{};
     std::shared_ptr<TBlockInputSource> m_source;
     std::unique_ptr<QPDF> m_pdf;
     EData m_state = EData::Unread;

@@ -11,8 +11,8 @@ namespace pdflinks {
 
 namespace {
 
-const char* const kOrderComment
-    = "Order: anchorPointX, anchorPointY, leftDirPointX, leftDirPointY, rightDirPointX, rightDirPointY";
+const char* const kOrderComment =
+    "Order: anchorPointX, anchorPointY, leftDirPointX, leftDirPointY, rightDirPointX, rightDirPointY";
 const char* const kFillRuleComment = "FillRule: WindingFill = 0, OddEvenFill = 1";
 
 const xmlChar* X(const char* text)
@@ -34,7 +34,7 @@ std::string PointsText(const ZavHotPath& path)
     for (int k = 0; k < path.pointCount && path.points; ++k) {
         const ZavHotPoint& p = path.points[k];
         std::snprintf(line, sizeof(line), "%d,%d,%d,%d,%d,%d,\n", p.anchorPointX, p.anchorPointY, p.leftDirPointX,
-            p.leftDirPointY, p.rightDirPointX, p.rightDirPointY);
+                      p.leftDirPointY, p.rightDirPointX, p.rightDirPointY);
         text += line;
     }
     return text;
@@ -82,7 +82,7 @@ bool TXmlWriter::AddComments()
 {
     // Each write's comments go before the root, after those of earlier writes.
     xmlNodePtr root = xmlDocGetRootElement(m_document);
-    for (const char* text : { kOrderComment, kFillRuleComment }) {
+    for (const char* text : {kOrderComment, kFillRuleComment}) {
         xmlNodePtr comment = xmlNewDocComment(m_document, X(text));
         if (!comment)
             return false;
@@ -114,9 +114,9 @@ xmlNodePtr TXmlWriter::BuildArea(const ZavHotArea& area)
         return nullptr;
     // Unsigned forms: values from 2^31 are numbers of the data, not negative ones.
     const bool ok = AddNumber(element, "Suffix", "%05u", area.suffix) && AddNumber(element, "PageNo", "%u", area.pageNo)
-        && AddNumber(element, "FillRule", "%u", area.fillRule)
-        && AddNumber(element, "LeaderFirst", "%u", area.leaderFirst)
-        && AddNumber(element, "LeaderLast", "%u", area.leaderLast);
+                    && AddNumber(element, "FillRule", "%u", area.fillRule)
+                    && AddNumber(element, "LeaderFirst", "%u", area.leaderFirst)
+                    && AddNumber(element, "LeaderLast", "%u", area.leaderLast);
     xmlNodePtr paths = ok ? xmlNewChild(element, nullptr, X("Paths"), nullptr) : nullptr;
     if (!paths || !AddPaths(paths, area)) {
         xmlFreeNode(element);

@@ -23,11 +23,7 @@ public:
     int WriteList(const ZavHotList& list);
 
 private:
-    TXmlWriter(const std::string& path, xmlDocPtr document)
-        : m_path(path)
-        , m_document(document)
-    {
-    }
+    TXmlWriter(const std::string& path, xmlDocPtr document) : m_path(path), m_document(document) {}
 
     bool AddComments();
     bool SetRoot(xmlNodePtr root);

@@ -11,8 +11,7 @@ using pdflinks::kSourceParser;
 using pdflinks::THotAreaParser;
 
 // The list head that came into ParseHotlink, freed by CloseParser.
-struct ZavParser
-{
+struct ZavParser {
     ZavHotList recorded;
 };
 
@@ -35,10 +34,10 @@ int ParseHotlink(ZavParser* parser, const unsigned char* data, int len, ZavHotLi
     try {
         parser->recorded = *list;
         // The parse fills a list of its own, so a failure leaves the caller's empty.
-        ZavHotList parsed { 0, 0, nullptr };
+        ZavHotList parsed{0, 0, nullptr};
         switch (THotAreaParser::Parse(data, static_cast<size_t>(len), *version >= 3, list->capacity, parsed)) {
         case THotAreaParser::EResult::OutOfMemory:
-            *list = ZavHotList { 0, 0, nullptr };
+            *list = ZavHotList{0, 0, nullptr};
             PDFLINKS_REPORT(kSourceParser, "Failed alloc memory\n");
             return 0;
         case THotAreaParser::EResult::ShortData:
@@ -50,7 +49,7 @@ int ParseHotlink(ZavParser* parser, const unsigned char* data, int len, ZavHotLi
         *list = parsed;
         return 1;
     } catch (...) {
-        *list = ZavHotList { 0, 0, nullptr };
+        *list = ZavHotList{0, 0, nullptr};
         PDFLINKS_REPORT(kSourceParser, "Failed alloc memory\n");
         return 0;
     }

@@ -10,8 +10,7 @@
 using pdflinks::kSourceReader;
 using pdflinks::TPdfReader;
 
-struct ZavDataReader
-{
+struct ZavDataReader {
     int type = 0;
     std::string path;
     std::unique_ptr<TPdfReader> state;

@@ -14,8 +14,7 @@ using pdflinks::TXmlWriter;
 namespace {
 
 // The operations of one writer type; type 0, the XML writer, is the only one.
-struct TWriterOps
-{
+struct TWriterOps {
     TXmlWriter* (*open)(const std::string& path);
     void (*close)(TXmlWriter* state);
     int (*write)(TXmlWriter* state, const void* data, int type);
@@ -33,12 +32,11 @@ int WriteXml(TXmlWriter* state, const void* data, int type)
     return state->WriteList(*static_cast<const ZavHotList*>(data));
 }
 
-const TWriterOps kXmlWriterOps = { TXmlWriter::Create, CloseXmlWriter, WriteXml };
+const TWriterOps kXmlWriterOps = {TXmlWriter::Create, CloseXmlWriter, WriteXml};
 
 } // namespace
 
-struct ZavDataWriter
-{
+struct ZavDataWriter {
     const TWriterOps* ops = nullptr;
     std::string path;
     TXmlWriter* state = nullptr;

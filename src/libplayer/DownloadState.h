@@ -5,8 +5,7 @@
 namespace libplayer {
 
 // The states of a download task; registered as "DownloadState" for queued connections.
-enum DownloadState
-{
+enum DownloadState {
     DS_Started = 4,
     DS_Finished = 8,
     DS_Failed = 16,

@@ -3,8 +3,7 @@
 namespace libplayer {
 
 // The mode argument of CreateMediaPlayer; no other value is valid.
-enum EPlayerMode
-{
+enum EPlayerMode {
     EPM_Audio = 0,
     EPM_Video = 1,
 };

@@ -21,12 +21,11 @@ class QObject;
 class QString;
 class QWidget;
 
-enum ENotifyType
-{
+enum ENotifyType {
     ENT_Screen_Mode_Change = 0, // data: int 1 full screen, 0 normal
-    ENT_Play_Prev = 1, // data: invalid QVariant
-    ENT_Play_Next = 2, // data: invalid QVariant
-    ENT_Play_State_Change = 3, // data: int 1 playing, 0 paused, 2 end of media
+    ENT_Play_Prev = 1,          // data: invalid QVariant
+    ENT_Play_Next = 2,          // data: invalid QVariant
+    ENT_Play_State_Change = 3,  // data: int 1 playing, 0 paused, 2 end of media
 };
 
 class IMediaPlayer
@@ -38,8 +37,7 @@ public:
     // durationMs > 0 replaces the duration the media reports; qFileSize <= 0 for a URL makes the
     // player ask the server first. Always true: failures show in the player.
     virtual bool Play(const QString& filePath, const QString& strSavePath, const QString& key, const qint64& durationMs,
-        const qint64& qFileSize)
-        = 0;
+                      const qint64& qFileSize) = 0;
     virtual void Reserved(int value) = 0;
     // False when receiver or method (the bare slot name) is null; registering again keeps the new name.
     virtual bool RegisterCallback(QObject* receiver, const char* method) = 0;

@@ -5,9 +5,7 @@
 
 namespace libplayer {
 
-TBasePlayerInterface::TBasePlayerInterface(QWidget* parent, int uiStyle, int mode)
-    : m_uiStyle(uiStyle)
-    , m_mode(mode)
+TBasePlayerInterface::TBasePlayerInterface(QWidget* parent, int uiStyle, int mode) : m_uiStyle(uiStyle), m_mode(mode)
 {
     m_frame = new QFrame(parent);
     m_frame->setObjectName(QStringLiteral("BasicMainFrame"));

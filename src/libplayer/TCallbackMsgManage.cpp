@@ -15,7 +15,7 @@ bool TCallbackMsgManage::Register(QObject* receiver, const char* method)
 {
     if (!receiver || !method)
         return false;
-    m_receivers.insert(receiver, TReceiver { receiver, QByteArray(method) });
+    m_receivers.insert(receiver, TReceiver{receiver, QByteArray(method)});
     return true;
 }
 
@@ -40,7 +40,7 @@ void TCallbackMsgManage::Notify(int nMsgType, const QVariant& data, int ntype)
         if (!receiver || !m_receivers.contains(it.key()))
             continue;
         QMetaObject::invokeMethod(receiver, it->method.constData(), Qt::DirectConnection, Q_ARG(int, nMsgType),
-            Q_ARG(QVariant, data), Q_ARG(int, ntype));
+                                  Q_ARG(QVariant, data), Q_ARG(int, ntype));
     }
 }
 

@@ -31,8 +31,7 @@ private:
     friend class TProcessInstance<TCallbackMsgManage>;
     TCallbackMsgManage() = default;
 
-    struct TReceiver
-    {
+    struct TReceiver {
         QPointer<QObject> receiver;
         QByteArray method;
     };

@@ -3,9 +3,7 @@
 namespace libplayer {
 
 TCombiMatchRegur::TCombiMatchRegur(qint32 operation, TMatchRegurBase* left, TMatchRegurBase* right)
-    : m_operation(operation)
-    , m_left(left)
-    , m_right(right)
+    : m_operation(operation), m_left(left), m_right(right)
 {
 }
 

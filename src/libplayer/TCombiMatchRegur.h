@@ -8,8 +8,7 @@ namespace libplayer {
 class TCombiMatchRegur : public TMatchRegurBase
 {
 public:
-    enum ECombiOperation
-    {
+    enum ECombiOperation {
         CO_And = 1,
         CO_Or = 2,
         CO_Not = 3,

@@ -60,7 +60,7 @@ TDownloadTask* TDownloadManager::CreateTask(const QString& url, const QString& s
     TDownloadTask* task = CreateTask(url, savePath);
     if (managed) {
         connect(task, &TDownloadTask::downloadStateChanged, this, &TDownloadManager::OnDownloadStateChanged,
-            Qt::QueuedConnection);
+                Qt::QueuedConnection);
         m_tasks.append(task);
     }
     return task;

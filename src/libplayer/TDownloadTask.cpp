@@ -27,9 +27,7 @@ QString ProgramFolder()
 } // namespace
 
 TDownloadTask::TDownloadTask(QNetworkAccessManager* manager, const QString& url, const QString& savePath)
-    : m_manager(manager)
-    , m_url(url)
-    , m_savePath(savePath)
+    : m_manager(manager), m_url(url), m_savePath(savePath)
 {
 }
 
@@ -75,8 +73,8 @@ QNetworkRequest TDownloadTask::MakeRequest() const
     QNetworkRequest request(QUrl(m_url, QUrl::TolerantMode));
     // No content coding: the body bytes are the media's bytes as they stand.
     request.setRawHeader("Accept-Encoding", "identity");
-    request.setRawHeader(
-        "Range", QByteArray("bytes=") + QByteArray::number(m_rangeStart) + '-' + QByteArray::number(m_rangeEnd));
+    request.setRawHeader("Range", QByteArray("bytes=") + QByteArray::number(m_rangeStart) + '-'
+                                      + QByteArray::number(m_rangeEnd));
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/octet-stream"));
     if (request.url().scheme().toLower() == QLatin1String("https"))
         PrepareTls(request);
@@ -161,7 +159,8 @@ void TDownloadTask::JudgeRangedReply(QNetworkReply* reply)
         static const QRegularExpression kRange(QStringLiteral("^\\s*bytes\\s+(\\d+)-(\\d+)/(\\d+|\\*)\\s*$"));
         const QRegularExpressionMatch range = kRange.match(QString::fromLatin1(reply->rawHeader("Content-Range")));
         accepted = range.hasMatch() && range.captured(1).toLongLong() == m_rangeStart
-            && range.captured(2).toLongLong() == m_rangeEnd && hasLength && length == m_rangeEnd - m_rangeStart + 1;
+                   && range.captured(2).toLongLong() == m_rangeEnd && hasLength
+                   && length == m_rangeEnd - m_rangeStart + 1;
     } else if (status == 200) {
         // The whole media from its first byte: it may be taken whole for a range that starts there.
         accepted = m_rangeStart == 0;
@@ -261,7 +260,7 @@ void TDownloadTask::OnDownloadFinished()
     {
         std::lock_guard<std::mutex> lock(m_dataLock);
         failed = m_totalSize == 0
-            || (!m_sizeProbe && (m_verdict != EV_Accepted || quint64(m_received) < quint64(m_totalSize)));
+                 || (!m_sizeProbe && (m_verdict != EV_Accepted || quint64(m_received) < quint64(m_totalSize)));
     }
     emit downloadStateChanged(failed ? DS_Failed : DS_Finished);
 }

@@ -55,8 +55,7 @@ private slots:
     void OnNetworkError(QNetworkReply::NetworkError code, QString errorString);
 
 private:
-    enum EVerdict
-    {
+    enum EVerdict {
         EV_Unknown,
         EV_Accepted,
         EV_Rejected,

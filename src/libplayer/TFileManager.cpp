@@ -48,8 +48,8 @@ bool TFileManager::Matches(const char* operation, const char* text, const QStrin
     return false;
 }
 
-bool TFileManager::GetFixDownloadBytes(
-    const QString& url, const qint64& start, const qint64& end, QMap<qint64, qint64>& missing)
+bool TFileManager::GetFixDownloadBytes(const QString& url, const qint64& start, const qint64& end,
+                                       QMap<qint64, qint64>& missing)
 {
     std::lock_guard<std::mutex> lock(m_lock);
     if (!Matches("TFileManager::GetFixDownloadBytes", "Error : the file get fixed pos is not match ! --- ", url))

@@ -5,8 +5,7 @@
 namespace libplayer {
 
 // The first and last media byte (inclusive) of one block.
-struct TFilePart
-{
+struct TFilePart {
     qint64 start = 0;
     qint64 end = 0;
 };

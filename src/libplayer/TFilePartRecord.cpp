@@ -32,7 +32,7 @@ template <typename T> bool ReadMap(QDataStream& in, quint32 expected, QMap<qint6
         return false;
     for (quint32 i = 0; i < count && in.status() == QDataStream::Ok; ++i) {
         qint64 key = 0;
-        T value {};
+        T value{};
         in >> key >> value;
         map.insert(key, value);
     }
@@ -56,7 +56,7 @@ bool TFilePartRecord::InitMapCache(qint64 fileSize, qint64 blockSize)
     for (qint64 i = 0; i < n; ++i) {
         m_downloadedMap.insert(i, false);
         m_positionMap.insert(i, 0);
-        m_partList.append(TFilePart { i * blockSize, std::min((i + 1) * blockSize, fileSize) - 1 });
+        m_partList.append(TFilePart{i * blockSize, std::min((i + 1) * blockSize, fileSize) - 1});
     }
     m_fileSize = fileSize;
     m_blockSize = blockSize;
@@ -108,8 +108,8 @@ void TFilePartRecord::MarkDownloaded(const qint64& first, const qint64& last, qi
     }
 }
 
-bool TFilePartRecord::GetBlockPositions(
-    qint64 first, qint64 last, QList<qint64>& positions, qint64& offsetInFirstBlock, qint64& blockSize) const
+bool TFilePartRecord::GetBlockPositions(qint64 first, qint64 last, QList<qint64>& positions, qint64& offsetInFirstBlock,
+                                        qint64& blockSize) const
 {
     blockSize = m_blockSize;
     if (m_blockSize <= 0)
@@ -208,9 +208,10 @@ bool TFilePartRecord::operator==(const TFilePartRecord& other) const
 {
     auto samePart = [](const TFilePart& a, const TFilePart& b) { return a.start == b.start && a.end == b.end; };
     return m_blockSize == other.m_blockSize && m_downloadedMap == other.m_downloadedMap
-        && m_positionMap == other.m_positionMap && m_fileSize == other.m_fileSize
-        && std::equal(m_partList.begin(), m_partList.end(), other.m_partList.begin(), other.m_partList.end(), samePart)
-        && std::equal(std::begin(m_reserved), std::end(m_reserved), std::begin(other.m_reserved));
+           && m_positionMap == other.m_positionMap && m_fileSize == other.m_fileSize
+           && std::equal(m_partList.begin(), m_partList.end(), other.m_partList.begin(), other.m_partList.end(),
+                         samePart)
+           && std::equal(std::begin(m_reserved), std::end(m_reserved), std::begin(other.m_reserved));
 }
 
 } // namespace libplayer

@@ -32,8 +32,8 @@ public:
     // Marks the blocks holding first ... last present, their slots one after another from writePos.
     void MarkDownloaded(const qint64& first, const qint64& last, qint64 writePos, qint64& blockSize);
     // The cache positions of the blocks over first ... last in media order; false when one is missing.
-    bool GetBlockPositions(
-        qint64 first, qint64 last, QList<qint64>& positions, qint64& offsetInFirstBlock, qint64& blockSize) const;
+    bool GetBlockPositions(qint64 first, qint64 last, QList<qint64>& positions, qint64& offsetInFirstBlock,
+                           qint64& blockSize) const;
     // The block-aligned range over first ... last.
     bool GetBlockRange(const qint64& first, const qint64& last, TFilePart& range) const;
 

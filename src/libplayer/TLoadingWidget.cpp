@@ -7,8 +7,7 @@
 
 namespace libplayer {
 
-TLoadingWidget::TLoadingWidget(QWidget* parent)
-    : QWidget(parent)
+TLoadingWidget::TLoadingWidget(QWidget* parent) : QWidget(parent)
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 

@@ -25,9 +25,8 @@ public:
     qint64 size() const override { return m_size; }
 
     // Opens the media; ends with sigPrepareFinished (filePath) or sigShowErrorInfo. key is unused.
-    Q_INVOKABLE virtual void PrepareData(
-        QString filePath, QString key, QString strSavePath = QString(), qlonglong qFileSize = 0)
-        = 0;
+    Q_INVOKABLE virtual void PrepareData(QString filePath, QString key, QString strSavePath = QString(),
+                                         qlonglong qFileSize = 0) = 0;
     Q_INVOKABLE virtual void Stop() = 0;
     virtual bool IsOpen() = 0;
 
@@ -42,8 +41,8 @@ protected:
     QString GetUrl() const;
     void SetUrl(const QString& url);
 
-    std::atomic<qint64> m_position { 0 };
-    std::atomic<qint64> m_size { 0 };
+    std::atomic<qint64> m_position{0};
+    std::atomic<qint64> m_size{0};
 
 private:
     mutable std::mutex m_urlLock;

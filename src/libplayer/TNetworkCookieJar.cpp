@@ -2,10 +2,7 @@
 
 namespace libplayer {
 
-TNetworkCookieJar::TNetworkCookieJar(QObject* parent)
-    : QNetworkCookieJar(parent)
-{
-}
+TNetworkCookieJar::TNetworkCookieJar(QObject* parent) : QNetworkCookieJar(parent) {}
 
 QList<QNetworkCookie> TNetworkCookieJar::cookiesForUrl(const QUrl& url) const
 {

@@ -17,8 +17,7 @@ namespace libplayer {
 // What the waiting thread and the download results share. Results arrive on the download
 // manager's thread through a direct connection that holds this state, so a result never
 // reaches a destroyed input.
-struct TNetworkFileIO::TFetch
-{
+struct TNetworkFileIO::TFetch {
     std::mutex lock;
     std::condition_variable changed;
     TFileManager files;
@@ -26,8 +25,8 @@ struct TNetworkFileIO::TFetch
     const TDownloadTask* currentTask = nullptr;
     bool resultArrived = false;
     bool rangeDone = false;
-    std::atomic<bool> stopped { true };
-    std::atomic<bool> cancelled { false };
+    std::atomic<bool> stopped{true};
+    std::atomic<bool> cancelled{false};
 
     void OnTaskStateChanged(TDownloadTask* task, DownloadState state);
 };
@@ -53,10 +52,7 @@ void TNetworkFileIO::TFetch::OnTaskStateChanged(TDownloadTask* task, DownloadSta
     changed.notify_all();
 }
 
-TNetworkFileIO::TNetworkFileIO()
-    : m_fetch(std::make_shared<TFetch>())
-{
-}
+TNetworkFileIO::TNetworkFileIO() : m_fetch(std::make_shared<TFetch>()) {}
 
 TNetworkFileIO::~TNetworkFileIO()
 {
@@ -132,8 +128,9 @@ bool TNetworkFileIO::FetchRun(qint64 first, qint64 last)
         bool pending = false;
         {
             std::unique_lock<std::mutex> lock(m_fetch->lock);
-            m_fetch->changed.wait_for(lock, std::chrono::seconds(kWaitSeconds),
-                [this]() { return m_fetch->resultArrived || m_fetch->stopped || m_fetch->cancelled; });
+            m_fetch->changed.wait_for(lock, std::chrono::seconds(kWaitSeconds), [this]() {
+                return m_fetch->resultArrived || m_fetch->stopped || m_fetch->cancelled;
+            });
             done = m_fetch->rangeDone;
             pending = m_fetch->currentTask == task;
             if (pending)

@@ -102,7 +102,7 @@ bool TRecordFile::AcceptsPiece(qint64 pos, const QByteArray& data, qint64 len) c
     const qint64 fileSize = m_record->GetFileSize();
     const qint64 end = pos + len;
     return blockSize > 0 && data.size() == len && pos % blockSize == 0 && end <= fileSize
-        && (end % blockSize == 0 || end == fileSize);
+           && (end % blockSize == 0 || end == fileSize);
 }
 
 qint64 TRecordFile::WriteFile(qint64 pos, const QByteArray& data, qint64 len)

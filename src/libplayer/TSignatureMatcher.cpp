@@ -8,8 +8,7 @@
 namespace libplayer {
 
 TSignatureMatcher::TSignatureMatcher(qint32 offset, const QByteArray& signature)
-    : m_offset(offset)
-    , m_signature(signature)
+    : m_offset(offset), m_signature(signature)
 {
 }
 

@@ -77,8 +77,8 @@ bool TSignatureRuleParser::ApplyOperator(const TSignatureToken& op, TOperands& o
     TMatchRegurBase* right = operands.back().release();
     operands.pop_back();
     TMatchRegurBase* left = operands.back().release();
-    const qint32 operation
-        = op.GetType() == TSignatureToken::TT_And ? TCombiMatchRegur::CO_And : TCombiMatchRegur::CO_Or;
+    const qint32 operation = op.GetType() == TSignatureToken::TT_And ? TCombiMatchRegur::CO_And
+                                                                     : TCombiMatchRegur::CO_Or;
     operands.back().reset(new TCombiMatchRegur(operation, left, right));
     return true;
 }
@@ -109,12 +109,14 @@ TSignatureToken TSignatureRuleParser::NextToken()
 
 TSignatureToken TSignatureRuleParser::Classify(const QString& text)
 {
-    static const struct
-    {
+    static const struct {
         const char* text;
         TSignatureToken::ETokenType type;
-    } kSymbols[] = { { "&&", TSignatureToken::TT_And }, { "||", TSignatureToken::TT_Or },
-        { "!", TSignatureToken::TT_Not }, { "(", TSignatureToken::TT_Open }, { ")", TSignatureToken::TT_Close } };
+    } kSymbols[] = {{"&&", TSignatureToken::TT_And},
+                    {"||", TSignatureToken::TT_Or},
+                    {"!", TSignatureToken::TT_Not},
+                    {"(", TSignatureToken::TT_Open},
+                    {")", TSignatureToken::TT_Close}};
     if (text.isEmpty())
         return TSignatureToken(TSignatureToken::TT_End, text);
     for (const auto& symbol : kSymbols) {

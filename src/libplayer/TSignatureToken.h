@@ -9,8 +9,7 @@ namespace libplayer {
 class TSignatureToken
 {
 public:
-    enum ETokenType
-    {
+    enum ETokenType {
         TT_Invalid = 0,
         TT_Or = 1,
         TT_And = 2,

@@ -16,10 +16,7 @@ constexpr int kStablePasses = 3;
 } // namespace
 
 TDirMonitor::TDirMonitor(const QString& dirPath, const QStringList& nameFilters, bool recursive, QObject* parent)
-    : QThread(parent)
-    , m_dirPath(dirPath)
-    , m_nameFilters(nameFilters)
-    , m_recursive(recursive)
+    : QThread(parent), m_dirPath(dirPath), m_nameFilters(nameFilters), m_recursive(recursive)
 {
 }
 
@@ -46,8 +43,8 @@ void TDirMonitor::run()
 QStringList TDirMonitor::ListFiles() const
 {
     QStringList files;
-    const QDirIterator::IteratorFlags flags
-        = m_recursive ? QDirIterator::Subdirectories : QDirIterator::NoIteratorFlags;
+    const QDirIterator::IteratorFlags flags = m_recursive ? QDirIterator::Subdirectories
+                                                          : QDirIterator::NoIteratorFlags;
     QDirIterator it(m_dirPath, m_nameFilters, QDir::Files, flags);
     while (it.hasNext())
         files.append(it.next());
@@ -84,11 +81,11 @@ bool TDirMonitor::IsFileStable(const QString& filePath)
         return false;
     auto entry = m_pendingFiles.find(filePath);
     if (entry == m_pendingFiles.end()) {
-        m_pendingFiles.insert(filePath, TPending { size, 0 });
+        m_pendingFiles.insert(filePath, TPending{size, 0});
         return false;
     }
     if (HeldByOther(filePath) || size != entry->size) {
-        *entry = TPending { size, 0 };
+        *entry = TPending{size, 0};
         return false;
     }
     if (++entry->stableCount < kStablePasses)

@@ -31,8 +31,7 @@ protected:
     void run() override;
 
 private:
-    struct TPending
-    {
+    struct TPending {
         qint64 size = 0;
         int stableCount = 0;
     };
@@ -45,7 +44,7 @@ private:
     const QString m_dirPath;
     const QStringList m_nameFilters;
     const bool m_recursive;
-    std::atomic<bool> m_quitFlag { false };
+    std::atomic<bool> m_quitFlag{false};
     // Stop wakes the pause through these.
     std::mutex m_pauseMutex;
     std::condition_variable m_pauseWake;

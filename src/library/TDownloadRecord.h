@@ -7,8 +7,7 @@
 #include <QString>
 
 // One goods the account downloaded before; the shop id may be empty.
-struct TDownloadRecord
-{
+struct TDownloadRecord {
     QString goodsId;
     QString shopId;
     QString downloadTime;

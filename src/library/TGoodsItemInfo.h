@@ -6,8 +6,7 @@ struct TCloudGoodsInfo;
 struct TLocalGoodsInfo;
 
 // One row of the goods views: storage 1 for a goods of the account, 6 for a local file.
-struct TGoodsItemInfo
-{
+struct TGoodsItemInfo {
     int storage = 0;
     int zavType = 0;
     QString goodsId;

@@ -20,9 +20,8 @@ TInstanceHolder<TLocalGoodsManager> g_instance;
 } // namespace
 
 TLocalGoodsManager::TLocalGoodsManager()
-    : m_parseThread(new TParseThread())
-    , m_defaultSource(new TGoodsInfoSource(this))
-    , m_downloadedFileTest([](const QString&) { return false; })
+    : m_parseThread(new TParseThread()), m_defaultSource(new TGoodsInfoSource(this)),
+      m_downloadedFileTest([](const QString&) { return false; })
 {
     TGoodsMetaTypes::Register();
     m_parseThread->moveToThread(m_parseThread);
@@ -122,8 +121,8 @@ int TLocalGoodsManager::GetGoodsFileCount(const QString& goodsId) const
     return m_localGoods.GetGoodsFileCount(goodsId);
 }
 
-int TLocalGoodsManager::QueryLocalGoodsInfo(
-    QList<TLocalGoodsInfo>& result, const TFilter& filter, const TOrder& order) const
+int TLocalGoodsManager::QueryLocalGoodsInfo(QList<TLocalGoodsInfo>& result, const TFilter& filter,
+                                            const TOrder& order) const
 {
     return m_localGoods.Query(result, filter, order);
 }
@@ -154,7 +153,7 @@ void TLocalGoodsManager::StartParse(const QString& filePath, TPendingParse& pend
 {
     pending = TPendingParse();
     QMetaObject::invokeMethod(m_parseThread, "StartParseFile", Qt::QueuedConnection, Q_ARG(QString, filePath),
-        Q_ARG(TLocalGoodsInfo*, &pending.info));
+                              Q_ARG(TLocalGoodsInfo*, &pending.info));
 }
 
 void TLocalGoodsManager::OnParseFileDone(QString filePath, bool ok)

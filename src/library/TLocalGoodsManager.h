@@ -59,11 +59,10 @@ public slots:
     void OnGoodsInfoUpdated(TZavGoodsInfo goodsInfo);
 
 private:
-    struct TPendingParse
-    {
+    struct TPendingParse {
         TLocalGoodsInfo info;
         bool cancelled = false; // the file was deleted or its monitor removed meanwhile
-        bool again = false; // reported anew after the cancel: parse once more
+        bool again = false;     // reported anew after the cancel: parse once more
     };
 
     void StartParse(const QString& filePath, TPendingParse& pending);

@@ -5,9 +5,7 @@
 
 #include <QEventLoop>
 
-TParseThread::TParseThread(QObject* parent)
-    : QThread(parent)
-    , m_parsTool(new TZavParsTool())
+TParseThread::TParseThread(QObject* parent) : QThread(parent), m_parsTool(new TZavParsTool())
 {
     m_parsTool->moveToThread(this);
 }

@@ -8,8 +8,7 @@
 
 // One goods the account paid for, as the pay-record service lists it; the time stays the
 // server's text.
-struct TPayRecord
-{
+struct TPayRecord {
     QString goodsId;
     QString payTime;
 

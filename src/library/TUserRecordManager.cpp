@@ -43,8 +43,7 @@ template <typename T> bool TakePending(QMap<QString, T>& records, const QString&
 
 } // namespace
 
-TUserRecordManager::TUserRecordManager()
-    : m_requests(THttpRequestManager::Instance())
+TUserRecordManager::TUserRecordManager() : m_requests(THttpRequestManager::Instance())
 {
     connect(m_requests, &THttpRequestManager::Finished, this, &TUserRecordManager::OnRequestFinished);
 }
@@ -91,9 +90,10 @@ void TUserRecordManager::RecordStartup()
     const QDateTime now = QDateTime::currentDateTime();
     Run([this, now] {
         const QString elapsed = m_startupTime.isNull() ? QStringLiteral("0") : Elapsed(m_startupTime, now);
-        PostRecord(QStringLiteral("qv_tavelo_startup"),
-            { { QStringLiteral("timestamp"), Timestamp(now) }, { QStringLiteral("elapsed"), elapsed },
-                { QStringLiteral("status"), QStringLiteral("success") }, { QStringLiteral("os"), GetOsName() } });
+        PostRecord(QStringLiteral("qv_tavelo_startup"), {{QStringLiteral("timestamp"), Timestamp(now)},
+                                                         {QStringLiteral("elapsed"), elapsed},
+                                                         {QStringLiteral("status"), QStringLiteral("success")},
+                                                         {QStringLiteral("os"), GetOsName()}});
     });
 }
 
@@ -101,28 +101,29 @@ void TUserRecordManager::RecordShutdown()
 {
     const QDateTime now = QDateTime::currentDateTime();
     Run([this, now] {
-        PostRecord(QStringLiteral("qv_tavelo_shutdown"), { { QStringLiteral("timestamp"), Timestamp(now) } });
+        PostRecord(QStringLiteral("qv_tavelo_shutdown"), {{QStringLiteral("timestamp"), Timestamp(now)}});
     });
 }
 
 void TUserRecordManager::RecordDevice(const char* type, const QDateTime& now, const QString& deviceBrand,
-    const QString& deviceId, const QString& deviceModel, const QString& consumerId)
+                                      const QString& deviceId, const QString& deviceModel, const QString& consumerId)
 {
-    PostRecord(QLatin1String(type),
-        { { QStringLiteral("timestamp"), Timestamp(now) }, { QStringLiteral("deviceBrand"), deviceBrand },
-            { QStringLiteral("device_id"), deviceId }, { QStringLiteral("deviceModel"), deviceModel },
-            { QStringLiteral("consumer_id"), consumerId } });
+    PostRecord(QLatin1String(type), {{QStringLiteral("timestamp"), Timestamp(now)},
+                                     {QStringLiteral("deviceBrand"), deviceBrand},
+                                     {QStringLiteral("device_id"), deviceId},
+                                     {QStringLiteral("deviceModel"), deviceModel},
+                                     {QStringLiteral("consumer_id"), consumerId}});
 }
 
-void TUserRecordManager::RecordDeviceConnect(
-    QString deviceBrand, QString deviceId, QString deviceModel, QString consumerId)
+void TUserRecordManager::RecordDeviceConnect(QString deviceBrand, QString deviceId, QString deviceModel,
+                                             QString consumerId)
 {
     const QDateTime now = QDateTime::currentDateTime();
     Run([=] { RecordDevice("qv_tavelo_device_connect", now, deviceBrand, deviceId, deviceModel, consumerId); });
 }
 
-void TUserRecordManager::RecordDeviceDisconnect(
-    QString deviceBrand, QString deviceId, QString deviceModel, QString consumerId)
+void TUserRecordManager::RecordDeviceDisconnect(QString deviceBrand, QString deviceId, QString deviceModel,
+                                                QString consumerId)
 {
     const QDateTime now = QDateTime::currentDateTime();
     Run([=] { RecordDevice("qv_tavelo_device_un_connect", now, deviceBrand, deviceId, deviceModel, consumerId); });
@@ -131,7 +132,7 @@ void TUserRecordManager::RecordDeviceDisconnect(
 void TUserRecordManager::BeginDownloadRecord(QString shopId, QString goodsId, QString deviceId, QString consumerId)
 {
     const QDateTime now = QDateTime::currentDateTime();
-    Run([=] { m_downloads.insert(goodsId, TPendingDownloadRecord { now, shopId, goodsId, deviceId, consumerId }); });
+    Run([=] { m_downloads.insert(goodsId, TPendingDownloadRecord{now, shopId, goodsId, deviceId, consumerId}); });
 }
 
 void TUserRecordManager::EndDownloadRecord(QString goodsId, QString status)
@@ -141,23 +142,25 @@ void TUserRecordManager::EndDownloadRecord(QString goodsId, QString status)
         TPendingDownloadRecord entry;
         if (!TakePending(m_downloads, goodsId, &entry))
             return;
-        PostRecord(QStringLiteral("qv_tavelo_download"),
-            { { QStringLiteral("timestamp"), Timestamp(now) }, { QStringLiteral("elapsed"), Elapsed(entry.start, now) },
-                { QStringLiteral("status"), status }, { QStringLiteral("shop_id"), entry.shop_id },
-                { QStringLiteral("goods_id"), entry.goods_id }, { QStringLiteral("device_id"), entry.device_id },
-                { QStringLiteral("consumer_id"), entry.consumer_id } });
+        PostRecord(QStringLiteral("qv_tavelo_download"), {{QStringLiteral("timestamp"), Timestamp(now)},
+                                                          {QStringLiteral("elapsed"), Elapsed(entry.start, now)},
+                                                          {QStringLiteral("status"), status},
+                                                          {QStringLiteral("shop_id"), entry.shop_id},
+                                                          {QStringLiteral("goods_id"), entry.goods_id},
+                                                          {QStringLiteral("device_id"), entry.device_id},
+                                                          {QStringLiteral("consumer_id"), entry.consumer_id}});
     });
 }
 
 void TUserRecordManager::BeginPlayRecord(QString key, QString prefixCode, QString suffixCode, QString serviceCode,
-    QString versionCode, QString deviceId, QString consumerId)
+                                         QString versionCode, QString deviceId, QString consumerId)
 {
     const QDateTime now = QDateTime::currentDateTime();
     Run([=] {
         if (m_plays.contains(key))
             return;
-        m_plays.insert(key,
-            TPendingPlayRecord { now, key, prefixCode, suffixCode, serviceCode, versionCode, deviceId, consumerId });
+        m_plays.insert(
+            key, TPendingPlayRecord{now, key, prefixCode, suffixCode, serviceCode, versionCode, deviceId, consumerId});
     });
 }
 
@@ -168,22 +171,24 @@ void TUserRecordManager::EndPlayRecord(QString key, QString result)
         TPendingPlayRecord entry;
         if (!TakePending(m_plays, key, &entry))
             return;
-        PostRecord(QStringLiteral("qv_tavelo_play_on_line"),
-            { { QStringLiteral("timestamp"), Timestamp(now) }, { QStringLiteral("prefix_code"), entry.prefix_code },
-                { QStringLiteral("suffix_code"), entry.suffix_code },
-                { QStringLiteral("service_code"), entry.service_code }, { QStringLiteral("result"), result },
-                { QStringLiteral("version_code"), entry.version_code },
-                { QStringLiteral("elapsed"), Elapsed(entry.start, now) },
-                { QStringLiteral("device_id"), entry.device_id },
-                { QStringLiteral("consumer_id"), entry.consumer_id } });
+        PostRecord(QStringLiteral("qv_tavelo_play_on_line"), {{QStringLiteral("timestamp"), Timestamp(now)},
+                                                              {QStringLiteral("prefix_code"), entry.prefix_code},
+                                                              {QStringLiteral("suffix_code"), entry.suffix_code},
+                                                              {QStringLiteral("service_code"), entry.service_code},
+                                                              {QStringLiteral("result"), result},
+                                                              {QStringLiteral("version_code"), entry.version_code},
+                                                              {QStringLiteral("elapsed"), Elapsed(entry.start, now)},
+                                                              {QStringLiteral("device_id"), entry.device_id},
+                                                              {QStringLiteral("consumer_id"), entry.consumer_id}});
     });
 }
 
 void TUserRecordManager::PostRecord(const QString& type, const QJsonObject& data)
 {
     TJsonObject record;
-    record.m_jsonObject = { { QStringLiteral("type"), type }, { QStringLiteral("data"), data },
-        { QStringLiteral("topic"), QStringLiteral("qv_overall") } };
+    record.m_jsonObject = {{QStringLiteral("type"), type},
+                           {QStringLiteral("data"), data},
+                           {QStringLiteral("topic"), QStringLiteral("qv_overall")}};
     THttpRequestManager::Instance()->Post(this, TCommonApp::Instance()->GetDataCollectionUrl(), record);
 }
 
@@ -197,7 +202,7 @@ void TUserRecordManager::StartUpload(const QString& filePath, const QString& nam
     qDebug() << "TUserRecordManager::UploadOfflinePlayRecord" << filePath << name;
     // The name is a device id: one path segment, whatever it holds.
     const QString url = TCommonApp::Instance()->GetOfflineRecordUrl() + QLatin1Char('/')
-        + QString::fromLatin1(QUrl::toPercentEncoding(name));
+                        + QString::fromLatin1(QUrl::toPercentEncoding(name));
     const QString localPath = TDrivePath::ToLocal(filePath);
     auto* parts = new QHttpMultiPart(QHttpMultiPart::FormDataType);
     auto* file = new QFile(localPath, parts);
@@ -208,7 +213,8 @@ void TUserRecordManager::StartUpload(const QString& filePath, const QString& nam
         return;
     }
     QHttpPart part;
-    part.setRawHeader("Content-Disposition",
+    part.setRawHeader(
+        "Content-Disposition",
         QStringLiteral("form-data; name=\"file\";filename=\"%1\"").arg(QFileInfo(localPath).fileName()).toUtf8());
     part.setBodyDevice(file);
     parts->append(part);
@@ -222,7 +228,7 @@ void TUserRecordManager::StartUpload(const QString& filePath, const QString& nam
 }
 
 void TUserRecordManager::OnRequestFinished(QObject* requester, QString url, QNetworkReply::NetworkError error,
-    QString errorString, int statusCode, QByteArray data)
+                                           QString errorString, int statusCode, QByteArray data)
 {
     Q_UNUSED(error);
     Q_UNUSED(errorString);
@@ -237,8 +243,8 @@ void TUserRecordManager::UploadFinished(QObject* requester, const QByteArray& da
 {
     qDebug() << "UploadOfflinePlayRecord result" << data;
     TJsonObject reply;
-    const bool success
-        = reply.FromJson(data) && reply.m_jsonObject.value(QLatin1String("resultCode")).toString() == kSuccessCode;
+    const bool success = reply.FromJson(data)
+                         && reply.m_jsonObject.value(QLatin1String("resultCode")).toString() == kSuccessCode;
     const QString path = m_uploads.take(requester);
     for (QFile* file : requester->findChildren<QFile*>())
         file->close();
@@ -257,14 +263,21 @@ QString TUserRecordManager::GetOsName()
 
 QString TUserRecordManager::WindowsVersionName(int winVersion)
 {
-    static const QMap<int, QString> names { { 1, QStringLiteral("Windows 3.1 with Win 32s") },
-        { 2, QStringLiteral("Windows 95") }, { 3, QStringLiteral("Windows 98") }, { 4, QStringLiteral("Windows Me") },
-        { 15, QStringLiteral("MS-DOS-based version of Windows") }, { 16, QStringLiteral("Windows NT") },
-        { 32, QStringLiteral("Windows 2000") }, { 48, QStringLiteral("Windows XP") },
-        { 64, QStringLiteral("Windows Server 2003") }, { 128, QStringLiteral("Windows Vista") },
-        { 144, QStringLiteral("Windows 7") }, { 160, QStringLiteral("Windows 8") },
-        { 176, QStringLiteral("Windows 8.1") }, { 192, QStringLiteral("Windows 10") },
-        { 240, QStringLiteral("NT-based version of Windows") },
-        { 3840, QStringLiteral("CE-based version of Windows") } };
+    static const QMap<int, QString> names{{1, QStringLiteral("Windows 3.1 with Win 32s")},
+                                          {2, QStringLiteral("Windows 95")},
+                                          {3, QStringLiteral("Windows 98")},
+                                          {4, QStringLiteral("Windows Me")},
+                                          {15, QStringLiteral("MS-DOS-based version of Windows")},
+                                          {16, QStringLiteral("Windows NT")},
+                                          {32, QStringLiteral("Windows 2000")},
+                                          {48, QStringLiteral("Windows XP")},
+                                          {64, QStringLiteral("Windows Server 2003")},
+                                          {128, QStringLiteral("Windows Vista")},
+                                          {144, QStringLiteral("Windows 7")},
+                                          {160, QStringLiteral("Windows 8")},
+                                          {176, QStringLiteral("Windows 8.1")},
+                                          {192, QStringLiteral("Windows 10")},
+                                          {240, QStringLiteral("NT-based version of Windows")},
+                                          {3840, QStringLiteral("CE-based version of Windows")}};
     return names.value(winVersion, QStringLiteral("Unknown Windows"));
 }

@@ -30,7 +30,7 @@ public:
     void BeginDownloadRecord(QString shopId, QString goodsId, QString deviceId, QString consumerId);
     void EndDownloadRecord(QString goodsId, QString status);
     void BeginPlayRecord(QString key, QString prefixCode, QString suffixCode, QString serviceCode, QString versionCode,
-        QString deviceId, QString consumerId);
+                         QString deviceId, QString consumerId);
     void EndPlayRecord(QString key, QString result);
     // The file is deleted once the server has accepted it.
     void UploadOfflinePlayRecord(QString filePath, QString name);
@@ -45,16 +45,14 @@ signals:
 
 public slots:
     void OnRequestFinished(QObject* requester, QString url, QNetworkReply::NetworkError error, QString errorString,
-        int statusCode, QByteArray data);
+                           int statusCode, QByteArray data);
 
 private:
-    struct TPendingPlayRecord
-    {
+    struct TPendingPlayRecord {
         QDateTime start;
         QString key, prefix_code, suffix_code, service_code, version_code, device_id, consumer_id;
     };
-    struct TPendingDownloadRecord
-    {
+    struct TPendingDownloadRecord {
         QDateTime start;
         QString shop_id, goods_id, device_id, consumer_id;
     };
@@ -62,7 +60,7 @@ private:
     TUserRecordManager();
     void Run(std::function<void()> call);
     void RecordDevice(const char* type, const QDateTime& now, const QString& deviceBrand, const QString& deviceId,
-        const QString& deviceModel, const QString& consumerId);
+                      const QString& deviceModel, const QString& consumerId);
     void PostRecord(const QString& type, const QJsonObject& data);
     void StartUpload(const QString& filePath, const QString& name);
     void UploadFinished(QObject* requester, const QByteArray& data);

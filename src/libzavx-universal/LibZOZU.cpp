@@ -3,9 +3,9 @@
 #include "libzavx-universal/LibZOZU.h"
 
 #include "libzavx-universal/LibZOZUPrivate.h"
-#include "libzavx-universal/containers/ZAVFile.h"
 #include "libzavx-universal/ZAVMisc.h"
 #include "libzavx-universal/ZAVRawCode.h"
+#include "libzavx-universal/containers/ZAVFile.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -17,8 +17,7 @@
 #include <new>
 
 static_assert(sizeof(StreamInfo) == 536, "StreamInfo is 536 bytes");
-static_assert(offsetof(StreamInfo, mediaUrl) == 16 && offsetof(StreamInfo, mediaSize) == 528,
-              "StreamInfo has no gaps");
+static_assert(offsetof(StreamInfo, mediaUrl) == 16 && offsetof(StreamInfo, mediaSize) == 528, "StreamInfo has no gaps");
 static_assert(sizeof(ZavHotAreaPoint) == 24, "ZavHotAreaPoint is six 32-bit values");
 
 // The handle: one parser object.
@@ -31,8 +30,7 @@ namespace {
 const size_t kCodeLength = 15;
 char g_errorText[512];
 
-template <class Result, class Body>
-Result guarded(Result failure, Body body) noexcept
+template <class Result, class Body> Result guarded(Result failure, Body body) noexcept
 {
     try {
         return body();

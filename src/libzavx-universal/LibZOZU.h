@@ -30,9 +30,9 @@ typedef struct LibZOZU LibZOZU;
 // One stream record: 536 bytes, no gaps. Texts are copied with a bounded copy: a shorter text
 // is followed by zero bytes, a text of the field's size or more fills it without a zero.
 typedef struct StreamInfo {
-    char mediaType[16];     // e.g. "mp3"
-    char mediaUrl[512];     // "http://localhost:" + port + "/" + served name
-    int64_t mediaSize;      // bytes
+    char mediaType[16]; // e.g. "mp3"
+    char mediaUrl[512]; // "http://localhost:" + port + "/" + served name
+    int64_t mediaSize;  // bytes
 } StreamInfo;
 
 // One corner set of a hot-area outline.
@@ -47,10 +47,10 @@ typedef struct ZavHotAreaPath {
 
 // The page image of the last code and its hot-area outline.
 typedef struct ZavHotAreaInfo {
-    ZavHotAreaPath* paths;  // one block with every path and point: free with releaseMemery
+    ZavHotAreaPath* paths; // one block with every path and point: free with releaseMemery
     int32_t pathCount;
-    char imageType[16];     // zero-terminated
-    char imageName[512];    // URL of the page image on the local server, zero-terminated
+    char imageType[16];  // zero-terminated
+    char imageName[512]; // URL of the page image on the local server, zero-terminated
     int64_t imageSize;
 } ZavHotAreaInfo;
 
@@ -108,8 +108,7 @@ ZAV_EXPORT int32_t detachFile(LibZOZU* handle, const char* path);
 ZAV_EXPORT int32_t handleZAVCode(LibZOZU* handle, int32_t serviceCode, const char* code);
 
 // As handleZAVCode, but only in the container whose media UUID is mediaUUID.
-ZAV_EXPORT int32_t handleZAVCode_UUID(LibZOZU* handle, int32_t serviceCode, const char* code,
-                                      const char* mediaUUID);
+ZAV_EXPORT int32_t handleZAVCode_UUID(LibZOZU* handle, int32_t serviceCode, const char* code, const char* mediaUUID);
 
 // True when the last handled code has a page image with a hot area.
 ZAV_EXPORT bool containHotArea(LibZOZU* handle);

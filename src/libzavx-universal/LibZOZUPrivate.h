@@ -1,7 +1,7 @@
 #pragma once
 
-#include "libzavx-universal/containers/ZAVAbstractMediaFile.h"
 #include "libzavx-universal/ZAVFileManager.h"
+#include "libzavx-universal/containers/ZAVAbstractMediaFile.h"
 #include "libzavx-universal/server/ZAVServeRecords.h"
 #include "libzavx-universal/server/ZAVWebServer.h"
 

@@ -20,9 +20,10 @@ bool readAt(ZAVFile& file, int64_t offset, void* buffer, int64_t length)
 
 size_t readBaseInfoTexts(ProductBaseInfo& info, const uint8_t* bytes, size_t count)
 {
-    std::string* fields[] = { &info.author, &info.fileFormat, &info.goodsName, &info.goodsID, &info.language,
-        &info.producer, &info.productImgUrl, &info.publicationName, &info.zavPrefixCode, &info.publisher,
-        &info.publishing, &info.size, &info.timeBuying, &info.uuid };
+    std::string* fields[] = {&info.author,        &info.fileFormat, &info.goodsName,     &info.goodsID,
+                             &info.language,      &info.producer,   &info.productImgUrl, &info.publicationName,
+                             &info.zavPrefixCode, &info.publisher,  &info.publishing,    &info.size,
+                             &info.timeBuying,    &info.uuid};
     size_t position = 0;
     for (std::string* field : fields) {
         if (position >= count)
@@ -41,7 +42,7 @@ bool getBaseInfoFromFile(ZAVFile& file, ProductBaseInfo& info)
     if (opened && !file.mOpen(0))
         return false;
     const int64_t size = file.size();
-    uint8_t word[4] = { 0 };
+    uint8_t word[4] = {0};
     bool ok = size >= 9 && readAt(file, size - 4, word, 4);
     const int64_t length = ok ? int64_t(le32(word)) : 0;
     // The block holds at least its mark and flag, and starts inside the file.

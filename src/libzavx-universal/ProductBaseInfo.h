@@ -11,8 +11,7 @@ class ZAVFile;
 
 // Goods base information of a container file: appended to downloaded files, or filled from the
 // container itself. The texts keep the order in which the appended block stores them.
-struct ProductBaseInfo
-{
+struct ProductBaseInfo {
     bool isDefault = false;
     std::string author;
     std::string fileFormat;

@@ -1,9 +1,6 @@
 #include "pdf/TAbstractFile.h"
 
-TAbstractFile::TAbstractFile(QObject* parent)
-    : QObject(parent)
-{
-}
+TAbstractFile::TAbstractFile(QObject* parent) : QObject(parent) {}
 
 void TAbstractFile::Abort()
 {

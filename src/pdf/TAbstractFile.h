@@ -28,5 +28,5 @@ public:
     int64_t SourceReadAt(int64_t pos, char* data, int64_t size) final;
 
 private:
-    std::atomic<bool> mAborted { false };
+    std::atomic<bool> mAborted{false};
 };

@@ -2,10 +2,7 @@
 
 #include <QMutexLocker>
 
-TLocalFile::TLocalFile(const QString& path, QObject* parent)
-    : TAbstractFile(parent)
-    , mFile(path)
-    , mPath(path)
+TLocalFile::TLocalFile(const QString& path, QObject* parent) : TAbstractFile(parent), mFile(path), mPath(path)
 {
     mFile.open(QIODevice::ReadOnly);
 }

@@ -28,9 +28,9 @@ bool TMuPdfBlockRenderer::OpenFor(TPdfDocument* document, EPdfBlockState& failur
     const EPdfLoadState state = raw->Open(document->File());
     if (state == EPdfLoadState::Ready)
         return true;
-    failure = state == EPdfLoadState::Stopped ? EPdfBlockState::Cancelled
-        : state == EPdfLoadState::OutOfMemory ? EPdfBlockState::OutOfMemory
-                                              : EPdfBlockState::Damaged;
+    failure = state == EPdfLoadState::Stopped       ? EPdfBlockState::Cancelled
+              : state == EPdfLoadState::OutOfMemory ? EPdfBlockState::OutOfMemory
+                                                    : EPdfBlockState::Damaged;
     std::lock_guard<std::mutex> lock(mMutex);
     mBook.reset();
     mFor = nullptr;

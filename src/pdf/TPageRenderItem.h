@@ -9,8 +9,7 @@
 class TPdfPage;
 
 // A block render request and its result. Equality takes the first eight members only.
-struct TPageRenderItem
-{
+struct TPageRenderItem {
     int page = -1;
     int width = 0;
     int height = 0;
@@ -28,7 +27,7 @@ struct TPageRenderItem
     bool operator==(const TPageRenderItem& o) const
     {
         return page == o.page && width == o.width && height == o.height && rotation == o.rotation && x == o.x
-            && y == o.y && blockWidth == o.blockWidth && blockHeight == o.blockHeight;
+               && y == o.y && blockWidth == o.blockWidth && blockHeight == o.blockHeight;
     }
     bool operator!=(const TPageRenderItem& o) const { return !(*this == o); }
     QRect BlockRect() const { return QRect(x, y, blockWidth, blockHeight); }

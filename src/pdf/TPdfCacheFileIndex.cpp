@@ -41,8 +41,8 @@ void TPdfCacheFileIndex::ScanTempFolder()
 {
     if (ScanFolder().isEmpty())
         return;
-    const QFileInfoList entries
-        = QDir(ScanFolder()).entryInfoList(QDir::Files | QDir::NoSymLinks | QDir::NoDotAndDotDot, QDir::Unsorted);
+    const QFileInfoList entries =
+        QDir(ScanFolder()).entryInfoList(QDir::Files | QDir::NoSymLinks | QDir::NoDotAndDotDot, QDir::Unsorted);
     for (const QFileInfo& info : entries) {
         if (!info.isFile() || info.isSymLink())
             continue;

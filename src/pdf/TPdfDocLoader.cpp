@@ -6,10 +6,7 @@
 #include <QElapsedTimer>
 #include <exception>
 
-TPdfDocLoader::TPdfDocLoader(QObject* parent)
-    : QThread(parent)
-{
-}
+TPdfDocLoader::TPdfDocLoader(QObject* parent) : QThread(parent) {}
 
 TPdfDocLoader::~TPdfDocLoader()
 {

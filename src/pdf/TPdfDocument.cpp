@@ -32,10 +32,7 @@ TPdfDocument::TPdfDocument(const QString& path, TPdfRenderCacheMgr* cache, TAbst
 }
 
 TPdfDocument::TPdfDocument(const QString&, TPdfRenderCacheMgr* cache, TAbstractFile* file, TPdfEngine& engine)
-    : mEngine(engine)
-    , mFile(file)
-    , mLayout(new TPdfPageLayout)
-    , mCache(cache)
+    : mEngine(engine), mFile(file), mLayout(new TPdfPageLayout), mCache(cache)
 {
     RouteEngineLog();
 }
@@ -88,8 +85,8 @@ void TPdfDocument::BuildPages()
             mDefaultWidth = w;
             mDefaultHeight = h;
         }
-        mPages.append(new TPdfPage(
-            mLayout, i, i, this, 0, w, h, loadable ? EPdfBlockState::Rendered : EPdfBlockState::NotLoadable));
+        mPages.append(new TPdfPage(mLayout, i, i, this, 0, w, h,
+                                   loadable ? EPdfBlockState::Rendered : EPdfBlockState::NotLoadable));
         flags.append(0);
     }
     mLayout->SetPageFlags(flags);
@@ -170,8 +167,8 @@ TPageRenderItem TPdfDocument::PageItem(int index) const
 TPageRenderItem TPdfDocument::ViewItem(int index) const
 {
     const QSize size = mBackBuffer ? mBackBuffer->size() : QSize();
-    return PageItem(index).WithBlock(
-        -int(mLayout->PageLeft(index)), -int(mLayout->PageTop(index)), size.width(), size.height());
+    return PageItem(index).WithBlock(-int(mLayout->PageLeft(index)), -int(mLayout->PageTop(index)), size.width(),
+                                     size.height());
 }
 
 bool TPdfDocument::IsViewComplete() const
@@ -212,8 +209,8 @@ QImage* TPdfDocument::PaintPages(const QBrush& background)
     DropStaleTasks(first, end);
     for (int i = first; i < end && i < mPages.size(); ++i) {
         const TPageRenderItem page = PageItem(i);
-        const TPageRenderItem view = page.WithBlock(
-            -int(mLayout->PageLeft(i)), -int(mLayout->PageTop(i)), mBackBuffer->width(), mBackBuffer->height());
+        const TPageRenderItem view = page.WithBlock(-int(mLayout->PageLeft(i)), -int(mLayout->PageTop(i)),
+                                                    mBackBuffer->width(), mBackBuffer->height());
         mCache->DrawPage(view, mBackBuffer, true);
     }
     mLayout->ClearRepaint();
@@ -242,7 +239,7 @@ bool TPdfDocument::IsRenderItemWanted(const TPageRenderItem& item) const
     if (item.width != now.width || item.height != now.height || item.rotation != now.rotation)
         return false;
     const QRect view(-int(mLayout->PageLeft(item.page)), -int(mLayout->PageTop(item.page)),
-        int(mLayout->ViewportWidth()), int(mLayout->ViewportHeight()));
+                     int(mLayout->ViewportWidth()), int(mLayout->ViewportHeight()));
     return item.BlockRect().intersects(view);
 }
 

@@ -95,6 +95,6 @@ private:
     int mSelEndPage = 0;
     int mSelEndChar = 0;
     bool mSelBackward = false;
-    std::atomic<bool> mStop { false };
+    std::atomic<bool> mStop{false};
     EPdfLoadState mLoadState = EPdfLoadState::NoSource;
 };

@@ -8,16 +8,10 @@
 #include <cmath>
 
 TPdfPage::TPdfPage(TPdfPageLayout* layout, int pdfIndex, int pageIndex, TPdfDocument* document, int collapsed,
-    double width, double height, EPdfBlockState state)
-    : mDocument(document)
-    , mPdfIndex(pdfIndex)
-    , mPageIndex(pageIndex)
-    , mWidth(width > 0 ? width : 1.0)
-    , mHeight(height > 0 ? height : 1.0)
-    , mLayout(layout)
-    , mCollapsed(collapsed)
-    , mState(state)
-    , mSizeKnown(width > 0 && height > 0)
+                   double width, double height, EPdfBlockState state)
+    : mDocument(document), mPdfIndex(pdfIndex), mPageIndex(pageIndex), mWidth(width > 0 ? width : 1.0),
+      mHeight(height > 0 ? height : 1.0), mLayout(layout), mCollapsed(collapsed), mState(state),
+      mSizeKnown(width > 0 && height > 0)
 {
 }
 
@@ -63,8 +57,7 @@ QList<TPdfSearchHit> TPdfPage::Find(const QString& text)
     const std::u32string needle(ucs4.begin(), ucs4.end());
     for (const TPdfTextModel::TMatch& m : mText.Find(needle)) {
         const std::u32string found = mText.Text(m.first, m.second);
-        hits.append(
-            TPdfSearchHit { QString::fromUcs4(found.data(), int(found.size())), mPageIndex, m.first, m.second });
+        hits.append(TPdfSearchHit{QString::fromUcs4(found.data(), int(found.size())), mPageIndex, m.first, m.second});
     }
     return hits;
 }

@@ -19,7 +19,7 @@ public:
     static constexpr double kCharTolerance = 15.0;
 
     TPdfPage(TPdfPageLayout* layout, int pdfIndex, int pageIndex, TPdfDocument* document, int collapsed, double width,
-        double height, EPdfBlockState state);
+             double height, EPdfBlockState state);
 
     TPdfDocument* Document() const { return mDocument; }
     int PdfIndex() const { return mPdfIndex; }

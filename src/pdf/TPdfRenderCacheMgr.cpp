@@ -6,9 +6,7 @@
 #include <QPainter>
 #include <cstring>
 
-TPdfRenderCacheMgr::TPdfRenderCacheMgr(QObject* parent)
-    : QObject(parent)
-    , mEngine(new TPdfRenderEngine(this))
+TPdfRenderCacheMgr::TPdfRenderCacheMgr(QObject* parent) : QObject(parent), mEngine(new TPdfRenderEngine(this))
 {
     qRegisterMetaType<TPageRenderItem>("TPageRenderItem");
     connect(mEngine, &TPdfRenderEngine::sigBlockRenderFinished, this, &TPdfRenderCacheMgr::onBlockRenderFinished);
@@ -19,8 +17,8 @@ TPdfRenderCacheMgr::~TPdfRenderCacheMgr()
     Clear(true);
 }
 
-bool TPdfRenderCacheMgr::VisitBlocks(
-    const TPageRenderItem& block, const QRect& filter, const std::function<bool(const TPageRenderItem&)>& visit) const
+bool TPdfRenderCacheMgr::VisitBlocks(const TPageRenderItem& block, const QRect& filter,
+                                     const std::function<bool(const TPageRenderItem&)>& visit) const
 {
     if (!filter.isNull() && !block.BlockRect().intersects(filter))
         return true;
@@ -48,8 +46,8 @@ void TPdfRenderCacheMgr::SplitBlocks(const TPageRenderItem& page, QList<TPageRen
     });
 }
 
-void TPdfRenderCacheMgr::SplitVisibleBlocks(
-    const TPageRenderItem& page, const QRect& view, QList<TPageRenderItem>& out) const
+void TPdfRenderCacheMgr::SplitVisibleBlocks(const TPageRenderItem& page, const QRect& view,
+                                            QList<TPageRenderItem>& out) const
 {
     if (view.isEmpty())
         return;
@@ -148,7 +146,7 @@ void TPdfRenderCacheMgr::Prefetch(const TPageRenderItem& page)
 bool TPdfRenderCacheMgr::IsViewCached(const TPageRenderItem& view) const
 {
     return VisitBlocks(view.WithBlock(0, 0, view.width, view.height), view.BlockRect(),
-        [this](const TPageRenderItem& block) { return FindBlock(block) != nullptr; });
+                       [this](const TPageRenderItem& block) { return FindBlock(block) != nullptr; });
 }
 
 void TPdfRenderCacheMgr::onBlockRenderFinished(TPageRenderItem item)
@@ -183,8 +181,8 @@ bool TPdfRenderCacheMgr::FindScaled(const TPageRenderItem& block, TPageRenderIte
         if (c.page != block.page || c.rotation != block.rotation)
             continue;
         const double sx = double(c.width) / block.width, sy = double(c.height) / block.height;
-        TPageRenderItem scaled = block.WithBlock(
-            int(block.x * sx), int(block.y * sy), int(block.blockWidth * sx), int(block.blockHeight * sy));
+        TPageRenderItem scaled = block.WithBlock(int(block.x * sx), int(block.y * sy), int(block.blockWidth * sx),
+                                                 int(block.blockHeight * sy));
         scaled.width = c.width;
         scaled.height = c.height;
         if (quint64(qMax(scaled.blockWidth, 0)) * quint64(qMax(scaled.blockHeight, 0)) * 4 <= mBlockLimit) {

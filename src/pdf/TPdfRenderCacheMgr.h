@@ -46,7 +46,7 @@ public slots:
 private:
     // Visits the blocks that meet filter depth-first; the visitor returns false to stop.
     bool VisitBlocks(const TPageRenderItem& block, const QRect& filter,
-        const std::function<bool(const TPageRenderItem&)>& visit) const;
+                     const std::function<bool(const TPageRenderItem&)>& visit) const;
     static void CopyBlock(const TPageRenderItem& block, const QRect& view, QImage* image);
     static void DrawLoadingText(const TPageRenderItem& view, QImage* image);
 

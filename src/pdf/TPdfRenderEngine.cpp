@@ -8,9 +8,7 @@
 #include <QMutexLocker>
 #include <exception>
 
-TPdfRenderEngine::TPdfRenderEngine(QObject* parent)
-    : QThread(parent)
-    , mRenderer(new TMuPdfBlockRenderer)
+TPdfRenderEngine::TPdfRenderEngine(QObject* parent) : QThread(parent), mRenderer(new TMuPdfBlockRenderer)
 {
     qRegisterMetaType<TPageRenderItem>("TPageRenderItem");
 }

@@ -45,7 +45,7 @@ private:
 
     mutable QMutex mLock;
     QWaitCondition mWake;
-    std::atomic<bool> mStop { false };
+    std::atomic<bool> mStop{false};
     TPageRenderItem mCurrent;
     QList<TPageRenderItem> mQueue;
     std::unique_ptr<IPdfBlockRenderer> mRenderer;

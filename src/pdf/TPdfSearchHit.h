@@ -3,8 +3,7 @@
 #include <QString>
 
 // One match of a text search.
-struct TPdfSearchHit
-{
+struct TPdfSearchHit {
     QString text;
     int page = -1;
     int charIndex = -1;

@@ -62,7 +62,7 @@ void TPdfSourceData::SetRects(const QList<QRect>& rects)
     for (const QRect& r : rects) {
         const QPoint tl(r.left(), r.top()), tr(r.left() + r.width(), r.top());
         const QPoint br(r.left() + r.width(), r.top() + r.height()), bl(r.left(), r.top() + r.height());
-        mPointLists.append({ tl, tl, tl, tr, tr, tr, br, br, br, bl, bl, bl });
+        mPointLists.append({tl, tl, tl, tr, tr, tr, br, br, br, bl, bl, bl});
     }
     BuildPath();
 }
@@ -138,7 +138,7 @@ void TPdfSourceData::PaintShapes(QPainter* painter, double zoom) const
     if (!mCurrent && mKind != KindFrame)
         return;
     QPen pen(mCurrent ? kCurrentLine : kFrameLine, 1.0 / zoom, mCurrent ? Qt::SolidLine : Qt::DashLine, Qt::SquareCap,
-        Qt::BevelJoin);
+             Qt::BevelJoin);
     painter->strokePath(mPath, pen);
 }
 

@@ -16,8 +16,7 @@ class TPdfPageLayout;
 class TPdfSourceData
 {
 public:
-    enum EKind
-    {
+    enum EKind {
         KindArea = 1,
         KindHotArea = 2,
         KindFrame = 4,

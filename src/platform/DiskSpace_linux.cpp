@@ -24,7 +24,8 @@ bool DiskFreeBytes(const std::string& path, std::uint64_t& freeBytes)
 {
     std::string probe = path;
     while (!probe.empty()) {
-        struct statvfs info {};
+        struct statvfs info {
+        };
         if (statvfs(probe.c_str(), &info) == 0) {
             freeBytes = static_cast<std::uint64_t>(info.f_bfree) * info.f_frsize;
             return true;

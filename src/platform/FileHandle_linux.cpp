@@ -15,8 +15,7 @@ TFileHandle::~TFileHandle()
     Close();
 }
 
-TFileHandle::TFileHandle(TFileHandle&& other) noexcept
-    : m_fd(other.m_fd), m_lastError(other.m_lastError)
+TFileHandle::TFileHandle(TFileHandle&& other) noexcept : m_fd(other.m_fd), m_lastError(other.m_lastError)
 {
     other.m_fd = -1;
 }
@@ -42,7 +41,8 @@ bool TFileHandle::Open(const std::string& path, EOpenMode mode)
         m_fd = ::open(path.c_str(), flags | O_CLOEXEC, 0644);
     } while (m_fd < 0 && errno == EINTR);
     m_lastError = m_fd < 0 ? errno : 0;
-    struct stat st {};
+    struct stat st {
+    };
     if (m_fd >= 0 && mode == EOpenMode::ReadRegular && (::fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode))) {
         Close();
         m_lastError = EINVAL;
@@ -59,7 +59,8 @@ void TFileHandle::Close()
 
 int64_t TFileHandle::Size() const
 {
-    struct stat st {};
+    struct stat st {
+    };
     if (m_fd < 0 || ::fstat(m_fd, &st) != 0) {
         m_lastError = m_fd < 0 ? EBADF : errno;
         return -1;
@@ -100,7 +101,8 @@ std::string ErrorText(int errorNumber)
 
 bool PathExists(const std::string& path)
 {
-    struct stat st {};
+    struct stat st {
+    };
     return !path.empty() && ::stat(path.c_str(), &st) == 0;
 }
 

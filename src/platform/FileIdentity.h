@@ -7,8 +7,7 @@ namespace platform {
 
 // What tells one file from another at the same path: a file replaced there (renamed over,
 // rewritten, touched) has another identity.
-struct TFileIdentity
-{
+struct TFileIdentity {
     uint64_t device = 0;
     uint64_t inode = 0;
     int64_t size = -1;
@@ -16,8 +15,7 @@ struct TFileIdentity
 
     bool operator==(const TFileIdentity& other) const
     {
-        return device == other.device && inode == other.inode && size == other.size
-            && modifiedNs == other.modifiedNs;
+        return device == other.device && inode == other.inode && size == other.size && modifiedNs == other.modifiedNs;
     }
     bool operator!=(const TFileIdentity& other) const { return !(*this == other); }
 };

@@ -6,7 +6,8 @@ namespace platform {
 
 bool FileIdentityOf(const std::string& path, TFileIdentity* out)
 {
-    struct stat st {};
+    struct stat st {
+    };
     if (!out || stat(path.c_str(), &st) != 0)
         return false;
     out->device = static_cast<uint64_t>(st.st_dev);

@@ -4,12 +4,11 @@
 
 namespace platform {
 
-enum class EFileUse
-{
-    Free, // no other descriptor of the file is open
+enum class EFileUse {
+    Free,        // no other descriptor of the file is open
     HeldByOther, // another process (or thread) has the file open
-    Missing, // the file cannot be opened
-    Unknown // the file system cannot tell (no leases there)
+    Missing,     // the file cannot be opened
+    Unknown      // the file system cannot tell (no leases there)
 };
 
 // Whether another process holds a file open, the way Windows refuses a write open of a file

@@ -7,26 +7,14 @@ namespace platform {
 namespace {
 
 // The global items that size a report; push and pop save and restore them.
-struct TGlobals
-{
+struct TGlobals {
     uint32_t reportSize = 0;
     uint32_t reportCount = 0;
     uint32_t reportId = 0;
 };
 
-enum EMainTag : uint8_t
-{
-    kInput = 0x8,
-    kOutput = 0x9
-};
-enum EGlobalTag : uint8_t
-{
-    kReportSize = 0x7,
-    kReportId = 0x8,
-    kReportCount = 0x9,
-    kPush = 0xA,
-    kPop = 0xB
-};
+enum EMainTag : uint8_t { kInput = 0x8, kOutput = 0x9 };
+enum EGlobalTag : uint8_t { kReportSize = 0x7, kReportId = 0x8, kReportCount = 0x9, kPush = 0xA, kPop = 0xB };
 constexpr std::size_t kMaxPushDepth = 32;
 constexpr uint64_t kMaxReportBits = 1u << 20;
 

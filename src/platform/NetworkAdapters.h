@@ -6,8 +6,7 @@
 namespace platform {
 
 // One network interface as the local-address lookups see it.
-struct NetworkAdapter
-{
+struct NetworkAdapter {
     std::string name;
     bool ethernet = false; // wired Ethernet (not wireless, not a tunnel or bridge of another kind)
     bool onPciBus = false; // a built-in card rather than a USB or virtual adapter

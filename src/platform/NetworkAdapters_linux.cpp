@@ -17,7 +17,8 @@ const std::string kSysNet = "/sys/class/net/";
 
 bool Exists(const std::string& path)
 {
-    struct stat st {};
+    struct stat st {
+    };
     return stat(path.c_str(), &st) == 0;
 }
 
@@ -27,8 +28,7 @@ NetworkAdapter Describe(const std::string& name)
     adapter.name = name;
     const std::string dir = kSysNet + name;
     // ARPHRD_ETHER is 1; wireless cards report it too, so their sysfs markers rule them out.
-    adapter.ethernet = FirstLineOf(dir + "/type") == "1" && !Exists(dir + "/wireless") &&
-                       !Exists(dir + "/phy80211");
+    adapter.ethernet = FirstLineOf(dir + "/type") == "1" && !Exists(dir + "/wireless") && !Exists(dir + "/phy80211");
     const std::string subsystem = ResolvedPath(dir + "/device/subsystem");
     adapter.onPciBus = subsystem.size() >= 4 && subsystem.compare(subsystem.size() - 4, 4, "/pci") == 0;
     return adapter;
@@ -66,8 +66,7 @@ std::vector<NetworkAdapter> NetworkAdapters()
             indexed.emplace_back(it->if_index, Describe(it->if_name));
         if_freenameindex(names);
     }
-    std::sort(indexed.begin(), indexed.end(),
-              [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::sort(indexed.begin(), indexed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     FillAddresses(indexed);
 
     std::vector<NetworkAdapter> adapters;

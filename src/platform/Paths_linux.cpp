@@ -21,7 +21,8 @@ bool EnsurePrivateDir(const std::string& path)
 {
     if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
         return false;
-    struct stat st {};
+    struct stat st {
+    };
     if (lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid())
         return false;
     if ((st.st_mode & 0777) != 0700 && chmod(path.c_str(), 0700) != 0)
@@ -75,7 +76,8 @@ bool MakePath(const std::string& path, unsigned mode)
     }
     if (mkdir(path.c_str(), mode) != 0 && errno != EEXIST)
         return false;
-    struct stat st {};
+    struct stat st {
+    };
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 

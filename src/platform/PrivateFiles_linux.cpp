@@ -19,7 +19,8 @@ int OpenPrivate(const std::string& path, int flags)
     int fd = open(path.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
         return -1;
-    struct stat st {};
+    struct stat st {
+    };
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid()) {
         close(fd);
         errno = EPERM;
@@ -121,7 +122,8 @@ bool MakePrivateDir(const std::string& path)
 {
     if (path.empty() || (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST))
         return false;
-    struct stat st {};
+    struct stat st {
+    };
     if (lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid())
         return false;
     return (st.st_mode & 0777) == 0700 || chmod(path.c_str(), 0700) == 0;
@@ -132,7 +134,8 @@ bool ReadPrivateFile(const std::string& path, std::string* content, std::size_t 
     int fd = OpenPrivate(path, O_RDONLY);
     if (fd < 0)
         return false;
-    struct stat st {};
+    struct stat st {
+    };
     bool ok = fstat(fd, &st) == 0 && (st.st_mode & 077) == 0 && static_cast<std::size_t>(st.st_size) <= maxSize;
     std::vector<char> buffer(maxSize + 1);
     ssize_t n = ok ? read(fd, buffer.data(), buffer.size()) : -1;
@@ -151,7 +154,8 @@ bool WritePrivateFile(const std::string& path, const std::string& content)
 bool CopyPrivateProgram(const std::string& from, const std::string& to, std::string* error)
 {
     const int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
-    struct stat st {};
+    struct stat st {
+    };
     if (in < 0 || fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
         *error = ErrnoText("cannot read " + from);
         if (in >= 0)
@@ -180,7 +184,8 @@ bool CopyPrivateProgram(const std::string& from, const std::string& to, std::str
 
 bool NothingAt(const std::string& path)
 {
-    struct stat st {};
+    struct stat st {
+    };
     return lstat(path.c_str(), &st) != 0 && errno == ENOENT;
 }
 

@@ -14,8 +14,7 @@ std::string LinkTarget(const std::string& path)
 {
     char target[PATH_MAX];
     const ssize_t length = readlink(path.c_str(), target, sizeof target);
-    return length > 0 && static_cast<std::size_t>(length) < sizeof target ? std::string(target, length)
-                                                                         : std::string();
+    return length > 0 && static_cast<std::size_t>(length) < sizeof target ? std::string(target, length) : std::string();
 }
 
 } // namespace
@@ -25,7 +24,8 @@ bool IsOwnProgram(unsigned long pid)
     if (pid == 0 || pid > static_cast<unsigned long>(INT32_MAX) || pid == static_cast<unsigned long>(getpid()))
         return false;
     const std::string proc = "/proc/" + std::to_string(pid);
-    struct stat st {};
+    struct stat st {
+    };
     if (stat(proc.c_str(), &st) != 0 || st.st_uid != getuid())
         return false;
     const std::string program = LinkTarget(proc + "/exe");

@@ -15,8 +15,7 @@ bool ReadRegularFile(const std::string& path, std::size_t limit, std::string& da
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
         return false;
-    struct stat info
-    {
+    struct stat info {
     };
     bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
     char buffer[65536];

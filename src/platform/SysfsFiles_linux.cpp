@@ -29,7 +29,8 @@ std::string WholeDiskFolder(const std::string& device, const std::string& sysRoo
     const std::string node = ResolvedPath(sysRoot + "/dev/block/" + device);
     if (node.empty())
         return node;
-    struct stat st {};
+    struct stat st {
+    };
     const bool partition = stat((node + "/partition").c_str(), &st) == 0;
     return partition ? node.substr(0, node.find_last_of('/')) : node;
 }

@@ -19,7 +19,8 @@ std::string OsName()
         if (!value.empty())
             return value;
     }
-    struct utsname name {};
+    struct utsname name {
+    };
     if (uname(&name) != 0)
         return "Linux";
     return std::string(name.sysname) + " " + name.release;

@@ -19,7 +19,7 @@ public:
     void Sleep(std::chrono::milliseconds duration) override { std::this_thread::sleep_for(duration); }
 
     bool WaitFor(std::condition_variable& condition, std::unique_lock<std::mutex>& lock,
-        std::chrono::milliseconds timeout, const std::function<bool()>& ready) override
+                 std::chrono::milliseconds timeout, const std::function<bool()>& ready) override
     {
         return condition.wait_for(lock, timeout, ready);
     }

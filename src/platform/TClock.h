@@ -23,11 +23,10 @@ public:
     // The caller holds lock; it is released while waiting. Returns ready() at the end: true as soon
     // as it holds, false when the time-out passed first.
     virtual bool WaitFor(std::condition_variable& condition, std::unique_lock<std::mutex>& lock,
-        std::chrono::milliseconds timeout, const std::function<bool()>& ready)
-        = 0;
+                         std::chrono::milliseconds timeout, const std::function<bool()>& ready) = 0;
     // Calls tick every period, from a thread that is not the caller's, until the timer is destroyed.
-    virtual std::unique_ptr<TPeriodicTimer> StartPeriodic(std::chrono::milliseconds period, std::function<void()> tick)
-        = 0;
+    virtual std::unique_ptr<TPeriodicTimer> StartPeriodic(std::chrono::milliseconds period,
+                                                          std::function<void()> tick) = 0;
 };
 
 // The real clock: steady time, real sleeps, one thread per periodic timer.

@@ -33,8 +33,7 @@ bool TMessageLoop::Open()
     sigaddset(&signals, SIGTERM);
     sigaddset(&signals, SIGINT);
     int pipeFds[2] = {-1, -1};
-    if (pthread_sigmask(SIG_BLOCK, &signals, nullptr) != 0
-        || pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) != 0)
+    if (pthread_sigmask(SIG_BLOCK, &signals, nullptr) != 0 || pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) != 0)
         return false;
     m_pipeRead = pipeFds[0];
     m_pipeWrite = pipeFds[1];
@@ -78,7 +77,7 @@ TMessageLoop::EEvent TMessageLoop::Wait(int* signalNumber)
             }
             return EEvent::Close;
         }
-        signalfd_siginfo info {};
+        signalfd_siginfo info{};
         if (fds[1].revents != 0 && read(m_signalFd, &info, sizeof(info)) == sizeof(info)) {
             *signalNumber = static_cast<int>(info.ssi_signo);
             return EEvent::Signal;

@@ -21,8 +21,7 @@ public:
     // True when the command completed with good status; *transferred (may be null) gets the bytes
     // moved in the data phase.
     virtual bool Execute(const std::uint8_t* command, std::uint8_t commandLength, EDirection direction, void* data,
-                         std::uint32_t length, std::uint32_t* transferred)
-        = 0;
+                         std::uint32_t length, std::uint32_t* transferred) = 0;
 };
 
 // The pass-through to the disk that holds the drive with this letter, probed with the SCSI generic

@@ -3,9 +3,7 @@
 namespace platform {
 
 TThreadTimer::TThreadTimer(std::chrono::milliseconds period, std::function<void()> tick)
-    : m_period(period)
-    , m_tick(std::move(tick))
-    , m_thread(&TThreadTimer::Run, this)
+    : m_period(period), m_tick(std::move(tick)), m_thread(&TThreadTimer::Run, this)
 {
 }
 

@@ -3,25 +3,14 @@
 namespace platform {
 
 // What a cancellable read came to.
-enum class EReadResult
-{
-    Data,
-    Cancelled,
-    Failed
-};
+enum class EReadResult { Data, Cancelled, Failed };
 
 // Wakes a thread that waits for a descriptor to become readable (an eventfd beside it in poll()).
 // Once signalled it stays signalled: it is meant for ending a reader for good.
 class TWakeEvent
 {
 public:
-    enum class EWait
-    {
-        Readable,
-        Woken,
-        TimedOut,
-        Failed
-    };
+    enum class EWait { Readable, Woken, TimedOut, Failed };
 
     TWakeEvent();
     ~TWakeEvent();

@@ -8,10 +8,7 @@
 
 namespace platform {
 
-TWakeEvent::TWakeEvent()
-    : m_fd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
-{
-}
+TWakeEvent::TWakeEvent() : m_fd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
 
 TWakeEvent::~TWakeEvent()
 {
@@ -34,7 +31,7 @@ bool TWakeEvent::IsSignalled() const
 
 TWakeEvent::EWait TWakeEvent::WaitReadable(int fd, int timeoutMs) const
 {
-    pollfd fds[2] = { { m_fd, POLLIN, 0 }, { fd, POLLIN, 0 } };
+    pollfd fds[2] = {{m_fd, POLLIN, 0}, {fd, POLLIN, 0}};
     const nfds_t count = fd >= 0 ? 2 : 1;
     for (;;) {
         const int ready = poll(fds, count, timeoutMs);
@@ -54,7 +51,7 @@ EReadResult TWakeEvent::WaitForData(int fd) const
 {
     const EWait wait = WaitReadable(fd, -1);
     return wait == EWait::Readable ? EReadResult::Data
-        : wait == EWait::Woken     ? EReadResult::Cancelled
+           : wait == EWait::Woken  ? EReadResult::Cancelled
                                    : EReadResult::Failed;
 }
 

@@ -3,8 +3,7 @@
 #include <QMetaType>
 
 // How the play of one code went, as the code receiver hears it.
-enum EPlayStatus : int
-{
+enum EPlayStatus : int {
     PlayListSent = 0,
     FileNotFound = 1,
     InvalidPlayFile = 2,

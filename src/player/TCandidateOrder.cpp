@@ -38,7 +38,8 @@ void Order(QList<TZavFileInfo>& list, const QString& defaultPath, int version, c
         return vx < vy;
     });
     if (version != 0) {
-        Quicksort(begin, end, [version](const TZavFileInfo& x, const TZavFileInfo&) { return VersionOf(x) == version; });
+        Quicksort(begin, end,
+                  [version](const TZavFileInfo& x, const TZavFileInfo&) { return VersionOf(x) == version; });
     } else {
         const QString wanted = defaultPath.isEmpty() ? QString() : QFileInfo(defaultPath).absoluteFilePath();
         Quicksort(begin, end, [&wanted](const TZavFileInfo& x, const TZavFileInfo&) {

@@ -7,8 +7,7 @@
 #include <QString>
 
 // One playable item of a play list: a stream on the local media server and where it came from.
-struct TPlayerInfo
-{
+struct TPlayerInfo {
     QString url;
     QString format;
     qint64 size = 0;

@@ -2,11 +2,11 @@
 
 #include "app/TCommonApp.h"
 #include "app/TInstanceHolder.h"
+#include "content/EMediaCategory.h"
 #include "content/MediaServerLibrary.h"
 #include "content/TZAVDigitalFileManager.h"
 #include "content/TZAVDigitalFileReader.h"
 #include "content/TZavReader.h"
-#include "content/EMediaCategory.h"
 #include "device/TDeviceManager.h"
 #include "library/TLibraryManagerNew.h"
 #include "library/TUserRecordManager.h"
@@ -29,7 +29,8 @@ namespace {
 TInstanceHolder<TPlayerManager> g_instance;
 // How long a shut-down or CloseAll waits for the manager's thread.
 constexpr int kStopWaitMs = 1000;
-const int kMetaTypes[] = {qRegisterMetaType<TZavCode>("TZavCode"), qRegisterMetaType<EPlayStatus>("EPlayStatus"),
+const int kMetaTypes[] = {qRegisterMetaType<TZavCode>("TZavCode"),
+                          qRegisterMetaType<EPlayStatus>("EPlayStatus"),
                           qRegisterMetaType<THotAreaPageNode>("THotAreaPageNode"),
                           qRegisterMetaType<TPlayerInfo>("TPlayerInfo"),
                           qRegisterMetaType<QList<TPlayerInfo>>("QList<TPlayerInfo>"),
@@ -136,7 +137,8 @@ void TPlayerManager::Stop(int timeoutMs)
     EndWaits();
     m_thread->quit();
     if (!m_thread->wait(static_cast<unsigned long>(timeoutMs))) {
-        qWarning() << "TPlayerManager::Stop" << "the player thread did not stop";
+        qWarning() << "TPlayerManager::Stop"
+                   << "the player thread did not stop";
         return;
     }
     delete m_thread;
@@ -160,16 +162,20 @@ bool TPlayerManager::CloseAll()
     if (m_thread && m_thread->isRunning()) {
         // Closed on the manager's thread, after a play that is still unwinding.
         auto done = std::make_shared<std::atomic<bool>>(false);
-        QMetaObject::invokeMethod(this, [this, done] {
-            OnCloseRequested();
-            *done = true;
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this, done] {
+                OnCloseRequested();
+                *done = true;
+            },
+            Qt::QueuedConnection);
         QElapsedTimer waited;
         waited.start();
         while (!*done && waited.elapsed() < kStopWaitMs)
             QThread::msleep(5);
         if (!*done)
-            qWarning() << "TPlayerManager::CloseAll" << "the player thread did not answer";
+            qWarning() << "TPlayerManager::CloseAll"
+                       << "the player thread did not answer";
     }
     emit SigCloseAll();
     return true;
@@ -188,11 +194,14 @@ void TPlayerManager::OnCloseRequested()
 
 void TPlayerManager::OnPlayZavCode(TZavCode code)
 {
-    qInfo() << "TPlayerManager::OnPlayZavCode" << "enter";
+    qInfo() << "TPlayerManager::OnPlayZavCode"
+            << "enter";
     if (!m_playLock.tryLock()) {
-        qWarning() << "TPlayerManager::OnPlayZavCode" << "!!!!!!!!!!!!!!!!!!!!play thread is locked";
+        qWarning() << "TPlayerManager::OnPlayZavCode"
+                   << "!!!!!!!!!!!!!!!!!!!!play thread is locked";
         emit PlayStatusChanged(PlayerBusy);
-        qInfo() << "TPlayerManager::OnPlayZavCode" << "leave";
+        qInfo() << "TPlayerManager::OnPlayZavCode"
+                << "leave";
         return;
     }
     m_playing = true;
@@ -209,7 +218,8 @@ void TPlayerManager::OnPlayZavCode(TZavCode code)
         const int version = code.HasVersionSuffix() ? code.Version() : 0;
         OrderCandidates(m_candidates, store->GetDefaultPlayFilePath(code.PrefixString()), version);
         if (code.HasVersionSuffix())
-            store->SetDefaultPlayFilePath(m_candidates.first().localPart.prefixCode, m_candidates.first().localPart.filePath);
+            store->SetDefaultPlayFilePath(m_candidates.first().localPart.prefixCode,
+                                          m_candidates.first().localPart.filePath);
         m_candidates.first().localPart.preferred = true;
         bool played = false;
         for (const TZavFileInfo& candidate : qAsConst(m_candidates)) {
@@ -225,7 +235,8 @@ void TPlayerManager::OnPlayZavCode(TZavCode code)
                 played = true;
                 break;
             }
-            qInfo() << "TPlayerManager::OnPlayZavCode" << "PlayZavFile failed" << candidate.localPart.filePath << result;
+            qInfo() << "TPlayerManager::OnPlayZavCode"
+                    << "PlayZavFile failed" << candidate.localPart.filePath << result;
         }
         RecordPlay(code, played);
         Pause();
@@ -236,7 +247,8 @@ void TPlayerManager::OnPlayZavCode(TZavCode code)
     }
     m_playing = false;
     m_playLock.unlock();
-    qInfo() << "TPlayerManager::OnPlayZavCode" << "leave";
+    qInfo() << "TPlayerManager::OnPlayZavCode"
+            << "leave";
 }
 
 void TPlayerManager::RecordPlay(const TZavCode& code, bool played)
@@ -252,12 +264,14 @@ void TPlayerManager::RecordPlay(const TZavCode& code, bool played)
     records->BeginPlayRecord(m_playKey, code.PrefixString(), code.SuffixString(), code.ServiceString(),
                              QString::number(code.Version()), device.GetDeviceId(), device.bindUserId);
     if (played) {
-        qInfo() << "TPlayerManager::OnPlayZavCode" << "PlayZavFile success";
+        qInfo() << "TPlayerManager::OnPlayZavCode"
+                << "PlayZavFile success";
         if (m_lastCategory != int(EMediaCategory::Video) && m_lastCategory != int(EMediaCategory::Audio))
             records->EndPlayRecord(m_playKey, QStringLiteral("success"));
         return;
     }
-    qDebug() << "TPlayerManager::OnPlayZavCode" << "nothing can play";
+    qDebug() << "TPlayerManager::OnPlayZavCode"
+             << "nothing can play";
     emit PlayStatusChanged(FileNotFound);
     records->EndPlayRecord(m_playKey, QStringLiteral("failed"));
 }
@@ -288,7 +302,8 @@ bool TPlayerManager::PlayZavFile(const QString& path, const TZavCode& code, int*
     StreamInfo* infos = nullptr;
     int count = 0;
     if (!library->GetMediaStreamInfos(&infos, &count)) {
-        qDebug() << "TPlayerManager::PlayZavFile" << "mGetMediaStreamInfos Failed";
+        qDebug() << "TPlayerManager::PlayZavFile"
+                 << "mGetMediaStreamInfos Failed";
         *result = -9;
         return false;
     }
@@ -298,7 +313,8 @@ bool TPlayerManager::PlayZavFile(const QString& path, const TZavCode& code, int*
     const bool answered = WaitFor(&TPlayerManager::SigWidgetChanged, m_settings.pageTimeoutMs, &timedOut,
                                   [this] { emit PlayStatusChanged(PlayListSent); });
     if (timedOut)
-        qWarning() << "TPlayerManager::PlayZavFile" << "the player page did not answer";
+        qWarning() << "TPlayerManager::PlayZavFile"
+                   << "the player page did not answer";
     if (answered) {
         emit SigSetInfo(m_candidates, code);
         emit SigPlayListUrl(items);
@@ -319,7 +335,8 @@ bool TPlayerManager::OpenContainer(const QString& path, int* result)
     CloseFile();
     m_reader = TZAVDigitalFileManager::Instance()->CreateReader(path);
     if (!m_reader) {
-        qDebug() << "TPlayerManager::PlayZavFile" << "open zavfile failed";
+        qDebug() << "TPlayerManager::PlayZavFile"
+                 << "open zavfile failed";
         *result = -1;
         return false;
     }
@@ -327,12 +344,15 @@ bool TPlayerManager::OpenContainer(const QString& path, int* result)
         static_cast<TZavReader*>(m_reader)->LoadHotLinks();
     MediaServerLibrary* library = Library();
     if (!library) {
-        qWarning() << "TPlayerManager::PlayZavFile" << "Attachfile failed" << "libmediavault unavailable";
+        qWarning() << "TPlayerManager::PlayZavFile"
+                   << "Attachfile failed"
+                   << "libmediavault unavailable";
         *result = -3;
         return false;
     }
     if (!library->AttachFile(path.toUtf8())) {
-        qWarning() << "TPlayerManager::PlayZavFile" << "Attachfile failed" << ErrorLine(library) << library->GetErrorCode();
+        qWarning() << "TPlayerManager::PlayZavFile"
+                   << "Attachfile failed" << ErrorLine(library) << library->GetErrorCode();
         *result = -3;
         return false;
     }
@@ -349,8 +369,8 @@ bool TPlayerManager::ResolveCode(const QString& path, const TZavCode& code, int*
     const QByteArray digits = code.PrefixSuffixString().toLocal8Bit();
     if (suffix == QLatin1String("ZAV")) {
         if (!library->HandleZavCodeUuid(service, digits, m_reader->GetContentId().toLocal8Bit())) {
-            qWarning() << "TPlayerManager::PlayZavFile" << "Handlezavcode_uuid failed" << ErrorLine(library)
-                       << library->GetErrorCode();
+            qWarning() << "TPlayerManager::PlayZavFile"
+                       << "Handlezavcode_uuid failed" << ErrorLine(library) << library->GetErrorCode();
             *result = -6;
             return false;
         }
@@ -358,8 +378,8 @@ bool TPlayerManager::ResolveCode(const QString& path, const TZavCode& code, int*
     }
     if (suffix == QLatin1String("ZOZU")) {
         if (!library->HandleZavCode(service, digits)) {
-            qWarning() << "TPlayerManager::PlayZavFile" << "handleZAVCode failed" << ErrorLine(library)
-                       << library->GetErrorCode();
+            qWarning() << "TPlayerManager::PlayZavFile"
+                       << "handleZAVCode failed" << ErrorLine(library) << library->GetErrorCode();
             *result = -7;
             return false;
         }
@@ -393,12 +413,14 @@ QList<TPlayerInfo> TPlayerManager::BuildPlayList(const StreamInfo* infos, int co
             continue;
         }
         if (m_lastCategory == int(EMediaCategory::Audio)
-            && TZAVDigitalFileManager::Instance()->FindHotAreaPage(m_reader, item.zavcode, &item.HotAreaPageNode) == 0) {
+            && TZAVDigitalFileManager::Instance()->FindHotAreaPage(m_reader, item.zavcode, &item.HotAreaPageNode)
+                   == 0) {
             item.bIsHotArea = true;
         } else {
             item.HotAreaPageNode = THotAreaPageNode();
             item.HotAreaPageNode.pageName = code.PrefixString();
-            qDebug() << "TPlayerManager::PlayZavFile" << "no tHotAreaInfo";
+            qDebug() << "TPlayerManager::PlayZavFile"
+                     << "no tHotAreaInfo";
         }
         items.append(item);
     }

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "content/records/TLocalGoodsInfo.h"
-#include "libzavx-universal/LibZOZU.h"
 #include "content/records/TZavCode.h"
 #include "content/records/TZavFileInfo.h"
+#include "libzavx-universal/LibZOZU.h"
+#include "platform/FileIdentity.h"
 #include "player/EPlayStatus.h"
 #include "player/TPlayerInfo.h"
-#include "platform/FileIdentity.h"
 
 #include <QList>
 #include <QMutex>
@@ -35,16 +35,15 @@ class TPlayerManager : public QObject
     Q_OBJECT
 public:
     // What the manager depends on, replaceable for tests.
-    struct TSettings
-    {
+    struct TSettings {
         // The local goods that hold a code, newest first.
         std::function<QList<TLocalGoodsInfo>(const TZavCode&)> candidates;
         // Null: the process-wide binding of libmediavault.
         MediaServerLibrary* library = nullptr;
         bool useDefaultLibrary = true;
-        int pauseMs = 2000; // after every play, codes queued meanwhile wait
-        int pageTimeoutMs = 10000; // for the player page's answer to status 0
-        int finishWaitMs = 200; // for a quick finish before the streams are released
+        int pauseMs = 2000;           // after every play, codes queued meanwhile wait
+        int pageTimeoutMs = 10000;    // for the player page's answer to status 0
+        int finishWaitMs = 200;       // for a quick finish before the streams are released
         std::function<QTime()> clock; // the play key's time
     };
 

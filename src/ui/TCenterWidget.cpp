@@ -32,9 +32,8 @@ TCenterWidget::TCenterWidget(QWidget* parent) : QStackedWidget(parent), m_action
 // The pages that exist so far; later pages enter their factories here.
 void TCenterWidget::RegisterDefaultPages()
 {
-    RegisterPage(QStringLiteral("player"), [](TCenterWidget* host) -> TStackedChildWidget* {
-        return new TPlayerWidget(host);
-    });
+    RegisterPage(QStringLiteral("player"),
+                 [](TCenterWidget* host) -> TStackedChildWidget* { return new TPlayerWidget(host); });
 }
 
 bool TCenterWidget::RegisterPage(const QString& name, TPageFactory factory)

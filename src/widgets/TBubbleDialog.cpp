@@ -24,8 +24,7 @@ QHBoxLayout* CentredRow(QWidget* widget)
 }
 }
 
-TBubbleDialog::TBubbleDialog(int kind, const QString& text, QWidget* parent)
-    : QDialog(parent, Qt::FramelessWindowHint)
+TBubbleDialog::TBubbleDialog(int kind, const QString& text, QWidget* parent) : QDialog(parent, Qt::FramelessWindowHint)
 {
     setObjectName(QStringLiteral("BubbleDialog"));
     setFixedSize(170, 115);

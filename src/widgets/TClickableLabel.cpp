@@ -2,8 +2,7 @@
 
 #include <QApplication>
 
-TClickableLabel::TClickableLabel(bool underline, QWidget* parent, Qt::WindowFlags flags)
-    : QLabel(parent, flags)
+TClickableLabel::TClickableLabel(bool underline, QWidget* parent, Qt::WindowFlags flags) : QLabel(parent, flags)
 {
     setCursor(Qt::PointingHandCursor);
     if (underline) {

@@ -7,8 +7,7 @@
 #include <QPointer>
 
 namespace {
-struct TWordReplacement
-{
+struct TWordReplacement {
     const char* lookedFor;
     const char* source;
 };

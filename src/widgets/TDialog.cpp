@@ -14,8 +14,7 @@ const int kTitleHeight = 45;
 }
 
 TDialog::TDialog(const QString& title, bool isClosable, QWidget* parent, Qt::WindowFlags flags)
-    : QDialog(parent, flags | Qt::FramelessWindowHint)
-    , closable(isClosable)
+    : QDialog(parent, flags | Qt::FramelessWindowHint), closable(isClosable)
 {
     setObjectName(QStringLiteral("CommonDialog"));
     setMinimumSize(100, 100);
@@ -74,9 +73,7 @@ void TDialog::OnEscape()
         close();
 }
 
-void TDialog::OnEnter()
-{
-}
+void TDialog::OnEnter() {}
 
 void TDialog::accept()
 {
@@ -102,7 +99,7 @@ void TDialog::closeEvent(QCloseEvent* event)
 void TDialog::keyPressEvent(QKeyEvent* event)
 {
     const bool plainEnter = event->modifiers() == Qt::NoModifier
-        && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter);
+                            && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter);
     const bool keypadEnter = (event->modifiers() & Qt::KeypadModifier) && event->key() == Qt::Key_Enter;
     if (event->matches(QKeySequence::Cancel))
         OnEscape();

@@ -1,7 +1,6 @@
 #include "widgets/THLineWidget.h"
 
-THLineWidget::THLineWidget(QWidget* parent)
-    : TQssWidget(parent)
+THLineWidget::THLineWidget(QWidget* parent) : TQssWidget(parent)
 {
     setObjectName(QStringLiteral("CommonLineWidget"));
     setFixedHeight(1);

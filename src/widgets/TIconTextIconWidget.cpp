@@ -8,10 +8,8 @@
 #include <QPixmap>
 
 TIconTextIconWidget::TIconTextIconWidget(QWidget* parent)
-    : TQssWidget(parent)
-    , leftIconLabel(new TClickableLabel(false, this))
-    , textLabel(new TClickableLabel(false, this))
-    , rightIconLabel(new TClickableLabel(false, this))
+    : TQssWidget(parent), leftIconLabel(new TClickableLabel(false, this)), textLabel(new TClickableLabel(false, this)),
+      rightIconLabel(new TClickableLabel(false, this))
 {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -65,8 +63,8 @@ void TIconTextIconWidget::RefreshIcons()
 
 QImage TIconTextIconWidget::RoundedImage(const QImage& source, const QSize& size)
 {
-    const QImage scaled = source.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation)
-                              .convertToFormat(QImage::Format_ARGB32);
+    const QImage scaled =
+        source.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation).convertToFormat(QImage::Format_ARGB32);
     QImage rounded(scaled.size(), QImage::Format_ARGB32);
     if (rounded.isNull())
         return rounded;

@@ -18,8 +18,7 @@ QFont MeasuringFont()
 }
 
 TMessageDialog::TMessageDialog(const QString& text, const QString& title, QWidget* parent, int buttonKinds)
-    : TDialog(title, (buttonKinds & ButtonClose) != 0, parent)
-    , buttons(buttonKinds)
+    : TDialog(title, (buttonKinds & ButtonClose) != 0, parent), buttons(buttonKinds)
 {
     setMinimumSize(340, 220);
     setMaximumSize(800, 600);
@@ -44,8 +43,7 @@ void TMessageDialog::BuildTextRow(const QString& text)
     view->document()->setDocumentMargin(0);
     TCentredText::Fill(view, text);
 
-    const QRect measured = QFontMetrics(MeasuringFont())
-        .boundingRect(QRect(0, 0, 800, 600), Qt::TextWordWrap, text);
+    const QRect measured = QFontMetrics(MeasuringFont()).boundingRect(QRect(0, 0, 800, 600), Qt::TextWordWrap, text);
     view->setFixedSize(qMax(measured.width(), 150) + 10, qMax(measured.height(), 20) + 5);
 
     row->addWidget(view);
@@ -99,11 +97,20 @@ void TMessageDialog::SetButtonText(int kind, const QString& text)
 {
     QPushButton* button = nullptr;
     switch (kind) {
-    case ButtonOk: button = okButton; break;
-    case ButtonCancel: button = cancelButton; break;
-    case ButtonYes: button = yesButton; break;
-    case ButtonNo: button = noButton; break;
-    default: break;
+    case ButtonOk:
+        button = okButton;
+        break;
+    case ButtonCancel:
+        button = cancelButton;
+        break;
+    case ButtonYes:
+        button = yesButton;
+        break;
+    case ButtonNo:
+        button = noButton;
+        break;
+    default:
+        break;
     }
     if (button)
         button->setText(text);

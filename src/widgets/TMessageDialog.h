@@ -15,8 +15,7 @@ public:
     enum EButton { ButtonClose = 1, ButtonOk = 2, ButtonCancel = 4, ButtonYes = 8, ButtonNo = 16 };
     enum EMessageResult { ResultOk = 4, ResultCancel = 5, ResultYes = 6, ResultNo = 7 };
 
-    TMessageDialog(const QString& text, const QString& title, QWidget* parent = nullptr,
-                   int buttons = ButtonOk);
+    TMessageDialog(const QString& text, const QString& title, QWidget* parent = nullptr, int buttons = ButtonOk);
 
     void OnEnter() override;
     // Renames the button of one kind; an unknown kind or an absent button is ignored.

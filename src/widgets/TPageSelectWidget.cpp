@@ -13,8 +13,7 @@ const int kMaxPages = 999;
 const int kRowHeight = 20;
 }
 
-TPageSelectWidget::TPageSelectWidget(QWidget* parent)
-    : QWidget(parent)
+TPageSelectWidget::TPageSelectWidget(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("PageSelectWidget"));
     setFixedHeight(kRowHeight);

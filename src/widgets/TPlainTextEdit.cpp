@@ -4,10 +4,7 @@
 
 #include <QContextMenuEvent>
 
-TPlainTextEdit::TPlainTextEdit(QWidget* parent)
-    : QPlainTextEdit(parent)
-{
-}
+TPlainTextEdit::TPlainTextEdit(QWidget* parent) : QPlainTextEdit(parent) {}
 
 void TPlainTextEdit::contextMenuEvent(QContextMenuEvent* event)
 {

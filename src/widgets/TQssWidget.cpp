@@ -4,10 +4,7 @@
 #include <QStyle>
 #include <QStyleOption>
 
-TQssWidget::TQssWidget(QWidget* parent, Qt::WindowFlags flags)
-    : QWidget(parent, flags)
-{
-}
+TQssWidget::TQssWidget(QWidget* parent, Qt::WindowFlags flags) : QWidget(parent, flags) {}
 
 void TQssWidget::ApplyObjectName(QWidget* widget, const QString& name)
 {

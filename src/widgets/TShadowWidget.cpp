@@ -2,8 +2,7 @@
 
 #include <QVBoxLayout>
 
-TShadowWidget::TShadowWidget(QWidget* parent)
-    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint)
+TShadowWidget::TShadowWidget(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint)
 {
     setFixedSize(1254, 766);
     setAttribute(Qt::WA_TranslucentBackground);

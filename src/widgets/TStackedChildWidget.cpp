@@ -1,9 +1,6 @@
 #include "widgets/TStackedChildWidget.h"
 
-TStackedChildWidget::TStackedChildWidget(QWidget* parent)
-    : TQssWidget(parent)
-{
-}
+TStackedChildWidget::TStackedChildWidget(QWidget* parent) : TQssWidget(parent) {}
 
 bool TStackedChildWidget::CanGoBack()
 {
@@ -15,13 +12,9 @@ bool TStackedChildWidget::CanGoForward()
     return false;
 }
 
-void TStackedChildWidget::GoBack()
-{
-}
+void TStackedChildWidget::GoBack() {}
 
-void TStackedChildWidget::GoForward()
-{
-}
+void TStackedChildWidget::GoForward() {}
 
 void TStackedChildWidget::Load(const QUrl& newUrl)
 {
@@ -29,18 +22,10 @@ void TStackedChildWidget::Load(const QUrl& newUrl)
     emit UrlChanged(url);
 }
 
-void TStackedChildWidget::Stop()
-{
-}
+void TStackedChildWidget::Stop() {}
 
-void TStackedChildWidget::Enter()
-{
-}
+void TStackedChildWidget::Enter() {}
 
-void TStackedChildWidget::Leave()
-{
-}
+void TStackedChildWidget::Leave() {}
 
-void TStackedChildWidget::Close()
-{
-}
+void TStackedChildWidget::Close() {}

@@ -4,10 +4,7 @@
 
 #include <QContextMenuEvent>
 
-TTextBrowser::TTextBrowser(QWidget* parent)
-    : QTextBrowser(parent)
-{
-}
+TTextBrowser::TTextBrowser(QWidget* parent) : QTextBrowser(parent) {}
 
 void TTextBrowser::contextMenuEvent(QContextMenuEvent* event)
 {

@@ -4,10 +4,7 @@
 
 #include <QContextMenuEvent>
 
-TTextEdit::TTextEdit(QWidget* parent)
-    : QTextEdit(parent)
-{
-}
+TTextEdit::TTextEdit(QWidget* parent) : QTextEdit(parent) {}
 
 void TTextEdit::contextMenuEvent(QContextMenuEvent* event)
 {

@@ -1,8 +1,8 @@
 #include "app/TAppMonitor.h"
 #include "app/TCommonApp.h"
+#include "platform/qt/UserSettings.h"
 #include "tests/fakes/TFakeServices.h"
 #include "tests/support/THttpTestConfig.h"
-#include "platform/qt/UserSettings.h"
 
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -88,12 +88,12 @@ void TestAppMonitor::reportsCarryTheStableClientId()
     QCOMPARE(start.value(QStringLiteral("clientVersion")).toString(), QStringLiteral("3.1.0.1941"));
     QVERIFY(start.contains(QStringLiteral("publisherId")));
     const QString system = start.value(QStringLiteral("systemInfo")).toString();
-    QVERIFY2(
-        QRegularExpression(QStringLiteral("^.+ (32|64) bit\\d+\\*\\d+$")).match(system).hasMatch(), qPrintable(system));
+    QVERIFY2(QRegularExpression(QStringLiteral("^.+ (32|64) bit\\d+\\*\\d+$")).match(system).hasMatch(),
+             qPrintable(system));
     const QJsonObject record = m_fake.Requests(kStartPath).last().toObject();
     QVERIFY(record.value(QStringLiteral("body")).toString().contains(QLatin1String("\n    \"")));
     QCOMPARE(record.value(QStringLiteral("headers")).toObject().value(QStringLiteral("content-type")).toString(),
-        QStringLiteral("application/json"));
+             QStringLiteral("application/json"));
 
     QVERIFY(monitor->UpLoadShutdownTime(1));
     const QJsonObject stop = LastBody(kShutdownPath);

@@ -97,10 +97,14 @@ void TestCommonApp::dataFoldersAreCreated()
     const struct {
         const char* name;
         Getter getter;
-    } folders[] = {{"Config", &TCommonApp::GetConfigDir},     {"Crash", &TCommonApp::GetCrashDir},
-                   {"DB", &TCommonApp::GetDBDir},             {"Device", &TCommonApp::GetDeviceDir},
-                   {"Download", &TCommonApp::GetDefaultDownloadDir}, {"Log", &TCommonApp::GetLogDir},
-                   {"Temp", &TCommonApp::GetTempDir},         {"Thumbnail", &TCommonApp::GetThumbnailDir},
+    } folders[] = {{"Config", &TCommonApp::GetConfigDir},
+                   {"Crash", &TCommonApp::GetCrashDir},
+                   {"DB", &TCommonApp::GetDBDir},
+                   {"Device", &TCommonApp::GetDeviceDir},
+                   {"Download", &TCommonApp::GetDefaultDownloadDir},
+                   {"Log", &TCommonApp::GetLogDir},
+                   {"Temp", &TCommonApp::GetTempDir},
+                   {"Thumbnail", &TCommonApp::GetThumbnailDir},
                    {"Users", &TCommonApp::GetUsersDir}};
     QCOMPARE(m_app->GetAppDataDir(), Root());
     for (const auto& folder : folders) {
@@ -160,7 +164,8 @@ void TestCommonApp::serverIniComesFromDefaultConfig_data()
     QTest::newRow("own API") << QStringLiteral("login") << QStringLiteral("https://own.example/pls/v1/tavelo/login");
     QTest::newRow("open API") << QStringLiteral("ticket")
                               << QStringLiteral("https://open.example/aas/ticket-service/v1/tickets");
-    QTest::newRow("web shop") << QStringLiteral("cart") << QStringLiteral("https://shop.example/#/user-center/shop-cart");
+    QTest::newRow("web shop") << QStringLiteral("cart")
+                              << QStringLiteral("https://shop.example/#/user-center/shop-cart");
     QTest::newRow("home page") << QStringLiteral("home") << QStringLiteral("https://shop.example/");
     QTest::newRow("sid") << QStringLiteral("sid") << QStringLiteral("s-1");
     QTest::newRow("system id") << QStringLiteral("systemId") << QStringLiteral("0123456789abcdef0123456789abcdef");
@@ -210,8 +215,8 @@ void TestCommonApp::shippedDefaultConfigIsEmpty()
         QVERIFY((m_app->*getter)().isEmpty());
     QSettings serverIni(m_app->GetServerIniFile(), QSettings::IniFormat);
     const QStringList keys = serverIni.allKeys();
-    for (const char* key : {"url/taveloserver", "url/openserver", "url/homeserver", "url/isliserver",
-                            "url/monserver", "url/feedbackserver", "config/sid", "config/systemId"})
+    for (const char* key : {"url/taveloserver", "url/openserver", "url/homeserver", "url/isliserver", "url/monserver",
+                            "url/feedbackserver", "config/sid", "config/systemId"})
         QVERIFY2(keys.contains(QLatin1String(key)), key);
 }
 
@@ -267,7 +272,8 @@ void TestCommonApp::downloadDirFallsBack()
     QFETCH(bool, isDefault);
     QVERIFY(WriteFile(m_appData->path() + QStringLiteral("/file"), "x"));
     m_app->SetDownloadDir(stored.contains(QLatin1String("%1")) ? stored.arg(m_appData->path()) : stored);
-    const QString expected = isDefault ? Root() + QStringLiteral("/Download") : m_appData->path() + QStringLiteral("/chosen");
+    const QString expected = isDefault ? Root() + QStringLiteral("/Download")
+                                       : m_appData->path() + QStringLiteral("/chosen");
     QCOMPARE(m_app->GetDownloadDir(), expected);
 }
 
@@ -284,7 +290,8 @@ void TestCommonApp::downloadHistoryDirsOnceEach()
     oldSettings.sync();
     QCOMPARE(m_app->GetDownloadHistoryDir(), (QStringList{QStringLiteral("D:/a"), QStringLiteral("/music/b")}));
 
-    m_app->SetDownloadHistoryDir({QStringLiteral("/x"), QStringLiteral("  "), QStringLiteral(" ; "), QStringLiteral("/y")});
+    m_app->SetDownloadHistoryDir(
+        {QStringLiteral("/x"), QStringLiteral("  "), QStringLiteral(" ; "), QStringLiteral("/y")});
     QSettings reread(m_app->GetAppIniFile(), QSettings::IniFormat);
     QCOMPARE(reread.value(QStringLiteral("HistoryDownDir")).toString(), QStringLiteral("/x;/y;"));
 }
@@ -340,8 +347,8 @@ void TestCommonApp::mapDbRoundTrip_data()
                               << QStringList{old, QStringLiteral("k")};
     QTest::newRow("empty key") << QStringLiteral("g") << QString() << QStringLiteral("v") << QString()
                                << QStringList{old};
-    QTest::newRow("empty value keeps old") << QStringLiteral("g") << QStringLiteral("old") << QString()
-                                           << QStringLiteral("kept") << QStringList{old};
+    QTest::newRow("empty value keeps old")
+        << QStringLiteral("g") << QStringLiteral("old") << QString() << QStringLiteral("kept") << QStringList{old};
 }
 
 void TestCommonApp::mapDbRoundTrip()

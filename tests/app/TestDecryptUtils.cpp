@@ -54,9 +54,9 @@ bool TestDecryptUtils::Verify(const QByteArray& data, const QString& signature) 
     const QByteArray sig = QByteArray::fromBase64(signature.toLatin1());
     EVP_MD_CTX* ctx = EVP_MD_CTX_new();
     const bool ok = key && EVP_DigestVerifyInit(ctx, nullptr, EVP_sha1(), nullptr, key) == 1
-        && EVP_DigestVerify(ctx, reinterpret_cast<const unsigned char*>(sig.constData()), sig.size(),
-               reinterpret_cast<const unsigned char*>(data.constData()), data.size())
-            == 1;
+                    && EVP_DigestVerify(ctx, reinterpret_cast<const unsigned char*>(sig.constData()), sig.size(),
+                                        reinterpret_cast<const unsigned char*>(data.constData()), data.size())
+                           == 1;
     EVP_MD_CTX_free(ctx);
     EVP_PKEY_free(key);
     return ok;
@@ -65,11 +65,11 @@ bool TestDecryptUtils::Verify(const QByteArray& data, const QString& signature) 
 void TestDecryptUtils::initTestCase()
 {
     QVERIFY(m_dir.isValid());
-    Openssl({ "genpkey", "-algorithm", "RSA", "-pkeyopt", "rsa_keygen_bits:1024", "-out", "pkcs8.pem" });
-    Openssl({ "pkey", "-in", "pkcs8.pem", "-pubout", "-out", "pub.pem" });
-    Openssl({ "pkey", "-in", "pkcs8.pem", "-traditional", "-out", "pkcs1.pem" });
-    Openssl({ "pkey", "-in", "pkcs8.pem", "-aes128", "-passout", "pass:secret", "-out", "encrypted.pem" });
-    Openssl({ "genpkey", "-algorithm", "EC", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-out", "ec.pem" });
+    Openssl({"genpkey", "-algorithm", "RSA", "-pkeyopt", "rsa_keygen_bits:1024", "-out", "pkcs8.pem"});
+    Openssl({"pkey", "-in", "pkcs8.pem", "-pubout", "-out", "pub.pem"});
+    Openssl({"pkey", "-in", "pkcs8.pem", "-traditional", "-out", "pkcs1.pem"});
+    Openssl({"pkey", "-in", "pkcs8.pem", "-aes128", "-passout", "pass:secret", "-out", "encrypted.pem"});
+    Openssl({"genpkey", "-algorithm", "EC", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-out", "ec.pem"});
     QVERIFY(ReadFile(QStringLiteral("pkcs8.pem")).startsWith("-----BEGIN PRIVATE KEY-----"));
     QVERIFY(ReadFile(QStringLiteral("pkcs1.pem")).startsWith("-----BEGIN RSA PRIVATE KEY-----"));
     QVERIFY(!ReadFile(QStringLiteral("ec.pem")).isEmpty());

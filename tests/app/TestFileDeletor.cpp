@@ -23,8 +23,8 @@ void TestFileDeletor::reportsEveryPathInOrder_data()
     QTest::addColumn<QStringList>("names");
     QTest::addColumn<QList<bool>>("removed");
     QTest::newRow("empty list") << QStringList() << QList<bool>();
-    QTest::newRow("missing then existing") << QStringList{QStringLiteral("m1"), QStringLiteral("f1")}
-                                           << QList<bool>{false, true};
+    QTest::newRow("missing then existing")
+        << QStringList{QStringLiteral("m1"), QStringLiteral("f1")} << QList<bool>{false, true};
     QTest::newRow("same path twice") << QStringList{QStringLiteral("f1"), QStringLiteral("f1")}
                                      << QList<bool>{true, false};
     QTest::newRow("folder is kept") << QStringList{QStringLiteral("d1"), QStringLiteral("f2"), QStringLiteral("f3")}

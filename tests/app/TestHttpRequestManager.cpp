@@ -1,6 +1,6 @@
 #include "app/TCommonApp.h"
-#include "tests/fakes/TFakeServices.h"
 #include "app/THttpRequestManager.h"
+#include "tests/fakes/TFakeServices.h"
 #include "tests/support/THttpTestConfig.h"
 
 #include <QDir>
@@ -50,7 +50,7 @@ void TestHttpRequestManager::initTestCase()
 {
     qRegisterMetaType<QNetworkReply::NetworkError>();
     QVERIFY(!TCommonApp::Instance()->GetConfigDir().isEmpty());
-    QVERIFY(m_fake.Start({ false, kSystemId }));
+    QVERIFY(m_fake.Start({false, kSystemId}));
     THttpTestConfig::UseFakeServices(m_fake, kSystemId);
 }
 
@@ -134,8 +134,8 @@ void TestHttpRequestManager::credentialTable()
     THttpRequestManager::Instance()->SetToken(QByteArrayLiteral("tok-1"));
     // The same server under another host name must not receive what 127.0.0.1 would.
     const QString url = service == QLatin1String("localhost-own")
-        ? QStringLiteral("http://localhost:%1/own").arg(m_fake.Port()) + path
-        : m_fake.BaseUrl(service) + path;
+                            ? QStringLiteral("http://localhost:%1/own").arg(m_fake.Port()) + path
+                            : m_fake.BaseUrl(service) + path;
     const QList<QVariant> finished = GetAndWait(url);
     QVERIFY(!finished.isEmpty());
     QCOMPARE(finished.at(1).toString(), url);
@@ -156,7 +156,7 @@ void TestHttpRequestManager::ticketExchangeIsSignedAndExact()
     const QJsonObject exchange = LastRecord(kTicketPath);
     QCOMPARE(exchange.value(QStringLiteral("method")).toString(), QStringLiteral("POST"));
     QCOMPARE(exchange.value(QStringLiteral("body")).toString(),
-        QStringLiteral(R"({"expTime":60000,"subject":"resourceDownload","systemId":"%1"})").arg(kSystemId));
+             QStringLiteral(R"({"expTime":60000,"subject":"resourceDownload","systemId":"%1"})").arg(kSystemId));
     const QJsonObject checks = exchange.value(QStringLiteral("checks")).toObject();
     QVERIFY(checks.value(QStringLiteral("signatureValid")).toBool());
     QVERIFY(checks.value(QStringLiteral("signTimeDigits")).toBool());
@@ -196,9 +196,9 @@ void TestHttpRequestManager::tokenComesOnlyFromTheOwnServer()
     QVERIFY(!GetAndWait(own + QStringLiteral("/login")).isEmpty());
     QCOMPARE(manager->GetToken(), QByteArrayLiteral("t-2"));
     // Look-alikes of the own server and other hosts hand out nothing.
-    const QStringList others { m_fake.BaseUrl(QStringLiteral("home")) + QStringLiteral("/steal"),
-        m_fake.BaseUrl(QStringLiteral("owner")) + QStringLiteral("/steal"),
-        QStringLiteral("http://localhost:%1/own/steal").arg(m_fake.Port()) };
+    const QStringList others{m_fake.BaseUrl(QStringLiteral("home")) + QStringLiteral("/steal"),
+                             m_fake.BaseUrl(QStringLiteral("owner")) + QStringLiteral("/steal"),
+                             QStringLiteral("http://localhost:%1/own/steal").arg(m_fake.Port())};
     for (const QString& url : others) {
         QVERIFY(m_fake.AddRule(R"({"path": ")" + QUrl(url).path().toUtf8() + R"(", "headers": {"token": "evil"}})"));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("token header ignored")));
@@ -206,8 +206,8 @@ void TestHttpRequestManager::tokenComesOnlyFromTheOwnServer()
         QCOMPARE(manager->GetToken(), QByteArrayLiteral("t-2"));
     }
     QVERIFY(!GetAndWait(own + QStringLiteral("/pcs/v1/user-center/user/info")).isEmpty());
-    const QJsonObject headers
-        = LastRecord(QStringLiteral("/own/pcs/v1/user-center/user/info")).value(QStringLiteral("headers")).toObject();
+    const QJsonObject headers =
+        LastRecord(QStringLiteral("/own/pcs/v1/user-center/user/info")).value(QStringLiteral("headers")).toObject();
     QCOMPARE(headers.value(QStringLiteral("token")).toString(), QStringLiteral("t-2"));
 }
 
@@ -230,7 +230,7 @@ void TestHttpRequestManager::tokenShiftAndRestore()
 void TestHttpRequestManager::ticketFailures_data()
 {
     QTest::addColumn<QByteArray>("rule"); // for the ticket path; empty: none
-    QTest::addColumn<QString>("key"); // "good", "garbage", "open", "missing"
+    QTest::addColumn<QString>("key");     // "good", "garbage", "open", "missing"
     QTest::addColumn<QString>("systemId");
     QTest::addColumn<QStringList>("logs"); // warnings that must appear
     const QByteArray none;
@@ -242,24 +242,24 @@ void TestHttpRequestManager::ticketFailures_data()
         return result;
     };
     QTest::newRow("resultMsg FAILED") << QByteArray(R"("resultMsg": "FAILED", "resultCode": "AAS-1")") << good
-                                      << kSystemId << logs({ "GetTicket error .*FAILED.*AAS-1" });
+                                      << kSystemId << logs({"GetTicket error .*FAILED.*AAS-1"});
     QTest::newRow("resultMsg lower case")
-        << QByteArray(R"("resultMsg": "success")") << good << kSystemId << logs({ "GetTicket error .*success" });
+        << QByteArray(R"("resultMsg": "success")") << good << kSystemId << logs({"GetTicket error .*success"});
     QTest::newRow("not JSON") << QByteArray(R"("mode": "nonjson")") << good << kSystemId
-                              << logs({ "GetTicket error parse result" });
+                              << logs({"GetTicket error parse result"});
     QTest::newRow("JSON array") << QByteArray(R"("body": [1])") << good << kSystemId
-                                << logs({ "GetTicket error parse result" });
+                                << logs({"GetTicket error parse result"});
     QTest::newRow("no data") << QByteArray(R"("body": {"resultCode": "00000000", "resultMsg": "SUCCESS"})") << good
-                             << kSystemId << logs({ "no ticket in the reply" });
+                             << kSystemId << logs({"no ticket in the reply"});
     QTest::newRow("unreadable key") << none << "garbage" << kSystemId
-                                    << logs({ "no private key in the key text", "sign encode error" });
+                                    << logs({"no private key in the key text", "sign encode error"});
     QTest::newRow("key open to others") << none << "open" << kSystemId
-                                        << logs({ "group or others may access it", "sign encode error" });
+                                        << logs({"group or others may access it", "sign encode error"});
     QTest::newRow("key missing") << none << "missing" << kSystemId
-                                 << logs({ "not a readable file", "sign encode error" });
-    QTest::newRow("no system id") << none << good << QString() << logs({ "no system identifier", "sign encode error" });
+                                 << logs({"not a readable file", "sign encode error"});
+    QTest::newRow("no system id") << none << good << QString() << logs({"no system identifier", "sign encode error"});
     QTest::newRow("silent ticket service")
-        << QByteArray(R"("delayMs": 20000)") << good << kSystemId << logs({ "get ticket timeout" });
+        << QByteArray(R"("delayMs": 20000)") << good << kSystemId << logs({"get ticket timeout"});
 }
 
 void TestHttpRequestManager::ticketFailures()
@@ -277,8 +277,8 @@ void TestHttpRequestManager::ticketFailures()
     if (key == QLatin1String("open")) {
         QFile source(m_fake.SignKeyFile());
         QVERIFY(source.open(QIODevice::ReadOnly));
-        QVERIFY(THttpTestConfig::WriteFile(
-            keyFile, source.readAll(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther));
+        QVERIFY(THttpTestConfig::WriteFile(keyFile, source.readAll(),
+                                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther));
     }
     if (key != QLatin1String("good"))
         THttpTestConfig::SetServerValue(QStringLiteral("config/signKeyFile"), QStringLiteral("test-key.pem"));
@@ -343,7 +343,7 @@ void TestHttpRequestManager::nullRequesterSendsNothing()
 void TestHttpRequestManager::peerVerificationStaysOn()
 {
     TFakeServices secure;
-    QVERIFY(secure.Start({ true, kSystemId }));
+    QVERIFY(secure.Start({true, kSystemId}));
     const QString url = secure.BaseUrl(QStringLiteral("home")) + QStringLiteral("/x");
     QList<QVariant> finished = GetAndWait(url);
     QVERIFY(!finished.isEmpty());

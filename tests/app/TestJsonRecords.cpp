@@ -47,8 +47,8 @@ void TestJsonRecords::baseFromJson_data()
     QTest::newRow("object: malformed") << false << QByteArray("{\"a\":") << false << object;
     QTest::newRow("object: trailing garbage") << false << QByteArray("{\"a\":1}x") << false << object;
     QTest::newRow("object: scalar") << false << QByteArray("42") << false << object;
-    QTest::newRow("object: replaced, not merged") << false << QByteArray("{ \"b\" : [true] }") << true
-                                                  << QByteArray("{\"b\":[true]}");
+    QTest::newRow("object: replaced, not merged")
+        << false << QByteArray("{ \"b\" : [true] }") << true << QByteArray("{\"b\":[true]}");
     QTest::newRow("object: empty object") << false << QByteArray("{}") << true << QByteArray("{}");
     QTest::newRow("array: object text") << true << QByteArray("{}") << false << array;
     QTest::newRow("array: empty input") << true << QByteArray() << false << array;
@@ -108,8 +108,8 @@ void TestJsonRecords::ticketResponseFields_data()
                                        << QString();
     QTest::newRow("not an object keeps fields") << QByteArray("[]") << false << QStringLiteral("before")
                                                 << QStringLiteral("before") << QStringLiteral("before");
-    QTest::newRow("malformed keeps fields") << QByteArray("{") << false << QStringLiteral("before")
-                                            << QStringLiteral("before") << QStringLiteral("before");
+    QTest::newRow("malformed keeps fields")
+        << QByteArray("{") << false << QStringLiteral("before") << QStringLiteral("before") << QStringLiteral("before");
 }
 
 void TestJsonRecords::ticketResponseFields()

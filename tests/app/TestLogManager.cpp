@@ -13,8 +13,8 @@
 #include <unistd.h>
 
 namespace {
-const QRegularExpression kLinePattern(
-    QStringLiteral("^\\d\\d-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d:\\d{3}\\[\\d+\\]\\[(Debg|Warn|Crit|Fatl|Info|Othr)\\] "));
+const QRegularExpression kLinePattern(QStringLiteral(
+    "^\\d\\d-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d:\\d{3}\\[\\d+\\]\\[(Debg|Warn|Crit|Fatl|Info|Othr)\\] "));
 
 QString ReadAll(const QString& path)
 {
@@ -87,17 +87,20 @@ void TestLogManager::writesRunAndMonthlyLogs()
 
     for (int run = 0; run < 2; ++run) {
         QVERIFY(TLogManager::Instance()->Init());
-        qDebug() << "TestLogManager" << "gui line" << run;
+        qDebug() << "TestLogManager"
+                 << "gui line" << run;
         unsigned long workerId = 0;
         QThread* worker = QThread::create([&workerId] {
             workerId = platform::CurrentThreadId();
-            qWarning() << "TestLogManager" << "worker line";
+            qWarning() << "TestLogManager"
+                       << "worker line";
         });
         worker->start();
         QVERIFY(worker->wait(10000));
         delete worker;
         TLogManager::Instance()->Uninit();
-        qDebug() << "TestLogManager" << "after uninit";
+        qDebug() << "TestLogManager"
+                 << "after uninit";
 
         const QStringList lines = ReadAll(runLog).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         QVERIFY(!lines.isEmpty());
@@ -121,22 +124,25 @@ void TestLogManager::missingInstanceFolderWritesMonthlyOnly()
     TCommonApp::Instance()->SetInstanceName(QStringLiteral("2024_01_02_03_04_06_gone00"));
     QVERIFY(TLogManager::RunLogPath().isEmpty());
     QVERIFY(TLogManager::Instance()->Init());
-    qInfo() << "TestLogManager" << "monthly only";
+    qInfo() << "TestLogManager"
+            << "monthly only";
     TLogManager::Instance()->Uninit();
     QVERIFY(!QFile::exists(TCommonApp::Instance()->GetCrashDir() + QStringLiteral("/2024_01_02_03_04_06_gone00")));
-    QVERIFY(ReadAll(TLogManager::MonthlyLogPath(QDate::currentDate())).contains(QStringLiteral("[Info] TestLogManager monthly only")));
+    QVERIFY(ReadAll(TLogManager::MonthlyLogPath(QDate::currentDate()))
+                .contains(QStringLiteral("[Info] TestLogManager monthly only")));
 }
 
 // Threads keep logging while the writer starts and stops: no line may reach a deleted writer.
 void TestLogManager::linesDuringUninitNeverCrash()
 {
-    std::atomic<bool> stop {false};
-    std::atomic<int> written {0};
+    std::atomic<bool> stop{false};
+    std::atomic<int> written{0};
     QList<QThread*> workers;
     for (int i = 0; i < 4; ++i) {
         workers.append(QThread::create([&] {
             while (!stop) {
-                qDebug() << "TestLogManager" << "busy";
+                qDebug() << "TestLogManager"
+                         << "busy";
                 ++written;
                 QThread::usleep(50);
             }
@@ -174,14 +180,16 @@ void TestLogManager::fullStandardErrorNeverBlocksTheExit()
 
     const bool started = TLogManager::Instance()->Init();
     for (int i = 0; i < 300; ++i)
-        qInfo() << "TestLogManager" << "into a full pipe" << i;
+        qInfo() << "TestLogManager"
+                << "into a full pipe" << i;
     TLogManager::Instance()->Uninit();
     dup2(saved, STDERR_FILENO);
     close(saved);
     close(fds[0]);
     close(fds[1]);
     QVERIFY(started);
-    QVERIFY(ReadAll(TLogManager::MonthlyLogPath(QDate::currentDate())).contains(QStringLiteral("into a full pipe 299")));
+    QVERIFY(
+        ReadAll(TLogManager::MonthlyLogPath(QDate::currentDate())).contains(QStringLiteral("into a full pipe 299")));
 }
 
 QTEST_GUILESS_MAIN(TestLogManager)

@@ -71,7 +71,7 @@ void TestNetworkErrorHelper::shutdownEndsTheInstance()
     TNetworkErrorHelper::Shutdown();
     QVERIFY(first.isNull());
     QCOMPARE(TNetworkErrorHelper::Instance()->GetErrorMessage(TNetworkErrorHelper::DownloadCategory(),
-                                                             QStringLiteral("00000000")),
+                                                              QStringLiteral("00000000")),
              QStringLiteral("Success"));
     TNetworkErrorHelper::Shutdown();
 }

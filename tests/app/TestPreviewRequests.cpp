@@ -1,9 +1,9 @@
 #include "app/TCommonApp.h"
-#include "tests/fakes/TFakeServices.h"
 #include "app/TGetPreviewFileReply.h"
 #include "app/THttpCommon.h"
-#include "tests/support/THttpTestConfig.h"
 #include "app/TRequestManager.h"
+#include "tests/fakes/TFakeServices.h"
+#include "tests/support/THttpTestConfig.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -114,7 +114,7 @@ void TestPreviewRequests::nothingIsSentForBadInput()
     QVERIFY(!manager->GetNextPreviewFile(QStringLiteral("2"), QString(), base, QStringLiteral("s")));
     QVERIFY(!manager->GetPreviewFile(QString(), QStringLiteral("s")));
     // A value that would end the cookie or the header is refused.
-    for (const char* bad : { "a;b=c", "a\r\nX-Evil: 1", "a b" }) {
+    for (const char* bad : {"a;b=c", "a\r\nX-Evil: 1", "a b"}) {
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("characters a cookie may not")));
         QVERIFY(!manager->GetPreviewFile(base + QStringLiteral("?id=1"), QString::fromLatin1(bad)));
     }
@@ -131,11 +131,11 @@ void TestPreviewRequests::requestCarriesCookieAndEmptyForm()
     QCOMPARE(record.value(QStringLiteral("method")).toString(), QStringLiteral("POST"));
     QCOMPARE(record.value(QStringLiteral("body")).toString(), QString());
     const QJsonObject headers = record.value(QStringLiteral("headers")).toObject();
-    QCOMPARE(
-        headers.value(QStringLiteral("content-type")).toString(), QStringLiteral("application/x-www-form-urlencoded"));
+    QCOMPARE(headers.value(QStringLiteral("content-type")).toString(),
+             QStringLiteral("application/x-www-form-urlencoded"));
     QCOMPARE(headers.value(QStringLiteral("content-length")).toString(), QStringLiteral("0"));
     QCOMPARE(record.value(QStringLiteral("checks")).toObject().value(QStringLiteral("jsessionid")).toString(),
-        QStringLiteral("sess-1"));
+             QStringLiteral("sess-1"));
     QVERIFY(!headers.contains(QStringLiteral("token")));
     QVERIFY(reply->ParseResult());
     const QList<TPreviewFileItem> items = reply->GetPreviewList();
@@ -159,7 +159,7 @@ void TestPreviewRequests::pagesAreChosenById()
     for (const QJsonValue& record : m_fake.Requests(kListPath))
         queries << record.toObject().value(QStringLiteral("query")).toString();
     queries.sort();
-    QCOMPARE(queries, (QStringList { QStringLiteral("kind=img&id=2"), QStringLiteral("kind=img&id=4") }));
+    QCOMPARE(queries, (QStringList{QStringLiteral("kind=img&id=2"), QStringLiteral("kind=img&id=4")}));
     QVERIFY(next->ParseResult());
     QCOMPARE(next->GetPreviewList().at(0).fileID, QStringLiteral("4-1"));
 }
@@ -171,13 +171,13 @@ void TestPreviewRequests::parseResult_data()
     QTest::addColumn<QStringList>("keys"); // key of each entry
     QTest::newRow("second entry without key")
         << QByteArray(R"("body": {"previewLists": [{"fileID": "a", "key": "k1"}, {"fileID": "b"}]})") << true
-        << QStringList { QStringLiteral("k1"), QString() };
+        << QStringList{QStringLiteral("k1"), QString()};
     QTest::newRow("array body") << QByteArray(R"("body": [{"fileID": "a"}])") << false << QStringList();
     QTest::newRow("not JSON") << QByteArray(R"("mode": "nonjson")") << false << QStringList();
     QTest::newRow("list not an array") << QByteArray(R"("body": {"previewLists": {"fileID": "a"}})") << true
                                        << QStringList();
     QTest::newRow("entry not an object") << QByteArray(R"("body": {"previewLists": [7, {"key": 5}]})") << true
-                                         << QStringList { QString(), QString() };
+                                         << QStringList{QString(), QString()};
 }
 
 void TestPreviewRequests::parseResult()
@@ -229,7 +229,7 @@ void TestPreviewRequests::deletingTheReplyAbortsAndFreesIt()
 void TestPreviewRequests::credentialsOnlyForTheOwnHttpsChallenge()
 {
     TFakeServices secure;
-    QVERIFY(secure.Start({ true, QString() }));
+    QVERIFY(secure.Start({true, QString()}));
     const QByteArray auth = R"({"path": "/home/preview/list", "auth": {"user": "viewer", "password": "pa55-Secret"}})";
     QVERIFY(secure.AddRule(auth) && m_fake.AddRule(auth));
     const QString authFile = QDir(TCommonApp::Instance()->GetConfigDir()).filePath(QStringLiteral("preview.auth"));

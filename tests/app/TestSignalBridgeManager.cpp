@@ -44,11 +44,10 @@ void TestSignalBridgeManager::listOfPairsCrossesThreads()
     QList<QPair<QString, int>> received;
     QThread* receiverThread = QThread::currentThread();
     QThread* ranOn = nullptr;
-    connect(hub, &TSignalBridgeManager::SearchPrefixCodeList, this,
-            [&](QList<QPair<QString, int>> list) {
-                received = list;
-                ranOn = QThread::currentThread();
-            });
+    connect(hub, &TSignalBridgeManager::SearchPrefixCodeList, this, [&](QList<QPair<QString, int>> list) {
+        received = list;
+        ranOn = QThread::currentThread();
+    });
     const QList<QPair<QString, int>> sent{{QStringLiteral("0123456789"), 3}, {QStringLiteral("42"), 7}};
     QThread* worker = QThread::create([hub, sent] { emit hub->SearchPrefixCodeList(sent); });
     worker->start();

@@ -66,9 +66,9 @@ void TestUpdateInstaller::check()
     QFETCH(QString, path);
     QFETCH(QString, md5);
     QFETCH(bool, allowed);
-    const TUpdateInstaller::TRequest request {path, md5, m_versionDir, QString()};
+    const TUpdateInstaller::TRequest request{path, md5, m_versionDir, QString()};
     QCOMPARE(TUpdateInstaller::Check(request).isEmpty(), allowed);
-    const TUpdateInstaller::TRequest noFolder {path, md5, QString(), QString()};
+    const TUpdateInstaller::TRequest noFolder{path, md5, QString(), QString()};
     QVERIFY(!TUpdateInstaller::Check(noFolder).isEmpty());
 }
 
@@ -79,10 +79,10 @@ void TestUpdateInstaller::launchCommand_data()
     const QString path = QStringLiteral("/v/set up;rm -rf ~.bin");
     QTest::newRow("none") << QString() << QStringList();
     QTest::newRow("blank") << QStringLiteral("   ") << QStringList();
-    QTest::newRow("program") << QStringLiteral("pkexec") << QStringList {QStringLiteral("pkexec"), path};
+    QTest::newRow("program") << QStringLiteral("pkexec") << QStringList{QStringLiteral("pkexec"), path};
     QTest::newRow("quoted words") << QStringLiteral("\"/opt/my tools/run\" --as root")
-                                  << QStringList {QStringLiteral("/opt/my tools/run"), QStringLiteral("--as"),
-                                                  QStringLiteral("root"), path};
+                                  << QStringList{QStringLiteral("/opt/my tools/run"), QStringLiteral("--as"),
+                                                 QStringLiteral("root"), path};
 }
 
 void TestUpdateInstaller::launchCommand()
@@ -95,7 +95,7 @@ void TestUpdateInstaller::launchCommand()
 void TestUpdateInstaller::startsOnlyThroughLauncher()
 {
     const QString marker = m_root.path() + QStringLiteral("/started");
-    TUpdateInstaller::TRequest request {m_installer, m_md5, m_versionDir, QString()};
+    TUpdateInstaller::TRequest request{m_installer, m_md5, m_versionDir, QString()};
     QVERIFY(!TUpdateInstaller::Start(request));
     const QString script = m_root.path() + QStringLiteral("/my launcher.sh");
     QVERIFY(!WriteFile(script, "#!/bin/sh\nprintf %s \"$2\" > \"$1\"\n").isEmpty());
@@ -105,7 +105,8 @@ void TestUpdateInstaller::startsOnlyThroughLauncher()
     QVERIFY(!TUpdateInstaller::Start(request));
     request.expectedMd5 = m_md5;
     QVERIFY(TUpdateInstaller::Start(request));
-    QTRY_COMPARE_WITH_TIMEOUT(QFileInfo(marker).size(), qint64(QFileInfo(m_installer).canonicalFilePath().toUtf8().size()), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(QFileInfo(marker).size(),
+                              qint64(QFileInfo(m_installer).canonicalFilePath().toUtf8().size()), 10000);
     QFile file(marker);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(QString::fromUtf8(file.readAll()), QFileInfo(m_installer).canonicalFilePath());

@@ -5,34 +5,32 @@
 #include <QProcess>
 #include <QtTest>
 
-bool TContentFixtures::MakeZav(const QString& out, const QJsonObject& description,
-                               const QStringList& extra, QJsonObject* layout)
+bool TContentFixtures::MakeZav(const QString& out, const QJsonObject& description, const QStringList& extra,
+                               QJsonObject* layout)
 {
     return Run(QStringLiteral("make_zav.py"), out, description, extra, layout);
 }
 
-bool TContentFixtures::MakeZozu(const QString& out, const QJsonObject& description,
-                                const QStringList& extra, QJsonObject* layout)
+bool TContentFixtures::MakeZozu(const QString& out, const QJsonObject& description, const QStringList& extra,
+                                QJsonObject* layout)
 {
     return Run(QStringLiteral("make_zozu.py"), out, description, extra, layout);
 }
 
-bool TContentFixtures::MakePdf(const QString& out, const QJsonObject& description,
-                               const QStringList& extra, QJsonObject* layout)
+bool TContentFixtures::MakePdf(const QString& out, const QJsonObject& description, const QStringList& extra,
+                               QJsonObject* layout)
 {
     return Run(QStringLiteral("make_pdf.py"), out, description, extra, layout);
 }
 
-QString TContentFixtures::ZavIn(const QTemporaryDir& dir, const QString& name,
-                                const QJsonObject& description, const QStringList& extra,
-                                QJsonObject* layout)
+QString TContentFixtures::ZavIn(const QTemporaryDir& dir, const QString& name, const QJsonObject& description,
+                                const QStringList& extra, QJsonObject* layout)
 {
     const QString path = dir.filePath(name);
     return MakeZav(path, description, extra, layout) ? path : QString();
 }
 
-QString TContentFixtures::ZozuIn(const QTemporaryDir& dir, const QString& name,
-                                 const QJsonObject& description)
+QString TContentFixtures::ZozuIn(const QTemporaryDir& dir, const QString& name, const QJsonObject& description)
 {
     const QString path = dir.filePath(name);
     return MakeZozu(path, description) ? path : QString();
@@ -67,8 +65,7 @@ bool TContentFixtures::Run(const QString& script, const QString& out, const QJso
     const QString python = qEnvironmentVariable("TAVELO_PYTHON3", QStringLiteral("/usr/bin/python3"));
     const QString source = qEnvironmentVariable("TAVELO_SOURCE_DIR");
     const QString layoutPath = out + QStringLiteral(".layout.json");
-    QStringList args{source + QStringLiteral("/tests/fixtures/") + script, out,
-                     QStringLiteral("--description-json"),
+    QStringList args{source + QStringLiteral("/tests/fixtures/") + script, out, QStringLiteral("--description-json"),
                      QString::fromUtf8(QJsonDocument(description).toJson(QJsonDocument::Compact))};
     args << extra;
     if (layout)

@@ -11,13 +11,13 @@
 class TContentFixtures
 {
 public:
-    static bool MakeZav(const QString& out, const QJsonObject& description,
-                        const QStringList& extra = {}, QJsonObject* layout = nullptr);
-    static bool MakeZozu(const QString& out, const QJsonObject& description,
-                         const QStringList& extra = {}, QJsonObject* layout = nullptr);
+    static bool MakeZav(const QString& out, const QJsonObject& description, const QStringList& extra = {},
+                        QJsonObject* layout = nullptr);
+    static bool MakeZozu(const QString& out, const QJsonObject& description, const QStringList& extra = {},
+                         QJsonObject* layout = nullptr);
     // A PDF book (make_pdf.py); the layout is its map of word boxes.
-    static bool MakePdf(const QString& out, const QJsonObject& description,
-                        const QStringList& extra = {}, QJsonObject* layout = nullptr);
+    static bool MakePdf(const QString& out, const QJsonObject& description, const QStringList& extra = {},
+                        QJsonObject* layout = nullptr);
     // The same, written as name inside dir; the file's path, or an empty one when the
     // generator failed.
     static QString ZavIn(const QTemporaryDir& dir, const QString& name, const QJsonObject& description,
@@ -30,6 +30,6 @@ public:
     static QByteArray Pattern(int size, int seed);
 
 private:
-    static bool Run(const QString& script, const QString& out, const QJsonObject& description,
-                    const QStringList& extra, QJsonObject* layout);
+    static bool Run(const QString& script, const QString& out, const QJsonObject& description, const QStringList& extra,
+                    QJsonObject* layout);
 };

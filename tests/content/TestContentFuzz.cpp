@@ -1,12 +1,12 @@
 // A bounded random-mutation run over generated containers: the header library and both readers
 // must refuse or read every mutant without a crash, a hang or (in a sanitizer build) a memory
 // or undefined-behaviour fault. TAVELO_TEST_CONTENT_FUZZ_RUNS sets the number of mutants per kind.
-#include "tests/content/TContentFixtures.h"
 #include "content/TZAVDigitalFileManager.h"
 #include "content/TZavReader.h"
 #include "content/TZozuReader.h"
 #include "content/ZavHeader.h"
 #include "content/ZipMemberSource.h"
+#include "tests/content/TContentFixtures.h"
 
 #include <QJsonArray>
 #include <QTemporaryDir>

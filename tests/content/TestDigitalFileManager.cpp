@@ -1,6 +1,6 @@
-#include "tests/content/TContentFixtures.h"
 #include "content/TZAVDigitalFileManager.h"
 #include "content/TZavReader.h"
+#include "tests/content/TContentFixtures.h"
 
 #include <QJsonArray>
 #include <QTemporaryDir>
@@ -75,23 +75,29 @@ void TestDigitalFileManager::initTestCase()
 {
     QVERIFY(m_dir.isValid());
     const QJsonArray path{QJsonArray{QJsonArray{0, 1, 2, 3, 4, 5, 6}}};
-    const QJsonObject png{{QStringLiteral("png"), QJsonObject{{QStringLiteral("width"), 5}, {QStringLiteral("height"), 5}}}};
+    const QJsonObject png{
+        {QStringLiteral("png"), QJsonObject{{QStringLiteral("width"), 5}, {QStringLiteral("height"), 5}}}};
     // A service-1 book: hot-link ids are 3-digit suffixes.
-    const QJsonObject zav{
-        {QStringLiteral("prefix"), qint64(123456789012)}, {QStringLiteral("service_code"), QStringLiteral("000001")},
-        {QStringLiteral("pages"), QJsonArray{png, png}},
-        {QStringLiteral("hotlinks"), QJsonArray{QJsonObject{{QStringLiteral("id"), 7}, {QStringLiteral("page"), 2},
-                                                            {QStringLiteral("paths"), path}}}}};
+    const QJsonObject zav{{QStringLiteral("prefix"), qint64(123456789012)},
+                          {QStringLiteral("service_code"), QStringLiteral("000001")},
+                          {QStringLiteral("pages"), QJsonArray{png, png}},
+                          {QStringLiteral("hotlinks"), QJsonArray{QJsonObject{{QStringLiteral("id"), 7},
+                                                                              {QStringLiteral("page"), 2},
+                                                                              {QStringLiteral("paths"), path}}}}};
     m_zav = m_dir.filePath(QStringLiteral("Book.ZaV"));
     QVERIFY(TContentFixtures::MakeZav(m_zav, zav));
     const QJsonObject point{{QStringLiteral("x3"), 1}, {QStringLiteral("y3"), 2}};
     const QJsonObject zozu{
         {QStringLiteral("pad_to"), 4000},
-        {QStringLiteral("extend"), QJsonObject{{QStringLiteral("pages"), QJsonArray{QJsonObject{
-            {QStringLiteral("pageno"), 4},
-            {QStringLiteral("img"), QJsonObject{{QStringLiteral("path"), QStringLiteral("p4.png")}, {QStringLiteral("data"), png}}},
-            {QStringLiteral("hotlinks"), QJsonArray{QJsonObject{{QStringLiteral("code"), QStringLiteral("123456789012007")},
-                                                                {QStringLiteral("paths"), QJsonArray{QJsonArray{point}}}}}}}}}}}};
+        {QStringLiteral("extend"),
+         QJsonObject{{QStringLiteral("pages"),
+                      QJsonArray{QJsonObject{
+                          {QStringLiteral("pageno"), 4},
+                          {QStringLiteral("img"), QJsonObject{{QStringLiteral("path"), QStringLiteral("p4.png")},
+                                                              {QStringLiteral("data"), png}}},
+                          {QStringLiteral("hotlinks"),
+                           QJsonArray{QJsonObject{{QStringLiteral("code"), QStringLiteral("123456789012007")},
+                                                  {QStringLiteral("paths"), QJsonArray{QJsonArray{point}}}}}}}}}}}};
     m_zozu = m_dir.filePath(QStringLiteral("book.zozu"));
     QVERIFY(TContentFixtures::MakeZozu(m_zozu, zozu));
 }

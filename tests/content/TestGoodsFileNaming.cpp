@@ -1,7 +1,7 @@
-#include "tests/content/TContentFixtures.h"
-#include "content/records/TLocalGoodsInfo.h"
 #include "content/TZavFileNamingRules.h"
 #include "content/TZavParsTool.h"
+#include "content/records/TLocalGoodsInfo.h"
+#include "tests/content/TContentFixtures.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -35,18 +35,24 @@ void TestGoodsFileNaming::initTestCase()
     QVERIFY(QDir::setCurrent(m_dir.path()));
     QVERIFY(QDir().mkpath(QStringLiteral("C/D")));
     m_zav = m_dir.filePath(QStringLiteral("Book.ZAV"));
-    QVERIFY(TContentFixtures::MakeZav(m_zav, QJsonObject{
-        {QStringLiteral("prefix"), 42}, {QStringLiteral("service_code"), QStringLiteral("000001")},
-        {QStringLiteral("book_name"), QStringLiteral("Zav Book")}, {QStringLiteral("publisher"), QStringLiteral("Pub")},
-        {QStringLiteral("language_version"), 3}, {QStringLiteral("language_version_name"), QStringLiteral("Third")},
-        {QStringLiteral("guid"), QStringLiteral("0102030405060708090a0b0c0d0e0f10")}}));
+    QVERIFY(TContentFixtures::MakeZav(
+        m_zav, QJsonObject{{QStringLiteral("prefix"), 42},
+                           {QStringLiteral("service_code"), QStringLiteral("000001")},
+                           {QStringLiteral("book_name"), QStringLiteral("Zav Book")},
+                           {QStringLiteral("publisher"), QStringLiteral("Pub")},
+                           {QStringLiteral("language_version"), 3},
+                           {QStringLiteral("language_version_name"), QStringLiteral("Third")},
+                           {QStringLiteral("guid"), QStringLiteral("0102030405060708090a0b0c0d0e0f10")}}));
     m_zozu = m_dir.filePath(QStringLiteral("book.zozu"));
-    QVERIFY(TContentFixtures::MakeZozu(m_zozu, QJsonObject{
-        {QStringLiteral("pad_to"), 3000},
-        {QStringLiteral("info"), QJsonObject{{QStringLiteral("ContentVersion"), QStringLiteral("2x")},
-                                             {QStringLiteral("UUID"), QStringLiteral("zozu-uuid")}}},
-        {QStringLiteral("isli"), QJsonObject{{QStringLiteral("ServiceCode"), QStringLiteral("1")},
-                                             {QStringLiteral("ranges"), QJsonArray{QJsonArray{QStringLiteral("1"), QStringLiteral("2")}}}}}}));
+    QVERIFY(TContentFixtures::MakeZozu(
+        m_zozu,
+        QJsonObject{{QStringLiteral("pad_to"), 3000},
+                    {QStringLiteral("info"), QJsonObject{{QStringLiteral("ContentVersion"), QStringLiteral("2x")},
+                                                         {QStringLiteral("UUID"), QStringLiteral("zozu-uuid")}}},
+                    {QStringLiteral("isli"),
+                     QJsonObject{{QStringLiteral("ServiceCode"), QStringLiteral("1")},
+                                 {QStringLiteral("ranges"),
+                                  QJsonArray{QJsonArray{QStringLiteral("1"), QStringLiteral("2")}}}}}}));
 }
 
 void TestGoodsFileNaming::saveFilePath_data()
@@ -63,26 +69,30 @@ void TestGoodsFileNaming::saveFilePath_data()
                                   << QStringLiteral("C/D/12345_MyBook.zozu");
     QTest::newRow("upper-case suffix") << cd << QStringLiteral("12345") << QStringLiteral("Book.ZAV")
                                        << QStringLiteral("C/D/12345_Book.zav");
-    QTest::newRow("every forbidden character") << cd << QStringLiteral("1")
-                                               << QStringLiteral("a\\b/c:d*e?f\"g<h>i|j.ZoZu")
-                                               << QStringLiteral("C/D/1_abcdefghij.zozu");
-    QTest::newRow("cut to the budget") << cd << QStringLiteral("12345") << QString(300, QLatin1Char('x')) + QStringLiteral(".zav")
-                                       << QStringLiteral("C/D/12345_") + QString(186, QLatin1Char('x')) + QStringLiteral(".zav");
+    QTest::newRow("every forbidden character")
+        << cd << QStringLiteral("1") << QStringLiteral("a\\b/c:d*e?f\"g<h>i|j.ZoZu")
+        << QStringLiteral("C/D/1_abcdefghij.zozu");
+    QTest::newRow("cut to the budget") << cd << QStringLiteral("12345")
+                                       << QString(300, QLatin1Char('x')) + QStringLiteral(".zav")
+                                       << QStringLiteral("C/D/12345_") + QString(186, QLatin1Char('x'))
+                                              + QStringLiteral(".zav");
     QTest::newRow("budget of one") << cd << QString(190, QLatin1Char('7')) << QStringLiteral("Book.zav")
-                                   << QStringLiteral("C/D/") + QString(190, QLatin1Char('7')) + QStringLiteral("_B.zav");
+                                   << QStringLiteral("C/D/") + QString(190, QLatin1Char('7'))
+                                          + QStringLiteral("_B.zav");
     // 80 characters of 3 bytes: the download name, with ".zav.down", has 255 bytes.
-    QTest::newRow("255 bytes on a character boundary") << cd << QStringLiteral("12345")
-                                                       << QString(180, QChar(0x66F8)) + QStringLiteral(".zav")
-                                                       << QStringLiteral("C/D/12345_") + QString(80, QChar(0x66F8)) + QStringLiteral(".zav");
-    QTest::newRow("surrogate pair kept whole") << cd << QString(150, QLatin1Char('1'))
-                                               << QStringLiteral("ab") + emoji.repeated(30) + QStringLiteral(".zav")
-                                               << QStringLiteral("C/D/") + QString(150, QLatin1Char('1')) + QStringLiteral("_ab")
-                                                      + emoji.repeated(19) + QStringLiteral(".zav");
+    QTest::newRow("255 bytes on a character boundary")
+        << cd << QStringLiteral("12345") << QString(180, QChar(0x66F8)) + QStringLiteral(".zav")
+        << QStringLiteral("C/D/12345_") + QString(80, QChar(0x66F8)) + QStringLiteral(".zav");
+    QTest::newRow("surrogate pair kept whole")
+        << cd << QString(150, QLatin1Char('1')) << QStringLiteral("ab") + emoji.repeated(30) + QStringLiteral(".zav")
+        << QStringLiteral("C/D/") + QString(150, QLatin1Char('1')) + QStringLiteral("_ab") + emoji.repeated(19)
+               + QStringLiteral(".zav");
     QTest::newRow("budget 0") << cd << QString(191, QLatin1Char('7')) << QStringLiteral("Book.zav") << QString();
     QTest::newRow("no container suffix") << cd << QStringLiteral("1") << QStringLiteral("Book.pdf") << QString();
     QTest::newRow("empty goods id") << cd << QString() << QStringLiteral("Book.zav") << QString();
     QTest::newRow("empty name") << cd << QStringLiteral("1") << QString() << QString();
-    QTest::newRow("missing folder") << QStringLiteral("C/X") << QStringLiteral("1") << QStringLiteral("Book.zav") << QString();
+    QTest::newRow("missing folder") << QStringLiteral("C/X") << QStringLiteral("1") << QStringLiteral("Book.zav")
+                                    << QString();
     QTest::newRow("goods id with a path") << cd << QStringLiteral("../12") << QStringLiteral("Book.zav") << QString();
     QTest::newRow("goods id with a letter") << cd << QStringLiteral("12a") << QStringLiteral("Book.zav") << QString();
     QTest::newRow("goods id with a sign") << cd << QStringLiteral("+12") << QStringLiteral("Book.zav") << QString();
@@ -120,7 +130,8 @@ void TestGoodsFileNaming::parseGoodsId_data()
     QTest::newRow("12a_Book.zav") << QStringLiteral("12a_Book.zav") << false << QStringLiteral("keep");
     QTest::newRow("+12_Book.zav") << QStringLiteral("+12_Book.zav") << false << QStringLiteral("keep");
     QTest::newRow("_Book.zav") << QStringLiteral("_Book.zav") << false << QStringLiteral("keep");
-    QTest::newRow("12345_Book.second.zav") << QStringLiteral("12345_Book.second.zav") << true << QStringLiteral("12345");
+    QTest::newRow("12345_Book.second.zav")
+        << QStringLiteral("12345_Book.second.zav") << true << QStringLiteral("12345");
     QTest::newRow("007_Book.zozu") << QStringLiteral("007_Book.zozu") << true << QStringLiteral("007");
     QTest::newRow("missing file") << QString() << false << QStringLiteral("keep");
 }

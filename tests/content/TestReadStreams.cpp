@@ -1,6 +1,6 @@
 #include "content/ReadStream.h"
-#include "tests/content/TContentFixtures.h"
 #include "content/ZipMemberSource.h"
+#include "tests/content/TContentFixtures.h"
 
 #include <QJsonArray>
 #include <QTemporaryDir>
@@ -10,8 +10,7 @@ namespace {
 
 // Wraps a file stream and counts its opens and closes, to see that a window closes what it
 // opened.
-struct CountingStream
-{
+struct CountingStream {
     ReadStream ops;
     ReadStream* file;
     int opens;
@@ -118,8 +117,7 @@ void TestReadStreams::windowReads()
     QFETCH(int, length);
     QFETCH(int, available);
     const QByteArray path = fileOf(fileSize).toUtf8();
-    ReadStream* w = OpenWindowReadStream(OpenFileReadStream(path.constData()), uint64_t(offset),
-                                         uint64_t(length));
+    ReadStream* w = OpenWindowReadStream(OpenFileReadStream(path.constData()), uint64_t(offset), uint64_t(length));
     QVERIFY(w);
     void* h = w->open(w);
     QVERIFY(h);
@@ -155,8 +153,8 @@ void TestReadStreams::windowOpenFailsClosesInner()
     QFETCH(int, offset);
     const QByteArray path = fileOf(120).toUtf8();
     CountingStream* c = new CountingStream;
-    c->ops = ReadStream{countingOpen, countingClose, nullptr, nullptr, nullptr, nullptr,
-                        nullptr, nullptr, countingFree};
+    c->ops = ReadStream{countingOpen, countingClose, nullptr, nullptr,     nullptr,
+                        nullptr,      nullptr,       nullptr, countingFree};
     c->file = OpenFileReadStream(path.constData());
     c->opens = c->closes = 0;
     // The counting stream forwards everything but open, close and free to the file stream.
@@ -309,8 +307,7 @@ void TestReadStreams::zipMembersRefused_data()
                                      << QStringLiteral("Member is compressed or encrypted");
     QTest::newRow("encrypted member") << QStringLiteral("infozip") << QStringLiteral("ZOZU/secret.bin")
                                       << QStringLiteral("Member is compressed or encrypted");
-    QTest::newRow("not an archive") << QString() << QStringLiteral("ZOZU/a")
-                                    << QStringLiteral("zip_open FAILED");
+    QTest::newRow("not an archive") << QString() << QStringLiteral("ZOZU/a") << QStringLiteral("zip_open FAILED");
 }
 
 void TestReadStreams::zipMembersRefused()
@@ -318,7 +315,8 @@ void TestReadStreams::zipMembersRefused()
     QFETCH(QString, tool);
     QFETCH(QString, member);
     QFETCH(QString, error);
-    const QString archive = m_dir.filePath(QStringLiteral("refused-%1.zozu").arg(QLatin1String(QTest::currentDataTag())));
+    const QString archive = m_dir.filePath(
+        QStringLiteral("refused-%1.zozu").arg(QLatin1String(QTest::currentDataTag())));
     if (tool.isEmpty()) {
         QVERIFY(TContentFixtures::WriteFile(archive, m_data));
     } else {
@@ -326,8 +324,9 @@ void TestReadStreams::zipMembersRefused()
         const QJsonArray members{
             QJsonObject{{QStringLiteral("name"), QStringLiteral("ZOZU/packed.bin")}, {QStringLiteral("data"), data}},
             QJsonObject{{QStringLiteral("name"), QStringLiteral("ZOZU/secret.bin")}, {QStringLiteral("data"), data}}};
-        QJsonObject description{{QStringLiteral("tool"), tool}, {QStringLiteral("members"), members},
-                         {QStringLiteral("deflate"), QJsonArray{QStringLiteral("ZOZU/packed.bin")}}};
+        QJsonObject description{{QStringLiteral("tool"), tool},
+                                {QStringLiteral("members"), members},
+                                {QStringLiteral("deflate"), QJsonArray{QStringLiteral("ZOZU/packed.bin")}}};
         if (tool == QLatin1String("infozip"))
             description.insert(QStringLiteral("encrypt"), QJsonArray{QStringLiteral("ZOZU/secret.bin")});
         QVERIFY(TContentFixtures::MakeZozu(archive, description));

@@ -52,20 +52,19 @@ void TestZavCode::fromDeviceCode_data()
     QTest::addColumn<quint32>("suffix");
     QTest::addColumn<QString>("isli");
 
-    QTest::newRow("service 0, left-anchored check 2") << Bytes("0462d53c88d88c") << true << 0
-                                                      << quint64(1234567890) << quint32(1)
-                                                      << QStringLiteral("000000-123456789000001-2");
+    QTest::newRow("service 0, left-anchored check 2") << Bytes("0462d53c88d88c") << true << 0 << quint64(1234567890)
+                                                      << quint32(1) << QStringLiteral("000000-123456789000001-2");
     // The right-anchored Luhn digit of the same body (5) must not pass.
-    QTest::newRow("service 0, right-anchored check 5") << Bytes("0462d53c88d88f") << false << 0 << quint64(0)
-                                                       << quint32(0) << QString();
+    QTest::newRow("service 0, right-anchored check 5")
+        << Bytes("0462d53c88d88f") << false << 0 << quint64(0) << quint32(0) << QString();
     QTest::newRow("service 0, suffix 1") << Bytes("038d7ea4c68012") << true << 0 << quint64(1000000000) << quint32(1)
                                          << QStringLiteral("000000-100000000000001-8");
     QTest::newRow("service 1") << Bytes("27e9c7ac4bad8f") << true << 1 << quint64(123456789012) << quint32(7)
                                << QStringLiteral("000001-123456789012007-9");
     QTest::newRow("service 2") << Bytes("4b70ba1c0cbac2") << true << 2 << quint64(123456789012345) << quint32(0)
                                << QStringLiteral("000002-123456789012345-8");
-    QTest::newRow("service 3 not supported") << Bytes("6ef7ac8bcdbac0") << false << 0 << quint64(0) << quint32(0)
-                                             << QString();
+    QTest::newRow("service 3 not supported")
+        << Bytes("6ef7ac8bcdbac0") << false << 0 << quint64(0) << quint32(0) << QString();
     QTest::newRow("prefix all zero") << Bytes("00000000000013") << false << 0 << quint64(0) << quint32(0) << QString();
     QTest::newRow("all zero") << Bytes("00000000000000") << false << 0 << quint64(0) << quint32(0) << QString();
     QTest::newRow("page code") << Bytes("2386f26fc0fffb") << true << 0 << quint64(9999999999) << quint32(99999)
@@ -128,8 +127,8 @@ void TestZavCode::fromIsliCode_data()
 
     QTest::newRow("separators") << QStringLiteral("000000-1234567890-00001-2") << TZavCode(0, 1234567890, 1);
     QTest::newRow("no check digit") << QStringLiteral("000000123456789000001") << TZavCode(0, 1234567890, 1);
-    QTest::newRow("wrong check digit ignored") << QStringLiteral("0000001234567890000019")
-                                               << TZavCode(0, 1234567890, 1);
+    QTest::newRow("wrong check digit ignored")
+        << QStringLiteral("0000001234567890000019") << TZavCode(0, 1234567890, 1);
     QTest::newRow("service 1") << QStringLiteral("000001 123456789012 007") << TZavCode(1, 123456789012, 7);
     QTest::newRow("service 2") << QStringLiteral("000002-123456789012345") << TZavCode(2, 123456789012345, 0);
     QTest::newRow("20 digits") << QStringLiteral("00000012345678900000") << TZavCode();
@@ -231,14 +230,14 @@ void TestZavCode::textForms_data()
     QTest::addColumn<QStringList>("forms"); // service, prefix, suffix, prefix+suffix, ISLI, debug
 
     QTest::newRow("service 0") << TZavCode(0, 1234567890, 1)
-                               << Forms({"000000", "1234567890", "00001", "123456789000001",
-                                              "000000-123456789000001-2", "TZavCode(0,1234567890,1)"});
+                               << Forms({"000000", "1234567890", "00001", "123456789000001", "000000-123456789000001-2",
+                                         "TZavCode(0,1234567890,1)"});
     QTest::newRow("service 1") << TZavCode(1, 42, 7)
-                               << Forms({"000001", "000000000042", "007", "000000000042007",
-                                              "000001-000000000042007-3", "TZavCode(1,42,7)"});
+                               << Forms({"000001", "000000000042", "007", "000000000042007", "000001-000000000042007-3",
+                                         "TZavCode(1,42,7)"});
     QTest::newRow("service 2") << TZavCode(2, 123456789012345ULL, 0)
-                               << Forms({"000002", "123456789012345", "", "123456789012345",
-                                              "000002-123456789012345-8", "TZavCode(2,123456789012345,0)"});
+                               << Forms({"000002", "123456789012345", "", "123456789012345", "000002-123456789012345-8",
+                                         "TZavCode(2,123456789012345,0)"});
     QTest::newRow("invalid") << TZavCode(0, 0, 1) << Forms({"", "", "", "", "", ""});
 }
 
@@ -246,7 +245,7 @@ void TestZavCode::textForms()
 {
     QFETCH(TZavCode, code);
     QFETCH(QStringList, forms);
-    const QStringList actual{code.ServiceString(), code.PrefixString(), code.SuffixString(),
+    const QStringList actual{code.ServiceString(),      code.PrefixString(), code.SuffixString(),
                              code.PrefixSuffixString(), code.ToIsliString(), code.ToString()};
     QCOMPARE(actual, forms);
     if (code.IsValid())

@@ -1,8 +1,8 @@
 #include "app/TCommonApp.h"
-#include "tests/fakes/TFakeServices.h"
 #include "app/THttpRequestManager.h"
-#include "tests/support/THttpTestConfig.h"
 #include "content/TZavCodeSearcher.h"
+#include "tests/fakes/TFakeServices.h"
+#include "tests/support/THttpTestConfig.h"
 
 #include <QJsonDocument>
 #include <QSettings>
@@ -17,8 +17,10 @@ namespace {
 
 QJsonObject entry(const QString& service, const QString& prefix, const QString& suffix, const QString& version)
 {
-    return QJsonObject{{QStringLiteral("service"), service}, {QStringLiteral("prefix"), prefix},
-                       {QStringLiteral("suffix"), suffix}, {QStringLiteral("version"), version}};
+    return QJsonObject{{QStringLiteral("service"), service},
+                       {QStringLiteral("prefix"), prefix},
+                       {QStringLiteral("suffix"), suffix},
+                       {QStringLiteral("version"), version}};
 }
 
 } // namespace
@@ -82,17 +84,25 @@ void TestZavCodeSearcher::requestBody_data()
     const TZavCode service0Zero(0, 1234567890, 0);
     const TZavCode versioned(0, 1234567890, 99998);
     const TZavCode service1(1, 123456789012ULL, 7);
-    QTest::newRow("service 2 has no suffix") << CodeList{service2} << true << false
-        << QJsonArray{entry(QStringLiteral("000002"), QStringLiteral("123456789012345"), QString(), QStringLiteral("0"))};
-    QTest::newRow("suffix 0 is left out") << CodeList{service0Zero} << true << false
+    QTest::newRow("service 2 has no suffix")
+        << CodeList{service2} << true << false
+        << QJsonArray{
+               entry(QStringLiteral("000002"), QStringLiteral("123456789012345"), QString(), QStringLiteral("0"))};
+    QTest::newRow("suffix 0 is left out")
+        << CodeList{service0Zero} << true << false
         << QJsonArray{entry(QStringLiteral("000000"), QStringLiteral("1234567890"), QString(), QStringLiteral("0"))};
-    QTest::newRow("version suffix with versions") << CodeList{versioned} << true << true
-        << QJsonArray{entry(QStringLiteral("000000"), QStringLiteral("1234567890"), QStringLiteral("99998"), QStringLiteral("1"))};
-    QTest::newRow("version suffix without versions") << CodeList{versioned} << false << false
+    QTest::newRow("version suffix with versions")
+        << CodeList{versioned} << true << true
+        << QJsonArray{entry(QStringLiteral("000000"), QStringLiteral("1234567890"), QStringLiteral("99998"),
+                            QStringLiteral("1"))};
+    QTest::newRow("version suffix without versions")
+        << CodeList{versioned} << false << false
         << QJsonArray{entry(QStringLiteral("000000"), QStringLiteral("1234567890"), QString(), QStringLiteral("0"))};
     QTest::newRow("two codes in order") << CodeList{service1, service0Zero} << true << true
-        << QJsonArray{entry(QStringLiteral("000001"), QStringLiteral("123456789012"), QStringLiteral("007"), QStringLiteral("0")),
-                      entry(QStringLiteral("000000"), QStringLiteral("1234567890"), QString(), QStringLiteral("0"))};
+                                        << QJsonArray{entry(QStringLiteral("000001"), QStringLiteral("123456789012"),
+                                                            QStringLiteral("007"), QStringLiteral("0")),
+                                                      entry(QStringLiteral("000000"), QStringLiteral("1234567890"),
+                                                            QString(), QStringLiteral("0"))};
 }
 
 void TestZavCodeSearcher::requestBody()
@@ -101,8 +111,9 @@ void TestZavCodeSearcher::requestBody()
     QFETCH(bool, withSuffix);
     QFETCH(bool, withVersion);
     QFETCH(QJsonArray, body);
-    QVERIFY(reply(QJsonObject{{QStringLiteral("body"), QJsonObject{{QStringLiteral("resultCode"), QStringLiteral("00000000")},
-                                                                 {QStringLiteral("data"), QJsonArray{QStringLiteral("g1")}}}}}));
+    QVERIFY(reply(QJsonObject{
+        {QStringLiteral("body"), QJsonObject{{QStringLiteral("resultCode"), QStringLiteral("00000000")},
+                                             {QStringLiteral("data"), QJsonArray{QStringLiteral("g1")}}}}}));
     TZavCodeSearcher searcher(codes);
     QSignalSpy spy(&searcher, &TZavCodeSearcher::SearchFinished);
     searcher.Search(withSuffix, withVersion);
@@ -111,8 +122,11 @@ void TestZavCodeSearcher::requestBody()
     QCOMPARE(requests.size(), 1);
     const QJsonObject request = requests.first().toObject();
     QCOMPARE(request.value(QStringLiteral("method")).toString(), QStringLiteral("POST"));
-    QVERIFY(request.value(QStringLiteral("headers")).toObject().value(QStringLiteral("content-type"))
-                .toString().contains(QLatin1String("json")));
+    QVERIFY(request.value(QStringLiteral("headers"))
+                .toObject()
+                .value(QStringLiteral("content-type"))
+                .toString()
+                .contains(QLatin1String("json")));
     QCOMPARE(QJsonDocument::fromJson(request.value(QStringLiteral("body")).toString().toUtf8()).array(), body);
 }
 
@@ -124,20 +138,30 @@ void TestZavCodeSearcher::replies_data()
     const QString code = QStringLiteral("resultCode");
     const QString data = QStringLiteral("data");
     const QString success = QStringLiteral("00000000");
-    QTest::newRow("goods ids") << QJsonObject{{QStringLiteral("body"), QJsonObject{{code, success},
-        {data, QJsonArray{QStringLiteral("101"), QStringLiteral("102")}}}}} << true << QStringList{QStringLiteral("101"), QStringLiteral("102")};
-    QTest::newRow("empty list") << QJsonObject{{QStringLiteral("body"), QJsonObject{{code, success}, {data, QJsonArray()}}}}
+    QTest::newRow("goods ids")
+        << QJsonObject{{QStringLiteral("body"),
+                        QJsonObject{{code, success}, {data, QJsonArray{QStringLiteral("101"), QStringLiteral("102")}}}}}
+        << true << QStringList{QStringLiteral("101"), QStringLiteral("102")};
+    QTest::newRow("empty list") << QJsonObject{{QStringLiteral("body"),
+                                                QJsonObject{{code, success}, {data, QJsonArray()}}}}
                                 << false << QStringList();
-    QTest::newRow("other result") << QJsonObject{{QStringLiteral("body"), QJsonObject{{code, QStringLiteral("10000001")},
-        {data, QJsonArray{QStringLiteral("101")}}}}} << false << QStringList();
-    QTest::newRow("data not an array") << QJsonObject{{QStringLiteral("body"), QJsonObject{{code, success},
-        {data, QStringLiteral("101")}}}} << false << QStringList();
-    QTest::newRow("not JSON") << QJsonObject{{QStringLiteral("mode"), QStringLiteral("nonjson")}} << false << QStringList();
-    QTest::newRow("no body") << QJsonObject{{QStringLiteral("mode"), QStringLiteral("empty")}} << false << QStringList();
-    QTest::newRow("connection dropped") << QJsonObject{{QStringLiteral("mode"), QStringLiteral("drop")}} << false << QStringList();
+    QTest::newRow("other result") << QJsonObject{{QStringLiteral("body"),
+                                                  QJsonObject{{code, QStringLiteral("10000001")},
+                                                              {data, QJsonArray{QStringLiteral("101")}}}}}
+                                  << false << QStringList();
+    QTest::newRow("data not an array") << QJsonObject{{QStringLiteral("body"),
+                                                       QJsonObject{{code, success}, {data, QStringLiteral("101")}}}}
+                                       << false << QStringList();
+    QTest::newRow("not JSON") << QJsonObject{{QStringLiteral("mode"), QStringLiteral("nonjson")}} << false
+                              << QStringList();
+    QTest::newRow("no body") << QJsonObject{{QStringLiteral("mode"), QStringLiteral("empty")}} << false
+                             << QStringList();
+    QTest::newRow("connection dropped") << QJsonObject{{QStringLiteral("mode"), QStringLiteral("drop")}} << false
+                                        << QStringList();
     // The HTTP status is not looked at: a success body counts.
-    QTest::newRow("status 500 with a success body") << QJsonObject{{QStringLiteral("status"), 500},
-        {QStringLiteral("body"), QJsonObject{{code, success}, {data, QJsonArray{QStringLiteral("7")}}}}}
+    QTest::newRow("status 500 with a success body")
+        << QJsonObject{{QStringLiteral("status"), 500},
+                       {QStringLiteral("body"), QJsonObject{{code, success}, {data, QJsonArray{QStringLiteral("7")}}}}}
         << true << QStringList{QStringLiteral("7")};
 }
 
@@ -158,9 +182,10 @@ void TestZavCodeSearcher::replies()
 
 void TestZavCodeSearcher::secondSearchWhileBusyIsIgnored()
 {
-    QVERIFY(reply(QJsonObject{{QStringLiteral("delayMs"), 300},
-                              {QStringLiteral("body"), QJsonObject{{QStringLiteral("resultCode"), QStringLiteral("00000000")},
-                                                                   {QStringLiteral("data"), QJsonArray{QStringLiteral("5")}}}}}));
+    QVERIFY(reply(
+        QJsonObject{{QStringLiteral("delayMs"), 300},
+                    {QStringLiteral("body"), QJsonObject{{QStringLiteral("resultCode"), QStringLiteral("00000000")},
+                                                         {QStringLiteral("data"), QJsonArray{QStringLiteral("5")}}}}}));
     TZavCodeSearcher searcher(TZavCode(0, 1234567890, 1));
     QSignalSpy spy(&searcher, &TZavCodeSearcher::SearchFinished);
     searcher.Search(true, false);
@@ -176,8 +201,9 @@ void TestZavCodeSearcher::secondSearchWhileBusyIsIgnored()
 
 void TestZavCodeSearcher::answersForOthersAreIgnored()
 {
-    QVERIFY(reply(QJsonObject{{QStringLiteral("body"), QJsonObject{{QStringLiteral("resultCode"), QStringLiteral("00000000")},
-                                                                 {QStringLiteral("data"), QJsonArray{QStringLiteral("5")}}}}}));
+    QVERIFY(reply(
+        QJsonObject{{QStringLiteral("body"), QJsonObject{{QStringLiteral("resultCode"), QStringLiteral("00000000")},
+                                                         {QStringLiteral("data"), QJsonArray{QStringLiteral("5")}}}}}));
     TZavCodeSearcher searcher(TZavCode(0, 1234567890, 1));
     QSignalSpy spy(&searcher, &TZavCodeSearcher::SearchFinished);
     QObject other;
@@ -185,10 +211,10 @@ void TestZavCodeSearcher::answersForOthersAreIgnored()
     QVERIFY(THttpRequestManager::Instance()->Get(&other, TCommonApp::Instance()->GetSuffixSearchUrl()));
     QVERIFY(managerSpy.wait(10000));
     const QByteArray success = R"({"resultCode":"00000000","data":["5"]})";
-    searcher.OnRequestFinished(&searcher, QStringLiteral("http://127.0.0.1/other"), QNetworkReply::NoError,
-                               QString(), 200, success);
-    searcher.OnRequestFinished(&other, TCommonApp::Instance()->GetSuffixSearchUrl(), QNetworkReply::NoError,
-                               QString(), 200, success);
+    searcher.OnRequestFinished(&searcher, QStringLiteral("http://127.0.0.1/other"), QNetworkReply::NoError, QString(),
+                               200, success);
+    searcher.OnRequestFinished(&other, TCommonApp::Instance()->GetSuffixSearchUrl(), QNetworkReply::NoError, QString(),
+                               200, success);
     QCOMPARE(spy.count(), 0);
 }
 

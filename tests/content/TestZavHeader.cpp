@@ -1,5 +1,5 @@
-#include "tests/content/TContentFixtures.h"
 #include "content/ZavHeader.h"
+#include "tests/content/TContentFixtures.h"
 
 #include <QJsonArray>
 #include <QTemporaryDir>

@@ -1,7 +1,7 @@
 #include "app/TCommonApp.h"
-#include "tests/content/TContentFixtures.h"
 #include "content/TZavReader.h"
 #include "content/ZavHeader.h"
+#include "tests/content/TContentFixtures.h"
 
 #include <QDir>
 #include <QJsonArray>

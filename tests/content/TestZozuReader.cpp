@@ -1,5 +1,5 @@
-#include "tests/content/TContentFixtures.h"
 #include "content/TZozuReader.h"
+#include "tests/content/TContentFixtures.h"
 
 #include <QFile>
 #include <QJsonArray>

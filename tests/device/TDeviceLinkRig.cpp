@@ -5,9 +5,9 @@
 
 #include <QDir>
 #include <QElapsedTimer>
-#include <QThread>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 
 #include <csignal>
 
@@ -60,13 +60,15 @@ bool TDeviceLinkRig::Start(QString* error)
 {
     const QString python = qEnvironmentVariable("TAVELO_PYTHON3", QStringLiteral("/usr/bin/python3"));
     const QString script = qEnvironmentVariable("TAVELO_SOURCE_DIR") + QStringLiteral("/tests/fakes/pen/fake_pen.py");
-    m_pen.start(python, {script, QStringLiteral("--pty"), QStringLiteral("--serial"), kSerial, QStringLiteral("--model"),
-                         QStringLiteral("ZAV-3705"), QStringLiteral("--version"), QStringLiteral("V1.2 svn:2026;release")});
+    m_pen.start(python,
+                {script, QStringLiteral("--pty"), QStringLiteral("--serial"), kSerial, QStringLiteral("--model"),
+                 QStringLiteral("ZAV-3705"), QStringLiteral("--version"), QStringLiteral("V1.2 svn:2026;release")});
     QByteArray ready;
     for (int i = 0; i < 100 && ready.isEmpty() && m_pen.waitForReadyRead(100); ++i)
         ready = m_pen.canReadLine() ? m_pen.readLine().trimmed() : QByteArray();
     if (!ready.startsWith("READY ")) {
-        *error = QStringLiteral("the pen stand-in did not start: ") + QString::fromUtf8(ready + m_pen.readAllStandardError());
+        *error = QStringLiteral("the pen stand-in did not start: ")
+                 + QString::fromUtf8(ready + m_pen.readAllStandardError());
         return false;
     }
     qputenv("TAVELO_TEST_DONGLE_TTY", ready.mid(6));

@@ -10,8 +10,7 @@
 #include <cstring>
 #include <zmq.hpp>
 
-struct TFakeDeviceHub::TSockets
-{
+struct TFakeDeviceHub::TSockets {
     zmq::context_t context;
     zmq::socket_t publisher{context, zmq::socket_type::pub};
     zmq::socket_t sink{context, zmq::socket_type::pull};
@@ -113,8 +112,7 @@ std::vector<TZAVIpcZmqMessageData> TFakeDeviceHub::Requests() const
 bool TFakeDeviceHub::WaitRequests(std::size_t count, int timeoutMs) const
 {
     std::unique_lock<std::mutex> lock(m_mutex);
-    return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
-                              [&] { return m_requests.size() >= count; });
+    return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return m_requests.size() >= count; });
 }
 
 void TFakeDeviceHub::PublishNow(TZAVIpcZmqMessageData record)

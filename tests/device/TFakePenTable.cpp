@@ -87,9 +87,8 @@ bool TFakePenTable::Answer(TZAVIpcZmqMessageData& request)
     const std::string serial = request.ParamCount() ? FirstParam(request) : std::string();
     char letter = 0;
     request.GetInlineData(&letter, 1, 0, 1);
-    const auto pen = std::find_if(m_pens.begin(), m_pens.end(), [&](const TPen& p) {
-        return code == 20 ? p.drive == letter : p.serial == serial;
-    });
+    const auto pen = std::find_if(m_pens.begin(), m_pens.end(),
+                                  [&](const TPen& p) { return code == 20 ? p.drive == letter : p.serial == serial; });
     request.SetResultApi(pen == m_pens.end() && code != 5 && code > 4 && code < 21 ? -3 : 0);
     if (code == 5) {
         std::string list;

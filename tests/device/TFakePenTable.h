@@ -19,8 +19,7 @@
 class TFakePenTable
 {
 public:
-    struct TPen
-    {
+    struct TPen {
         std::string serial;
         char drive = 'E';
         std::string model = "ZAV-3705";

@@ -20,7 +20,7 @@ TDeviceEventMessage CodeEvent()
     event.eventId = 2;
     event.driveLetter = 'E';
     std::memcpy(event.serial, "ZAV0123456789", ipc::kSerialLength);
-    event.data = { 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07 };
+    event.data = {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07};
     return event;
 }
 
@@ -37,12 +37,12 @@ TEST(TDeviceEventMessage, EncodesTopicHeadAndDataAtTheirWireOffsets)
     const std::vector<std::uint8_t> wire = message.WireBytes();
     ASSERT_EQ(wire.size(), kPayloadOnWire + 4 + 7);
     const std::vector<std::uint8_t> head(wire.begin() + kInlineOnWire, wire.begin() + kInlineOnWire + 18);
-    const std::vector<std::uint8_t> expected
-        = { 0x04, 0x03, 0x02, 0x01, 'E', 'Z', 'A', 'V', '0', '1', '2', '3', '4', '5', '6', '7', '8', '9' };
+    const std::vector<std::uint8_t> expected = {0x04, 0x03, 0x02, 0x01, 'E', 'Z', 'A', 'V', '0',
+                                                '1',  '2',  '3',  '4',  '5', '6', '7', '8', '9'};
     EXPECT_EQ(head, expected);
     EXPECT_EQ(wire[kInlineOnWire + 18], 0) << "nothing after the serial";
     const std::vector<std::uint8_t> param(wire.begin() + kPayloadOnWire, wire.end());
-    EXPECT_EQ(param, (std::vector<std::uint8_t> { 7, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7 }));
+    EXPECT_EQ(param, (std::vector<std::uint8_t>{7, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7}));
 }
 
 TEST(TDeviceEventMessage, DecodesWhatWasEncoded)

@@ -22,7 +22,8 @@ std::string FreshRuntime(const std::string& name)
 
 unsigned Mode(const std::string& path)
 {
-    struct stat st {};
+    struct stat st {
+    };
     lstat(path.c_str(), &st);
     return st.st_mode & 0777;
 }

@@ -139,23 +139,36 @@ void TestZAVDeviceApi::requestsCarryArgumentsAndCopyReplies()
     QVERIFY(StartWithHub([](TZAVIpcZmqMessageData& request) {
         const std::string serial = request.ParamCount() ? FirstParam(request) : std::string();
         switch (request.RequestCode()) {
-        case 5: Reply(request, 2, std::string("ZAV3705000001\nZAV3705000002\n") + std::string(996, '\0')); break;
-        case 6: Reply(request, serial == kSerial ? 0 : -3, std::string(776, 'i')); break;
+        case 5:
+            Reply(request, 2, std::string("ZAV3705000001\nZAV3705000002\n") + std::string(996, '\0'));
+            break;
+        case 6:
+            Reply(request, serial == kSerial ? 0 : -3, std::string(776, 'i'));
+            break;
         case 7: {
             const std::uint64_t sizes[2] = {1000000, 250000};
             request.SetInlineData(0, sizes, sizeof sizes);
             Reply(request, -3, std::string());
             break;
         }
-        case 8: Reply(request, 0, std::string(1025, 'x')); break; // too long to copy
+        case 8:
+            Reply(request, 0, std::string(1025, 'x'));
+            break; // too long to copy
         case 9: {
             request.PopFirstParam();
             request.SetResultApi(serial == kSerial && FirstParam(request) == "a line" ? 0 : -1);
             break;
         }
-        case 18: request.SetResultApi(serial == kSerial ? 0 : -3); break;
-        case 19: request.SetResultApi(serial == kSerial ? 'E' : -3); break;
-        default: request.SetResult(3); request.SetResultApi(-1); break;
+        case 18:
+            request.SetResultApi(serial == kSerial ? 0 : -3);
+            break;
+        case 19:
+            request.SetResultApi(serial == kSerial ? 'E' : -3);
+            break;
+        default:
+            request.SetResult(3);
+            request.SetResultApi(-1);
+            break;
         }
         return true;
     }));
@@ -254,7 +267,8 @@ void TestZAVDeviceApi::initLibStartsACopyOfDeviceHub()
     QFile started(record);
     QVERIFY(started.open(QIODevice::ReadOnly));
     QCOMPARE(started.readAll().trimmed(), (folder + QStringLiteral("/devicehub")).toUtf8());
-    struct stat st {};
+    struct stat st {
+    };
     QCOMPARE(stat(folder.toUtf8().constData(), &st), 0);
     QCOMPARE(st.st_mode & 0777, 0700u);
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(folder + QStringLiteral("/devicehub.out")).size() > 0, 5000);

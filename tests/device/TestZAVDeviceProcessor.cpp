@@ -221,7 +221,7 @@ void TestZAVDeviceProcessor::deviceEventsArePassedOn()
 
     m_pens->Add({kPenF, 'F'});
     m_hub->Publish(TFakeDeviceHub::DeviceEvent(0, 'H', "ZAV0000000009", "ZAV0000000009")); // serial unknown
-    m_hub->Publish(TFakeDeviceHub::DeviceEvent(3, 'E', kPenE, std::string(1, '\x02')));      // status: dropped
+    m_hub->Publish(TFakeDeviceHub::DeviceEvent(3, 'E', kPenE, std::string(1, '\x02')));    // status: dropped
     m_hub->Publish(TFakeDeviceHub::DeviceEvent(0, 'F', kPenF, kPenF));
     m_hub->Publish(TFakeDeviceHub::DeviceEvent(1, 'K', "ZAV0000000008", "ZAV0000000008")); // never opened
     m_hub->Publish(TFakeDeviceHub::DeviceEvent(1, 'E', kPenE, kPenE));

@@ -35,7 +35,7 @@ public:
                  std::uint32_t length, std::uint32_t* transferred) override
     {
         const auto* bytes = static_cast<const std::uint8_t*>(data);
-        Command c {Bytes(command, command + commandLength), direction, length, Bytes()};
+        Command c{Bytes(command, command + commandLength), direction, length, Bytes()};
         if (direction == EDirection::ToDevice)
             c.data.assign(bytes, bytes + length);
         m_log->push_back(c);

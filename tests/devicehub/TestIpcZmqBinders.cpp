@@ -1,7 +1,7 @@
-#include "devicehub/TIpcZmqPublisher.h"
-#include "devicehub/TIpcZmqSink.h"
 #include "device/ipc/TIpcCurveKeys.h"
 #include "device/ipc/TIpcZmqVentilator.h"
+#include "devicehub/TIpcZmqPublisher.h"
+#include "devicehub/TIpcZmqSink.h"
 
 #include "platform/Paths.h"
 

@@ -72,9 +72,15 @@ TEST_F(DownloadListTest, ReadingTable)
         {"LF line ends become CR LF", A + "\n" + B, 2, {A, B}, A + "\r\n" + B + "\r\n"},
         {"an unchanged list stays", A + "\r\n", 1, {A}, A + "\r\n"},
         {"an empty line keeps the file", A + "\r\n\r\n" + B + "\r\n", 2, {A, B}, A + "\r\n\r\n" + B + "\r\n"},
-        {"a line of another form keeps the file", A + "\r\n" + A + "\r\nabc, 01\r\n", 1, {A},
+        {"a line of another form keeps the file",
+         A + "\r\n" + A + "\r\nabc, 01\r\n",
+         1,
+         {A},
          A + "\r\n" + A + "\r\nabc, 01\r\n"},
-        {"only invalid lines", "000000000100000000001, 01\r\n0000000001,01\r\n", 0, {},
+        {"only invalid lines",
+         "000000000100000000001, 01\r\n0000000001,01\r\n",
+         0,
+         {},
          "000000000100000000001, 01\r\n0000000001,01\r\n"},
         {"an empty list is removed", "", 0, {}, kMissing},
         {"a missing list stays missing", kMissing, 0, {}, kMissing},
@@ -125,7 +131,8 @@ TEST_F(DownloadListTest, NonRegularListIsNotTouched)
     ASSERT_EQ(mkfifo(ListPath().c_str(), 0600), 0);
     std::vector<std::string> lines;
     EXPECT_EQ(devicehub::ReadDownloadList('E', &lines), 0);
-    struct stat st {};
+    struct stat st {
+    };
     ASSERT_EQ(lstat(ListPath().c_str(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
     EXPECT_EQ(devicehub::RemoveDownloadListLine('E', A), -9);
@@ -147,7 +154,11 @@ TEST_F(DownloadListTest, DescriptorSerial)
         {"sixteen characters from the key hold an empty serial", "device sn:      ", true, ""},
         {"fewer than sixteen", "device sn:     ", false, ""},
         {"no key", "device id:      ZAV0123456789\r\n", false, ""},
-        {"a zero byte ends it", std::string("device sn:      ZAV01\0" "23456789", 29), true, "ZAV01"},
+        {"a zero byte ends it",
+         std::string("device sn:      ZAV01\0"
+                     "23456789",
+                     29),
+         true, "ZAV01"},
         {"no descriptor", kMissing, false, ""},
     };
     const std::string path = m_drive + "/Info/ZAVDeviceDesc.ini";
@@ -173,8 +184,10 @@ TEST(PenDriveScan, PenDrivesFromCInLetterOrder)
         char letter;
         const char* descriptor;
     };
-    const Drive drives[] = {{'A', "device sn:      AAAAAAAAAAAAA"}, {'B', "device sn:      BBBBBBBBBBBBB"},
-                            {'G', "device sn:      GGGGGGGGGGGGG"}, {'E', "device sn:      EEEEEEEEEEEEE"},
+    const Drive drives[] = {{'A', "device sn:      AAAAAAAAAAAAA"},
+                            {'B', "device sn:      BBBBBBBBBBBBB"},
+                            {'G', "device sn:      GGGGGGGGGGGGG"},
+                            {'E', "device sn:      EEEEEEEEEEEEE"},
                             {'F', "model:          no serial here"}};
     std::string setting;
     for (const Drive& drive : drives) {

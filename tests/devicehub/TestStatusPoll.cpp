@@ -133,28 +133,47 @@ std::vector<PollCase> PollCases()
     const Bytes idle = StatusReply({0, 0, 0});
     return {
         {"report 2 passes at once", {StatusReply({2, 0, 0})}, {0}, {{1, 3, {2}}}},
-        {"report 1 becomes 1 on the second poll after it", {StatusReply({1, 0, 0}), idle, idle, idle}, {0, 0, 0, 0},
+        {"report 1 becomes 1 on the second poll after it",
+         {StatusReply({1, 0, 0}), idle, idle, idle},
+         {0, 0, 0, 0},
          {{3, 3, {1}}}},
-        {"report 1 twice gives 3", {StatusReply({0, 1, 0}), StatusReply({0, 1, 0}), idle, idle}, {0, 0, 0, 0},
+        {"report 1 twice gives 3",
+         {StatusReply({0, 1, 0}), StatusReply({0, 1, 0}), idle, idle},
+         {0, 0, 0, 0},
          {{2, 4, {3}}}},
-        {"a second report within two polls gives 3", {StatusReply({0, 0, 1}), idle, StatusReply({0, 0, 1}), idle},
-         {0, 0, 0, 0}, {{3, 5, {3}}}},
+        {"a second report within two polls gives 3",
+         {StatusReply({0, 0, 1}), idle, StatusReply({0, 0, 1}), idle},
+         {0, 0, 0, 0},
+         {{3, 5, {3}}}},
         {"report 1 on another slot replaces the pending one",
-         {StatusReply({1, 0, 0}), StatusReply({0, 1, 0}), idle, idle}, {0, 0, 0, 0}, {{4, 4, {1}}}},
+         {StatusReply({1, 0, 0}), StatusReply({0, 1, 0}), idle, idle},
+         {0, 0, 0, 0},
+         {{4, 4, {1}}}},
         {"a failed exchange keeps the pending slot counting only on replies",
-         {StatusReply({1, 0, 0}), kFailed, idle, idle}, {0, 1, 0, 0}, {{4, 3, {1}}}},
+         {StatusReply({1, 0, 0}), kFailed, idle, idle},
+         {0, 1, 0, 0},
+         {{4, 3, {1}}}},
         {"a code with ten payload bytes", {StatusReply(WithCode({0, 0, 0}, kCode))}, {0}, {{1, 2, kCode}}},
         {"status and code in one reply", {StatusReply(WithCode({2, 0, 0}, kCode))}, {0}, {{1, 3, {2}}, {1, 2, kCode}}},
-        {"an all-zero code raises status events only", {StatusReply(WithCode({0, 2, 0}, Bytes(7, 0)))}, {0},
+        {"an all-zero code raises status events only",
+         {StatusReply(WithCode({0, 2, 0}, Bytes(7, 0)))},
+         {0},
          {{1, 4, {2}}}},
-        {"a code needs exactly ten payload bytes", {StatusReply(WithCode({0, 0, 0}, {1, 2, 3, 4, 5, 6, 7, 8}))}, {0},
+        {"a code needs exactly ten payload bytes",
+         {StatusReply(WithCode({0, 0, 0}, {1, 2, 3, 4, 5, 6, 7, 8}))},
+         {0},
          {}},
-        {"only the status bytes the payload holds count", {StatusReply({0, 2}), StatusReply({2, 0, 2}, 5)}, {0, 0},
+        {"only the status bytes the payload holds count",
+         {StatusReply({0, 2}), StatusReply({2, 0, 2}, 5)},
+         {0, 0},
          {{1, 4, {2}}, {2, 3, {2}}}},
         {"an empty reply is no status", {StatusReply({})}, {0}, {}},
         {"a payload above 16 bytes is refused", {StatusReply(Bytes(16, 2), 21)}, {2}, {}},
         {"a length field below 4 is refused", {StatusReply({2, 2, 2}, 3)}, {2}, {}},
-        {"a serial of 12 characters raises nothing", {StatusReply(WithCode({2, 2, 2}, kCode))}, {0}, {},
+        {"a serial of 12 characters raises nothing",
+         {StatusReply(WithCode({2, 2, 2}, kCode))},
+         {0},
+         {},
          "ZAV012345678"},
     };
 }
@@ -205,11 +224,12 @@ TEST(DevicePoll, StartCommandFirstStopCommandLast)
     std::condition_variable codeSeen;
     bool seen = false;
     transport.Script({StatusReply(WithCode({0, 0, 0}, kCode))});
-    TDevice device("ZAV0123456789", 'E', &transport, [&](std::int32_t id, const void*, std::uint32_t, const char*, char) {
-        std::lock_guard<std::mutex> lock(mutex);
-        seen = seen || id == 2;
-        codeSeen.notify_all();
-    });
+    TDevice device("ZAV0123456789", 'E', &transport,
+                   [&](std::int32_t id, const void*, std::uint32_t, const char*, char) {
+                       std::lock_guard<std::mutex> lock(mutex);
+                       seen = seen || id == 2;
+                       codeSeen.notify_all();
+                   });
     EXPECT_EQ(device.StartPoll(), 0);
     EXPECT_EQ(device.StartPoll(), 1);
     {
@@ -229,7 +249,8 @@ TEST(DevicePoll, SlowStopCommandDoesNotHoldTheCallerAndKeepsTheTransport)
 {
     FakeTransport transport;
     transport.HoldStop(true);
-    TDevice device("ZAV0123456789", 'E', &transport, [](std::int32_t, const void*, std::uint32_t, const char*, char) {});
+    TDevice device("ZAV0123456789", 'E', &transport,
+                   [](std::int32_t, const void*, std::uint32_t, const char*, char) {});
     ASSERT_EQ(device.StartPoll(), 0);
     EXPECT_FALSE(device.Retire(std::chrono::milliseconds(20)));
     EXPECT_EQ(device.Transport(), nullptr);

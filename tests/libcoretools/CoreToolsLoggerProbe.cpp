@@ -1,6 +1,6 @@
-#include "tests/libcoretools/CoreToolsTestRecord.h"
 #include "libcoretools/TZAVLogger.h"
 #include "libcoretools/TZAVSupport.h"
+#include "tests/libcoretools/CoreToolsTestRecord.h"
 
 #include <QCoreApplication>
 

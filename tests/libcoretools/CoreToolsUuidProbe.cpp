@@ -1,6 +1,6 @@
-#include "tests/libcoretools/CoreToolsTestRecord.h"
 #include "libcoretools/TZAVCommonSettings.h"
 #include "libcoretools/TZAVSupport.h"
+#include "tests/libcoretools/CoreToolsTestRecord.h"
 
 #include <QCoreApplication>
 #include <cstdio>

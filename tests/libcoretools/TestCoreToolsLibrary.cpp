@@ -1,20 +1,20 @@
-#include "tests/libcoretools/CoreToolsTestRecord.h"
 #include "libcoretools/TZAVCollect.h"
+#include "libcoretools/TZAVConfigFile.h"
+#include "libcoretools/TZAVDir.h"
 #include "libcoretools/TZAVDownload.h"
 #include "libcoretools/TZAVFeedback.h"
 #include "libcoretools/TZAVLogger.h"
-#include "libcoretools/TZAVMonitor.h"
-#include "libcoretools/TZAVToken.h"
-#include "libcoretools/TZAVUpload.h"
 #include "libcoretools/TZAVMD5.h"
-#include "libcoretools/TZAVVersion.h"
-#include "libcoretools/TZAVVersionDevice.h"
-#include "libcoretools/TZAVConfigFile.h"
-#include "libcoretools/TZAVDir.h"
+#include "libcoretools/TZAVMonitor.h"
 #include "libcoretools/TZAVRegedit.h"
 #include "libcoretools/TZAVSkin.h"
 #include "libcoretools/TZAVSupport.h"
+#include "libcoretools/TZAVToken.h"
 #include "libcoretools/TZAVTools.h"
+#include "libcoretools/TZAVUpload.h"
+#include "libcoretools/TZAVVersion.h"
+#include "libcoretools/TZAVVersionDevice.h"
+#include "tests/libcoretools/CoreToolsTestRecord.h"
 
 #include <QDir>
 #include <QNetworkInterface>
@@ -50,8 +50,8 @@ void TestCoreToolsLibrary::startAndRelease()
     for (const char* sub : {"log", "dumpcore", "monitor", "version", "data"})
         QVERIFY2(QFileInfo(app + QLatin1String(sub)).isDir(), sub);
 
-    const QString common = QStringLiteral("HKEY_CURRENT_USER\\Software\\Korvane\\") + application +
-                           QLatin1String("\\Common");
+    const QString common = QStringLiteral("HKEY_CURRENT_USER\\Software\\Korvane\\") + application
+                           + QLatin1String("\\Common");
     TZAVRegedit::CreateRegItem(common, QStringLiteral("Raw"), QStringLiteral("through the registry"));
     TZAVRegedit::BeginGroup(QStringLiteral("Common"));
     QCOMPARE(TZAVRegedit::GetValue(QStringLiteral("Raw"), QVariant()).toString(),
@@ -92,7 +92,8 @@ void TestCoreToolsLibrary::exportedClassesAnswer()
     QCOMPARE(config.GetConfigValue(QStringLiteral("g"), QStringLiteral("k")).toInt(), 1);
 
     QString digest;
-    QCOMPARE(TZAVMD5::Instance().GetMD5(QCoreApplication::applicationFilePath(), true, digest), EZAVMD5Status::Finished);
+    QCOMPARE(TZAVMD5::Instance().GetMD5(QCoreApplication::applicationFilePath(), true, digest),
+             EZAVMD5Status::Finished);
     QCOMPARE(digest.size(), 32);
     TZAVDownload download;
     QCOMPARE(download.CreateTask(QStringLiteral("http://127.0.0.1:1/x"), QDir::temp().filePath(QStringLiteral("x")),

@@ -1,9 +1,9 @@
-#include "tests/libcoretools/CoreToolsTestRecord.h"
 #include "libcoretools/TZAVCommonSettings.h"
 #include "libcoretools/TZAVRegedit.h"
 #include "libcoretools/TZAVRegeditImpl.h"
 #include "libcoretools/TZAVServerDefaults.h"
 #include "libcoretools/TZAVSupport.h"
+#include "tests/libcoretools/CoreToolsTestRecord.h"
 
 #include <QProcess>
 #include <QRegularExpression>
@@ -53,8 +53,7 @@ QString TestZAVCommonSettings::ConfText()
 QString TestZAVCommonSettings::RunProbe()
 {
     QProcess probe;
-    probe.start(QCoreApplication::applicationDirPath() + QLatin1String("/CoreToolsUuidProbe"),
-                QStringList());
+    probe.start(QCoreApplication::applicationDirPath() + QLatin1String("/CoreToolsUuidProbe"), QStringList());
     if (!probe.waitForFinished(20000)) {
         probe.kill();
         probe.waitForFinished();
@@ -192,8 +191,7 @@ void TestZAVCommonSettings::prefixDoesNotRedirect()
     QCOMPARE(TZAVCommonSettings::SkinStyle(), QStringLiteral("blue"));
     QVERIFY(!TZAVRegedit::GetValue(QStringLiteral("Common/SkinStyle"), QVariant()).isValid());
     TZAVRegedit::EndGroup();
-    QCOMPARE(TZAVRegedit::GetValue(QStringLiteral("Common/SkinStyle"), QVariant()).toString(),
-             QStringLiteral("blue"));
+    QCOMPARE(TZAVRegedit::GetValue(QStringLiteral("Common/SkinStyle"), QVariant()).toString(), QStringLiteral("blue"));
 }
 
 QTEST_GUILESS_MAIN(TestZAVCommonSettings)

@@ -45,9 +45,12 @@ void TestZAVConfigFile::roundTrip_data()
     QTest::addColumn<QString>("group");
     QTest::addColumn<QString>("key");
     QTest::addColumn<QVariant>("value");
-    QTest::newRow("integer in a group") << "net" << "port" << QVariant(8080);
-    QTest::newRow("top level") << "" << "name" << QVariant(QStringLiteral("top"));
-    QTest::newRow("nested group") << "a/b" << "deep" << QVariant(QStringLiteral("value ü"));
+    QTest::newRow("integer in a group") << "net"
+                                        << "port" << QVariant(8080);
+    QTest::newRow("top level") << ""
+                               << "name" << QVariant(QStringLiteral("top"));
+    QTest::newRow("nested group") << "a/b"
+                                  << "deep" << QVariant(QStringLiteral("value ü"));
 }
 
 void TestZAVConfigFile::roundTrip()

@@ -62,19 +62,23 @@ void TestZAVDir::conversions_data()
     QTest::addColumn<QString>("source");
     QTest::addColumn<QString>("target");
     const QString three = kBs + kBs + kBs;
-    QTest::newRow("double three backslashes") << 0 << QString(QLatin1String("a") + three + QLatin1String("b")) << QString(QLatin1String("a") + three + three + QLatin1String("b"));
+    QTest::newRow("double three backslashes") << 0 << QString(QLatin1String("a") + three + QLatin1String("b"))
+                                              << QString(QLatin1String("a") + three + three + QLatin1String("b"));
     QTest::newRow("quad keeps the single") << 1 << three << QString(three + kBs + kBs);
-    QTest::newRow("quad of two pairs") << 1 << QString(kBs + kBs + QLatin1String("x") + kBs + kBs) << QString(kBs + kBs + kBs + kBs + QLatin1String("x") + kBs + kBs + kBs + kBs);
-    QTest::newRow("backslash to slash") << 2 << QString(QLatin1String("C:") + kBs + QLatin1String("a") + kBs) << "C:/a/";
+    QTest::newRow("quad of two pairs") << 1 << QString(kBs + kBs + QLatin1String("x") + kBs + kBs)
+                                       << QString(kBs + kBs + kBs + kBs + QLatin1String("x") + kBs + kBs + kBs + kBs);
+    QTest::newRow("backslash to slash") << 2 << QString(QLatin1String("C:") + kBs + QLatin1String("a") + kBs)
+                                        << "C:/a/";
     QTest::newRow("pair to two slashes") << 3 << QString(QLatin1String("a") + kBs + kBs + QLatin1String("b")) << "a//b";
     QTest::newRow("slash to backslash") << 4 << "/x/y" << QString(kBs + QLatin1String("x") + kBs + QLatin1String("y"));
-    QTest::newRow("nothing to convert") << 0 << "plain" << "plain";
+    QTest::newRow("nothing to convert") << 0 << "plain"
+                                        << "plain";
 }
 
 using TConversion = bool (*)(const QString&, QString&);
-static const TConversion kConversions[] = {
-    &TZAVDir::Backslash2DoubleBackslash, &TZAVDir::DoubleBackslash2QuadBackslash,
-    &TZAVDir::Backslash2Slash, &TZAVDir::DoubleBlackslash2Slash, &TZAVDir::Slash2Backslash};
+static const TConversion kConversions[] = {&TZAVDir::Backslash2DoubleBackslash, &TZAVDir::DoubleBackslash2QuadBackslash,
+                                           &TZAVDir::Backslash2Slash, &TZAVDir::DoubleBlackslash2Slash,
+                                           &TZAVDir::Slash2Backslash};
 
 void TestZAVDir::conversions()
 {
@@ -197,7 +201,8 @@ void TestZAVDir::makePath()
 void TestZAVDir::diskFreeSpace()
 {
     QTemporaryDir root;
-    struct statvfs info {};
+    struct statvfs info {
+    };
     QCOMPARE(statvfs(QFile::encodeName(root.path()).constData(), &info), 0);
     const quint64 expected = quint64(info.f_bfree) * info.f_frsize;
     const quint64 slack = 64ull * 1024 * 1024;
@@ -205,8 +210,7 @@ void TestZAVDir::diskFreeSpace()
     QVERIFY2(measured + slack >= expected && measured <= expected + slack,
              qPrintable(QStringLiteral("%1 vs %2").arg(measured).arg(expected)));
 
-    QTest::ignoreMessage(QtCriticalMsg,
-                         "get disk space free size failed, strDirPath[C:], Invalid path.");
+    QTest::ignoreMessage(QtCriticalMsg, "get disk space free size failed, strDirPath[C:], Invalid path.");
     QCOMPARE(TZAVDir::GetDiskFreeSpaceW(QStringLiteral("C:")), quint64(0));
     QTest::ignoreMessage(QtCriticalMsg, "get disk space free size failed, strDirPath[], Invalid path.");
     QCOMPARE(TZAVDir::GetDiskFreeSpaceW(QString()), quint64(0));

@@ -45,8 +45,7 @@ private slots:
     void facadeSwallowsRefusedStarts();
 
 private:
-    struct TResult
-    {
+    struct TResult {
         QList<EZAVDownloadStatus> states;
         QByteArray file;
         bool exists = false;
@@ -87,20 +86,23 @@ void TestZAVDownload::cleanup()
 
 void TestZAVDownload::AddFile(const QString& name, qint64 size, const QJsonObject& modes, int seed)
 {
-    QVERIFY(m_fakes.AddFile(QJsonObject { { QStringLiteral("name"), name }, { QStringLiteral("size"), size },
-        { QStringLiteral("seed"), seed }, { QStringLiteral("modes"), modes } }));
+    QVERIFY(m_fakes.AddFile(QJsonObject{{QStringLiteral("name"), name},
+                                        {QStringLiteral("size"), size},
+                                        {QStringLiteral("seed"), seed},
+                                        {QStringLiteral("modes"), modes}}));
 }
 
-TestZAVDownload::TResult TestZAVDownload::Run(
-    const QString& url, const QString& name, const QString& md5, quint64 offset)
+TestZAVDownload::TResult TestZAVDownload::Run(const QString& url, const QString& name, const QString& md5,
+                                              quint64 offset)
 {
     TResult result;
     TZAVDownloadImpl manager;
     QSignalSpy spy(&manager, &TZAVDownloadImpl::SigStateChanged);
     const int id = manager.CreateTask(url, Path(name), md5, offset);
     manager.StartTask(id);
-    auto final
-        = [&] { return !spy.isEmpty() && TZAVDownloadImpl::EndsEntry(spy.last().at(1).value<EZAVDownloadStatus>()); };
+    auto final = [&] {
+        return !spy.isEmpty() && TZAVDownloadImpl::EndsEntry(spy.last().at(1).value<EZAVDownloadStatus>());
+    };
     QElapsedTimer waited;
     waited.start();
     while (!final() && waited.elapsed() < 30000)
@@ -132,7 +134,7 @@ void TestZAVDownload::finalStates_data()
     QTest::addColumn<QString>("md5");
     QTest::addColumn<EZAVDownloadStatus>("expected");
     const QByteArray twenty = TFakeServices::FileContent(20, 1);
-    const QJsonObject chunked { { QStringLiteral("chunked"), true } };
+    const QJsonObject chunked{{QStringLiteral("chunked"), true}};
     QTest::newRow("20 B") << qint64(20) << QJsonObject() << QString() << EZAVDownloadStatus::Finished;
     QTest::newRow("19 B") << qint64(19) << QJsonObject() << QString() << EZAVDownloadStatus::Failed;
     QTest::newRow("chunked") << qint64(5000) << chunked << QString() << EZAVDownloadStatus::Failed;
@@ -160,13 +162,13 @@ void TestZAVDownload::finalStates()
     QVERIFY(!QFile::exists(TZAVResumeRecord::PathFor(Path(QStringLiteral("f")))));
     const QJsonObject request = Requests(QStringLiteral("f")).first().toObject();
     QCOMPARE(request.value(QLatin1String("headers")).toObject().value(QLatin1String("accept-encoding")).toString(),
-        QStringLiteral("identity"));
+             QStringLiteral("identity"));
 }
 
 void TestZAVDownload::cutOnceResumesWithValidators()
 {
     AddFile(QStringLiteral("cut"), 3000000,
-        QJsonObject { { QStringLiteral("cutAfter"), 1000000 }, { QStringLiteral("cutTimes"), 1 } });
+            QJsonObject{{QStringLiteral("cutAfter"), 1000000}, {QStringLiteral("cutTimes"), 1}});
     const QByteArray content = TFakeServices::FileContent(3000000, 1);
     const TResult result = Run(Url(QStringLiteral("cut")), QStringLiteral("cut"), Md5(content));
     QCOMPARE(result.states.last(), EZAVDownloadStatus::Finished);
@@ -175,13 +177,14 @@ void TestZAVDownload::cutOnceResumesWithValidators()
     QCOMPARE(requests.size(), 2);
     const QJsonObject second = requests.at(1).toObject().value(QLatin1String("headers")).toObject();
     QCOMPARE(second.value(QLatin1String("range")).toString(), QStringLiteral("bytes=1000000-"));
-    QCOMPARE(second.value(QLatin1String("if-range")).toString(),
+    QCOMPARE(
+        second.value(QLatin1String("if-range")).toString(),
         requests.at(0).toObject().value(QLatin1String("checks")).toObject().value(QLatin1String("etag")).toString());
 }
 
 void TestZAVDownload::cutEveryTryFailsAfterHundredRestarts()
 {
-    AddFile(QStringLiteral("cuts"), 4000, QJsonObject { { QStringLiteral("cutAfter"), 10 } });
+    AddFile(QStringLiteral("cuts"), 4000, QJsonObject{{QStringLiteral("cutAfter"), 10}});
     const TResult result = Run(Url(QStringLiteral("cuts")), QStringLiteral("cuts"));
     QCOMPARE(result.states.last(), EZAVDownloadStatus::Failed);
     QVERIFY(!result.exists);
@@ -194,11 +197,13 @@ void TestZAVDownload::resumeAnsweredWhole_data()
 {
     QTest::addColumn<QJsonObject>("modes");
     QTest::addColumn<int>("servedLast");
-    QTest::newRow("range ignored") << QJsonObject { { QStringLiteral("cutAfter"), 700000 },
-        { QStringLiteral("cutTimes"), 1 }, { QStringLiteral("ignoreRange"), true } }
+    QTest::newRow("range ignored") << QJsonObject{{QStringLiteral("cutAfter"), 700000},
+                                                  {QStringLiteral("cutTimes"), 1},
+                                                  {QStringLiteral("ignoreRange"), true}}
                                    << 1;
-    QTest::newRow("file replaced") << QJsonObject { { QStringLiteral("cutAfter"), 700000 },
-        { QStringLiteral("cutTimes"), 1 }, { QStringLiteral("replaceAfter"), 1 } }
+    QTest::newRow("file replaced") << QJsonObject{{QStringLiteral("cutAfter"), 700000},
+                                                  {QStringLiteral("cutTimes"), 1},
+                                                  {QStringLiteral("replaceAfter"), 1}}
                                    << 1001;
 }
 
@@ -215,23 +220,23 @@ void TestZAVDownload::resumeAnsweredWhole()
 
 void TestZAVDownload::errorPageWritesNothing()
 {
-    AddFile(QStringLiteral("e"), 5000, QJsonObject { { QStringLiteral("status"), 404 } });
+    AddFile(QStringLiteral("e"), 5000, QJsonObject{{QStringLiteral("status"), 404}});
     const TResult result = Run(Url(QStringLiteral("e")), QStringLiteral("e"));
-    QCOMPARE(result.states, QList<EZAVDownloadStatus> { EZAVDownloadStatus::Failed });
+    QCOMPARE(result.states, QList<EZAVDownloadStatus>{EZAVDownloadStatus::Failed});
     QVERIFY(!result.exists);
     QCOMPARE(Requests(QStringLiteral("e")).size(), 1);
 }
 
 void TestZAVDownload::gzipBodyIsKeptAsServed()
 {
-    AddFile(QStringLiteral("z"), 200000, QJsonObject { { QStringLiteral("gzip"), true } });
+    AddFile(QStringLiteral("z"), 200000, QJsonObject{{QStringLiteral("gzip"), true}});
     const TResult result = Run(Url(QStringLiteral("z")), QStringLiteral("z"));
     QCOMPARE(result.states.last(), EZAVDownloadStatus::Finished);
     // The bytes as served: a gzip stream, not the content it packs.
     QVERIFY(result.file.startsWith("\x1f\x8b"));
     QVERIFY(result.file != TFakeServices::FileContent(200000, 1));
     QCOMPARE(qint64(result.file.size()),
-        qint64(m_fakes.FileStats(QStringLiteral("z")).value(QLatin1String("bytesSent")).toInt()));
+             qint64(m_fakes.FileStats(QStringLiteral("z")).value(QLatin1String("bytesSent")).toInt()));
 }
 
 void TestZAVDownload::redirects_data()
@@ -262,8 +267,7 @@ void TestZAVDownload::httpsToHttpRefused()
     QSslConfiguration config = QSslConfiguration::defaultConfiguration();
     config.setCaCertificates(config.caCertificates() + QSslCertificate::fromPath(secure.TlsCertFile()));
     QSslConfiguration::setDefaultConfiguration(config);
-    QVERIFY(secure.AddFile(
-        QJsonObject { { QStringLiteral("name"), QStringLiteral("s") }, { QStringLiteral("size"), 3000 } }));
+    QVERIFY(secure.AddFile(QJsonObject{{QStringLiteral("name"), QStringLiteral("s")}, {QStringLiteral("size"), 3000}}));
     const QString files = secure.BaseUrl(QStringLiteral("files"));
     QCOMPARE(Run(files + QStringLiteral("/hop/1/s"), QStringLiteral("s")).states.last(), EZAVDownloadStatus::Finished);
     const TResult result = Run(files + QStringLiteral("/tohttp/s"), QStringLiteral("h"));
@@ -317,7 +321,7 @@ void TestZAVDownload::completeFileIsVerified()
 void TestZAVDownload::fileSizeLimitGivesOpenFailure()
 {
     AddFile(QStringLiteral("big"), 3000000);
-    rlimit old {};
+    rlimit old{};
     getrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, SIG_IGN);
     rlimit limited = old;
@@ -331,7 +335,7 @@ void TestZAVDownload::fileSizeLimitGivesOpenFailure()
 
 void TestZAVDownload::stallTimesOut()
 {
-    AddFile(QStringLiteral("stall"), 400000, QJsonObject { { QStringLiteral("stallAfter"), 100000 } });
+    AddFile(QStringLiteral("stall"), 400000, QJsonObject{{QStringLiteral("stallAfter"), 100000}});
     const TResult result = Run(Url(QStringLiteral("stall")), QStringLiteral("stall"));
     QCOMPARE(result.states.last(), EZAVDownloadStatus::TimeOut);
     QCOMPARE(result.file.size(), 100000);
@@ -342,7 +346,7 @@ void TestZAVDownload::stallTimesOut()
 void TestZAVDownload::pauseBeforeAndAfterData()
 {
     AddFile(QStringLiteral("p"), 400000,
-        QJsonObject { { QStringLiteral("stallAfter"), 100000 }, { QStringLiteral("stallTimes"), 2 } });
+            QJsonObject{{QStringLiteral("stallAfter"), 100000}, {QStringLiteral("stallTimes"), 2}});
     QVERIFY(m_fakes.AddRule(R"({"path": "/files/p", "delayMs": 3000, "times": 1})"));
     TZAVDownloadImpl manager;
     QSignalSpy states(&manager, &TZAVDownloadImpl::SigStateChanged);
@@ -376,7 +380,7 @@ void TestZAVDownload::pauseBeforeAndAfterData()
 
 void TestZAVDownload::removeMidTransferIsSilent()
 {
-    AddFile(QStringLiteral("rm"), 400000, QJsonObject { { QStringLiteral("stallAfter"), 100000 } });
+    AddFile(QStringLiteral("rm"), 400000, QJsonObject{{QStringLiteral("stallAfter"), 100000}});
     TZAVDownloadImpl manager;
     QSignalSpy states(&manager, &TZAVDownloadImpl::SigStateChanged);
     using TTaskProgress = void (TZAVDownloadImpl::*)(int, qint64, qint64);
@@ -397,8 +401,8 @@ void TestZAVDownload::removeMidTransferIsSilent()
 
 void TestZAVDownload::managerIdsAndAggregates()
 {
-    AddFile(QStringLiteral("a100"), 100, QJsonObject { { QStringLiteral("stallAfter"), 50 } });
-    AddFile(QStringLiteral("b300"), 300, QJsonObject { { QStringLiteral("stallAfter"), 50 } });
+    AddFile(QStringLiteral("a100"), 100, QJsonObject{{QStringLiteral("stallAfter"), 50}});
+    AddFile(QStringLiteral("b300"), 300, QJsonObject{{QStringLiteral("stallAfter"), 50}});
     TZAVDownloadImpl manager;
     using TAllProgress = void (TZAVDownloadImpl::*)(qint64, qint64);
     QSignalSpy all(&manager, static_cast<TAllProgress>(&TZAVDownloadImpl::SigProgressChanged));

@@ -1,8 +1,8 @@
-#include "tests/libcoretools/CoreToolsTestRecord.h"
 #include "libcoretools/TZAVDir.h"
 #include "libcoretools/TZAVLogger.h"
 #include "libcoretools/TZAVRegedit.h"
 #include "libcoretools/TZAVSupport.h"
+#include "tests/libcoretools/CoreToolsTestRecord.h"
 
 #include <QDate>
 #include <QProcess>
@@ -68,7 +68,7 @@ void TestZAVLogger::strategies_data()
     QTest::addColumn<ELogStorageStrategy>("strategy");
     QTest::addColumn<QString>("folder");
     QTest::addColumn<QString>("file");
-    for (const QString& folder : { QStringLiteral("plain"), QStringLiteral("日志 ü") }) {
+    for (const QString& folder : {QStringLiteral("plain"), QStringLiteral("日志 ü")}) {
         QTest::addRow("rolling, %s", qPrintable(folder))
             << ELogStorageStrategy::RollingFile << folder << QStringLiteral("App.log");
         QTest::addRow("daily file, %s", qPrintable(folder))
@@ -138,7 +138,7 @@ void TestZAVLogger::fatalLineOfChildIsKept()
     const QString base = m_dir.filePath(QStringLiteral("fatal/"));
     QDir().mkpath(base);
     QProcess probe;
-    probe.start(QCoreApplication::applicationDirPath() + QStringLiteral("/CoreToolsLoggerProbe"), { base });
+    probe.start(QCoreApplication::applicationDirPath() + QStringLiteral("/CoreToolsLoggerProbe"), {base});
     QVERIFY(probe.waitForFinished(20000));
     QVERIFY(probe.exitStatus() == QProcess::CrashExit || probe.exitCode() != 0);
     QVERIFY(Read(base + QStringLiteral("App.log")).contains(QLatin1String("fatal line of the probe")));
@@ -171,7 +171,7 @@ void TestZAVLogger::propertyFilesInWorkingFolderChangeNothing()
 void TestZAVLogger::oldLogsAreRemoved()
 {
     const QString logDir = TZAVDir::GetDirLog();
-    QStringList dates { QStringLiteral("2018-13-45") };
+    QStringList dates{QStringLiteral("2018-13-45")};
     for (int day = 1; day <= 10; ++day)
         dates.append(QStringLiteral("2019-01-%1").arg(day, 2, 10, QLatin1Char('0')));
     for (const QString& date : dates)
@@ -181,7 +181,7 @@ void TestZAVLogger::oldLogsAreRemoved()
     QDir().mkpath(outside);
     QFile(outside + QStringLiteral("/precious")).open(QIODevice::WriteOnly);
     QVERIFY(QFile::link(outside, logDir + QStringLiteral("2017-01-01")));
-    QStringList files { QStringLiteral("App2018-05-23.log") };
+    QStringList files{QStringLiteral("App2018-05-23.log")};
     for (int day = 1; day <= 10; ++day)
         files.append(QStringLiteral("App2019-02-%1.log").arg(day, 2, 10, QLatin1Char('0')));
     for (const QString& name : files) {

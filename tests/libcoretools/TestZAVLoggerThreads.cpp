@@ -1,6 +1,6 @@
-#include "tests/libcoretools/CoreToolsTestRecord.h"
 #include "libcoretools/TZAVLogger.h"
 #include "libcoretools/TZAVSupport.h"
+#include "tests/libcoretools/CoreToolsTestRecord.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -10,7 +10,7 @@
 #include <vector>
 
 namespace {
-std::atomic<int> g_forwarded { 0 };
+std::atomic<int> g_forwarded{0};
 
 void Program(QtMsgType, const QMessageLogContext&, const QString&)
 {
@@ -33,7 +33,7 @@ void TestZAVLoggerThreads::logWhileRestarting()
     QTemporaryDir dir;
     TZAVSupport::Create(MainProgramRecord(QStringLiteral("App")));
     QtMessageHandler before = qInstallMessageHandler(Program);
-    std::atomic<bool> stop { false };
+    std::atomic<bool> stop{false};
     std::vector<std::thread> writers;
     for (int i = 0; i < 8; ++i) {
         writers.emplace_back([&stop, i] {

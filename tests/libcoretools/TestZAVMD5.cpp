@@ -52,7 +52,7 @@ QString TestZAVMD5::MakeFile(const QString& name, qint64 size)
 QString TestZAVMD5::Md5sum(const QString& path)
 {
     QProcess md5sum;
-    md5sum.start(QStringLiteral("md5sum"), { path });
+    md5sum.start(QStringLiteral("md5sum"), {path});
     md5sum.waitForFinished();
     return QString::fromLatin1(md5sum.readAllStandardOutput().left(32));
 }

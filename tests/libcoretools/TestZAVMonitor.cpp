@@ -1,9 +1,9 @@
-#include "tests/libcoretools/CoreToolsFakeServices.h"
-#include "tests/libcoretools/CoreToolsTestRecord.h"
 #include "libcoretools/TZAVMonitor.h"
 #include "libcoretools/TZAVMonitorImpl.h"
 #include "libcoretools/TZAVSupport.h"
 #include "libcoretools/TZAVTools.h"
+#include "tests/libcoretools/CoreToolsFakeServices.h"
+#include "tests/libcoretools/CoreToolsTestRecord.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -76,7 +76,7 @@ void TestZAVMonitor::shutdownWithoutStartup()
     TZAVMonitor::ReportAppShutdownTime();
     const QJsonObject body = LastBody(kShutdown, 1);
     QCOMPARE(body.keys().join(QLatin1Char(',')),
-        QStringLiteral("clientFlag,clientId,clientVersion,runtime,shutdownCode,shutdownReason"));
+             QStringLiteral("clientFlag,clientId,clientVersion,runtime,shutdownCode,shutdownReason"));
     QVERIFY(body.value(QLatin1String("runtime")).toInt() >= 0);
     QVERIFY(body.value(QLatin1String("runtime")).toInt() < 600);
     QCOMPARE(body.value(QLatin1String("shutdownCode")).toInt(-1), 0);
@@ -92,11 +92,12 @@ void TestZAVMonitor::startupBody()
     probe.start(QCoreApplication::applicationDirPath() + QStringLiteral("/CoreToolsUuidProbe"), QStringList());
     QVERIFY(probe.waitForFinished(20000));
     const QString otherProcess = QString::fromLatin1(probe.readAllStandardOutput()).trimmed();
-    const QJsonObject expected { { QStringLiteral("publisherId"), QString() },
-        { QStringLiteral("clientFlag"), QStringLiteral("Tavelo") },
-        { QStringLiteral("clientVersion"), QStringLiteral("3.1.0.1941") }, { QStringLiteral("clientId"), otherProcess },
-        { QStringLiteral("systemInfo"),
-            QString(TZAVTools::GetOSName() + TZAVTools::GetSysBits() + TZAVTools::GetResolution()) } };
+    const QJsonObject expected{{QStringLiteral("publisherId"), QString()},
+                               {QStringLiteral("clientFlag"), QStringLiteral("Tavelo")},
+                               {QStringLiteral("clientVersion"), QStringLiteral("3.1.0.1941")},
+                               {QStringLiteral("clientId"), otherProcess},
+                               {QStringLiteral("systemInfo"), QString(TZAVTools::GetOSName() + TZAVTools::GetSysBits()
+                                                                      + TZAVTools::GetResolution())}};
     QCOMPARE(body, expected);
     QCOMPARE(otherProcess.size(), 32);
     TZAVMonitor::ReportAppShutdownTime();

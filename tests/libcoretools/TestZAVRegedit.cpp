@@ -1,6 +1,6 @@
-#include "tests/libcoretools/CoreToolsTestRecord.h"
 #include "libcoretools/TZAVRegedit.h"
 #include "libcoretools/TZAVSupport.h"
+#include "tests/libcoretools/CoreToolsTestRecord.h"
 
 #include <QDirIterator>
 #include <QtTest>
@@ -34,8 +34,8 @@ const QString kTavelo = QStringLiteral("HKEY_CURRENT_USER\\Software\\Korvane\\Ta
 QStringList TestZAVRegedit::ConfigFiles()
 {
     QStringList files;
-    QDirIterator it(qEnvironmentVariable("TAVELO_TEST_ROOT"), QDir::AllEntries | QDir::Hidden |
-                    QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    QDirIterator it(qEnvironmentVariable("TAVELO_TEST_ROOT"), QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
     while (it.hasNext())
         files.append(it.next());
     files.sort();
@@ -93,11 +93,18 @@ void TestZAVRegedit::writeThenRead_data()
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("file");
-    QTest::newRow("application key") << kTavelo << "Top" << "Korvane/Tavelo.conf";
-    QTest::newRow("nested groups") << kTavelo + QLatin1String("\\A\\B") << "Deep" << "Korvane/Tavelo.conf";
-    QTest::newRow("key with sub-key") << kTavelo + QLatin1String("\\A") << "sub/leaf" << "Korvane/Tavelo.conf";
-    QTest::newRow("organisation only") << "HKEY_CURRENT_USER\\Software\\Korvane" << "OrgWide" << "Korvane.conf";
-    QTest::newRow("other application") << "HKEY_CURRENT_USER\\Software\\Acme\\Tool\\G" << "K" << "Acme/Tool.conf";
+    QTest::newRow("application key") << kTavelo << "Top"
+                                     << "Korvane/Tavelo.conf";
+    QTest::newRow("nested groups") << kTavelo + QLatin1String("\\A\\B") << "Deep"
+                                   << "Korvane/Tavelo.conf";
+    QTest::newRow("key with sub-key") << kTavelo + QLatin1String("\\A") << "sub/leaf"
+                                      << "Korvane/Tavelo.conf";
+    QTest::newRow("organisation only") << "HKEY_CURRENT_USER\\Software\\Korvane"
+                                       << "OrgWide"
+                                       << "Korvane.conf";
+    QTest::newRow("other application") << "HKEY_CURRENT_USER\\Software\\Acme\\Tool\\G"
+                                       << "K"
+                                       << "Acme/Tool.conf";
 }
 
 void TestZAVRegedit::writeThenRead()
@@ -119,10 +126,14 @@ void TestZAVRegedit::deleteRegItem_data()
     QTest::addColumn<bool>("deleted");
     QTest::newRow("existing value") << kTavelo + QLatin1String("\\Del") << "Victim" << true;
     QTest::newRow("value not there") << kTavelo + QLatin1String("\\Del") << "NoSuchValue" << false;
-    QTest::newRow("sub-key not there") << "HKEY_CURRENT_USER\\Software\\Korvane\\NoApp" << "Victim" << false;
-    QTest::newRow("root in lower case") << "hkey_current_user\\Software\\Korvane\\Tavelo\\Del" << "Victim" << false;
-    QTest::newRow("machine root") << "HKEY_LOCAL_MACHINE\\Software\\Korvane\\Tavelo\\Del" << "Victim" << false;
-    QTest::newRow("no root at all") << "" << "Victim" << false;
+    QTest::newRow("sub-key not there") << "HKEY_CURRENT_USER\\Software\\Korvane\\NoApp"
+                                       << "Victim" << false;
+    QTest::newRow("root in lower case") << "hkey_current_user\\Software\\Korvane\\Tavelo\\Del"
+                                        << "Victim" << false;
+    QTest::newRow("machine root") << "HKEY_LOCAL_MACHINE\\Software\\Korvane\\Tavelo\\Del"
+                                  << "Victim" << false;
+    QTest::newRow("no root at all") << ""
+                                    << "Victim" << false;
 }
 
 void TestZAVRegedit::deleteRegItem()
@@ -147,7 +158,8 @@ void TestZAVRegedit::unsafePathsStoreNothing_data()
     QTest::newRow("slash in a part") << "HKEY_CURRENT_USER\\Software\\Korvane\\a/../../b";
     QTest::newRow("empty part") << "HKEY_CURRENT_USER\\Software\\\\Tavelo";
     QTest::newRow("trailing separator") << "HKEY_CURRENT_USER\\Software\\Korvane\\Tavelo\\";
-    QTest::newRow("NUL in a part") << QStringLiteral("HKEY_CURRENT_USER\\Software\\Kor") + QChar(0) + QLatin1String("x");
+    QTest::newRow("NUL in a part") << QStringLiteral("HKEY_CURRENT_USER\\Software\\Kor") + QChar(0)
+                                          + QLatin1String("x");
     QTest::newRow("no organisation") << "HKEY_CURRENT_USER\\Software";
 }
 

@@ -1,5 +1,3 @@
-#include "tests/libcoretools/CoreToolsFakeServices.h"
-#include "tests/libcoretools/CoreToolsTestRecord.h"
 #include "libcoretools/TZAVCollect.h"
 #include "libcoretools/TZAVDir.h"
 #include "libcoretools/TZAVFeedback.h"
@@ -8,6 +6,8 @@
 #include "libcoretools/TZAVMonitor.h"
 #include "libcoretools/TZAVSupport.h"
 #include "libcoretools/TZAVVersion.h"
+#include "tests/libcoretools/CoreToolsFakeServices.h"
+#include "tests/libcoretools/CoreToolsTestRecord.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -18,7 +18,7 @@
 #include <QtTest>
 
 namespace {
-void ProgramHandler(QtMsgType, const QMessageLogContext&, const QString&) { }
+void ProgramHandler(QtMsgType, const QMessageLogContext&, const QString&) {}
 } // namespace
 
 // The library's release while its services work: it returns at once and leaves no thread.

@@ -1,8 +1,8 @@
-#include "tests/libcoretools/CoreToolsTestRecord.h"
 #include "libcoretools/TZAVCommonSettings.h"
 #include "libcoretools/TZAVSkin.h"
 #include "libcoretools/TZAVSkinImpl.h"
 #include "libcoretools/TZAVSupport.h"
+#include "tests/libcoretools/CoreToolsTestRecord.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -97,9 +97,12 @@ void TestZAVSkin::loadDefault_data()
 {
     QTest::addColumn<QString>("remembered");
     QTest::addColumn<QString>("applied");
-    QTest::newRow("remembered skin present") << "Red" << "Red";
-    QTest::newRow("remembered skin gone") << "violet" << "blue";
-    QTest::newRow("nothing remembered") << "" << "blue";
+    QTest::newRow("remembered skin present") << "Red"
+                                             << "Red";
+    QTest::newRow("remembered skin gone") << "violet"
+                                          << "blue";
+    QTest::newRow("nothing remembered") << ""
+                                        << "blue";
 }
 
 void TestZAVSkin::loadDefault()

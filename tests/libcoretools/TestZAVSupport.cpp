@@ -1,8 +1,8 @@
-#include "tests/libcoretools/CoreToolsTestRecord.h"
 #include "libcoretools/TZAVDir.h"
 #include "libcoretools/TZAVRegedit.h"
 #include "libcoretools/TZAVSupport.h"
 #include "libcoretools/TZAVSupportImpl.h"
+#include "tests/libcoretools/CoreToolsTestRecord.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -26,12 +26,10 @@ private slots:
 
 private:
     static QString AppData() { return qEnvironmentVariable("APPDATA"); }
-    static TZAVSupportParam Record(int type, const QString& org, const QString& app,
-                                   const QString& version);
+    static TZAVSupportParam Record(int type, const QString& org, const QString& app, const QString& version);
 };
 
-TZAVSupportParam TestZAVSupport::Record(int type, const QString& org, const QString& app,
-                                        const QString& version)
+TZAVSupportParam TestZAVSupport::Record(int type, const QString& org, const QString& app, const QString& version)
 {
     TZAVSupportParam param = MainProgramRecord(app);
     param.clientType = type;
@@ -71,9 +69,11 @@ void TestZAVSupport::acceptance_data()
     const QString org = QStringLiteral("Korvane");
     const QString ver = QStringLiteral("3.1.0.1941");
     QTest::newRow("no client type") << 0 << org << "RowNoType" << ver << false << "";
-    QTest::newRow("blank organisation") << 11 << "   " << "RowBlankOrg" << ver << false << "";
+    QTest::newRow("blank organisation") << 11 << "   "
+                                        << "RowBlankOrg" << ver << false << "";
     QTest::newRow("empty application") << 11 << org << "" << ver << false << "";
-    QTest::newRow("blank version") << 11 << org << "RowBlankVersion" << " \t" << false << "";
+    QTest::newRow("blank version") << 11 << org << "RowBlankVersion"
+                                   << " \t" << false << "";
     QTest::newRow("type without a row") << 5 << org << "RowType5" << ver << true << "";
     QTest::newRow("spaces kept") << 11 << org << " Spaced " << ver << true << "Tavelo";
     QTest::newRow("main program") << 11 << org << "Tavelo" << ver << true << "Tavelo";
@@ -95,16 +95,15 @@ void TestZAVSupport::acceptance()
     QCOMPARE(kept.application, accepted ? application : QString());
     QCOMPARE(kept.reserved, accepted ? QStringLiteral("kept") : QString());
     QCOMPARE(TZAVSupportImpl::ClientFlag(), clientFlag);
-    QCOMPARE(TZAVSupportImpl::SystemName(),
-             clientFlag.isEmpty() ? QString() : QStringLiteral("Tavelo_client_win"));
+    QCOMPARE(TZAVSupportImpl::SystemName(), clientFlag.isEmpty() ? QString() : QStringLiteral("Tavelo_client_win"));
     if (!application.isEmpty())
         QCOMPARE(QFileInfo(AppData() + QLatin1Char('/') + application).isDir(), accepted);
     if (!accepted)
         return;
     QCOMPARE(TZAVDir::GetDirApp(), AppData() + QLatin1Char('/') + application + QLatin1Char('/'));
     TZAVRegedit::SetValue(QStringLiteral("Common/Probe"), application);
-    const QString conf = qEnvironmentVariable("XDG_CONFIG_HOME") + QLatin1Char('/') + organization +
-                         QLatin1Char('/') + application + QLatin1String(".conf");
+    const QString conf = qEnvironmentVariable("XDG_CONFIG_HOME") + QLatin1Char('/') + organization + QLatin1Char('/')
+                         + application + QLatin1String(".conf");
     QVERIFY2(QFileInfo::exists(conf), qPrintable(conf));
 }
 
@@ -112,13 +111,11 @@ void TestZAVSupport::refusedRecordKeepsEarlierState()
 {
     TZAVSupport::Create(MainProgramRecord());
     TZAVRegedit::SetValue(QStringLiteral("Common/Kept"), QStringLiteral("yes"));
-    TZAVSupport::Create(Record(0, QStringLiteral("Korvane"), QStringLiteral("Other"),
-                               QStringLiteral("1")));
+    TZAVSupport::Create(Record(0, QStringLiteral("Korvane"), QStringLiteral("Other"), QStringLiteral("1")));
     QCOMPARE(TZAVSupportImpl::Param().clientType, 0);
     QCOMPARE(TZAVSupportImpl::Param().version, QString());
     QCOMPARE(TZAVDir::GetDirApp(), AppData() + QLatin1String("/Tavelo/"));
-    QCOMPARE(TZAVRegedit::GetValue(QStringLiteral("Common/Kept"), QVariant()).toString(),
-             QStringLiteral("yes"));
+    QCOMPARE(TZAVRegedit::GetValue(QStringLiteral("Common/Kept"), QVariant()).toString(), QStringLiteral("yes"));
 }
 
 void TestZAVSupport::folderTree()
@@ -126,13 +123,12 @@ void TestZAVSupport::folderTree()
     TZAVSupport::Create(MainProgramRecord());
     const QString app = AppData() + QLatin1String("/Tavelo/");
     QCOMPARE(TZAVDir::GetDirAppData(), AppData() + QLatin1Char('/'));
-    const QList<QPair<QString, QString>> folders = {
-        {TZAVDir::GetDirApp(), app},
-        {TZAVDir::GetDirLog(), app + QLatin1String("log/")},
-        {TZAVDir::GetDirDumpcore(), app + QLatin1String("dumpcore/")},
-        {TZAVDir::GetDirMonitor(), app + QLatin1String("monitor/")},
-        {TZAVDir::GetDirVersion(), app + QLatin1String("version/")},
-        {TZAVDir::GetDirData(), app + QLatin1String("data/")}};
+    const QList<QPair<QString, QString>> folders = {{TZAVDir::GetDirApp(), app},
+                                                    {TZAVDir::GetDirLog(), app + QLatin1String("log/")},
+                                                    {TZAVDir::GetDirDumpcore(), app + QLatin1String("dumpcore/")},
+                                                    {TZAVDir::GetDirMonitor(), app + QLatin1String("monitor/")},
+                                                    {TZAVDir::GetDirVersion(), app + QLatin1String("version/")},
+                                                    {TZAVDir::GetDirData(), app + QLatin1String("data/")}};
     for (const auto& folder : folders) {
         QCOMPARE(folder.first, folder.second);
         QVERIFY2(QFileInfo(folder.second).isDir(), qPrintable(folder.second));

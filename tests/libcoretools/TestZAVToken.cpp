@@ -1,5 +1,5 @@
-#include "tests/libcoretools/TokenTestLinks.h"
 #include "libcoretools/TZAVToken.h"
+#include "tests/libcoretools/TokenTestLinks.h"
 
 #include <QUrl>
 #include <QtTest>
@@ -134,8 +134,8 @@ void TestZAVToken::refusals_data()
     QTest::addColumn<QString>("link");
     const QString token = QStringLiteral("&token=") + TokenWithClaims(kClaims);
     QTest::newRow("one character") << QStringLiteral("t");
-    QTest::newRow("70000 bytes") << Link(
-        QStringLiteral("m?ip=a.example&port=1") + token + QString(70000, QLatin1Char('a')));
+    QTest::newRow("70000 bytes") << Link(QStringLiteral("m?ip=a.example&port=1") + token
+                                         + QString(70000, QLatin1Char('a')));
     QTest::newRow("NUL") << Link(QStringLiteral("m?ip=a.example") + QChar(0) + token);
     QTest::newRow("CR") << Link(QStringLiteral("m\r?ip=a.example") + token);
     QTest::newRow("LF") << Link(QStringLiteral("m?ip=a.example\n") + token);

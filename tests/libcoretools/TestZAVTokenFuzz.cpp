@@ -1,5 +1,5 @@
-#include "tests/libcoretools/TokenTestLinks.h"
 #include "libcoretools/TZAVToken.h"
+#include "tests/libcoretools/TokenTestLinks.h"
 
 #include <QHostAddress>
 #include <QRandomGenerator>
@@ -7,15 +7,16 @@
 #include <QtTest>
 
 namespace {
-void Quiet(QtMsgType, const QMessageLogContext&, const QString&) { }
+void Quiet(QtMsgType, const QMessageLogContext&, const QString&) {}
 
 // Seeds: valid links and tokens the mutations start from.
 QStringList Seeds()
 {
     const QString claims = TokenWithClaims(R"({"uid": 5, "aud": "u", "iat": 3, "permissions": {"x": [1, {"y": 2}]}})");
-    return { QStringLiteral("tavelo://login?ip=host.example&port=8443&token=") + claims,
-        QStringLiteral("tavelo://m?ip=[::1]&port=1&token=") + claims, QStringLiteral("x:?ip=1.2.3.4&token=") + claims,
-        QStringLiteral("tavelo://login?ip=https://a.example&port=2&token=") + TokenWithClaims(R"({"uid": "9"})") };
+    return {QStringLiteral("tavelo://login?ip=host.example&port=8443&token=") + claims,
+            QStringLiteral("tavelo://m?ip=[::1]&port=1&token=") + claims,
+            QStringLiteral("x:?ip=1.2.3.4&token=") + claims,
+            QStringLiteral("tavelo://login?ip=https://a.example&port=2&token=") + TokenWithClaims(R"({"uid": "9"})")};
 }
 
 QString Mutate(QString text, QRandomGenerator& random)
@@ -34,8 +35,8 @@ QString Mutate(QString text, QRandomGenerator& random)
         text.insert(at, text.mid(random.bounded(text.size() + 1), random.bounded(40)));
         break;
     case 3: // percent escapes
-        text.insert(
-            at, QStringLiteral("%") + QString::number(random.bounded(256), 16) + QStringLiteral("%2F%00%0A%3F%26"));
+        text.insert(at,
+                    QStringLiteral("%") + QString::number(random.bounded(256), 16) + QStringLiteral("%2F%00%0A%3F%26"));
         break;
     case 4: // huge numbers in the claims or the port
         text.replace(QStringLiteral("port=8443"), QStringLiteral("port=99999999999999999999"));
@@ -65,7 +66,7 @@ bool HostAndPortMatch()
     const bool sameHost = literal ? QHostAddress(url.host()) == QHostAddress(host.mid(1, host.size() - 2))
                                   : url.host().compare(host, Qt::CaseInsensitive) == 0;
     return url.scheme() == QLatin1String("https") && sameHost && url.port() == TZAVToken::GetServerPort().toInt()
-        && address == QStringLiteral("https://") + host + QLatin1Char(':') + TZAVToken::GetServerPort();
+           && address == QStringLiteral("https://") + host + QLatin1Char(':') + TZAVToken::GetServerPort();
 }
 } // namespace
 
@@ -82,8 +83,8 @@ private slots:
 void TestZAVTokenFuzz::mutatedLinks()
 {
     const int runs = qEnvironmentVariableIsSet("TAVELO_TEST_TOKEN_FUZZ_RUNS")
-        ? qEnvironmentVariableIntValue("TAVELO_TEST_TOKEN_FUZZ_RUNS")
-        : 20000;
+                         ? qEnvironmentVariableIntValue("TAVELO_TEST_TOKEN_FUZZ_RUNS")
+                         : 20000;
     QtMessageHandler previous = qInstallMessageHandler(Quiet);
     QRandomGenerator random(2026);
     const QStringList seeds = Seeds();
@@ -95,15 +96,15 @@ void TestZAVTokenFuzz::mutatedLinks()
         if (TZAVToken::ParseProtocol(link)) {
             ++accepted;
             const QString method = TZAVToken::GetWebMethod();
-            QVERIFY2(
-                !method.contains(QLatin1Char('/')) && method != QLatin1String("..") && method != QLatin1String("."),
-                qPrintable(link));
+            QVERIFY2(!method.contains(QLatin1Char('/')) && method != QLatin1String("..")
+                         && method != QLatin1String("."),
+                     qPrintable(link));
             QVERIFY2(HostAndPortMatch(), qPrintable(link));
         } else {
             QVERIFY2(TZAVToken::GetServerIP().isEmpty() && TZAVToken::GetToken().isEmpty()
-                    && TZAVToken::GetProtocol().isEmpty() && TZAVToken::GetUserID() == 0
-                    && TZAVToken::GetServerAddr().isEmpty() && TZAVToken::GetPermission().isEmpty(),
-                qPrintable(link));
+                         && TZAVToken::GetProtocol().isEmpty() && TZAVToken::GetUserID() == 0
+                         && TZAVToken::GetServerAddr().isEmpty() && TZAVToken::GetPermission().isEmpty(),
+                     qPrintable(link));
         }
         TZAVToken::ParseToken(Mutate(seeds.at(run % seeds.size()).section(QStringLiteral("token="), 1), random));
     }

@@ -58,10 +58,18 @@ void TestZAVTools::switchSize_data()
     QTest::addColumn<QString>("kb");
     QTest::addColumn<QString>("mb");
     QTest::addColumn<QString>("gb");
-    QTest::newRow("zero") << quint64(0) << "0.00" << "0.00" << "0.00";
-    QTest::newRow("1536 bytes") << quint64(1536) << "1.50" << "0.00" << "0.00";
-    QTest::newRow("one GiB") << (quint64(1) << 30) << "1048576.00" << "1024.00" << "1.00";
-    QTest::newRow("beyond 4 GiB") << (quint64(5) << 30) << "5242880.00" << "5120.00" << "5.00";
+    QTest::newRow("zero") << quint64(0) << "0.00"
+                          << "0.00"
+                          << "0.00";
+    QTest::newRow("1536 bytes") << quint64(1536) << "1.50"
+                                << "0.00"
+                                << "0.00";
+    QTest::newRow("one GiB") << (quint64(1) << 30) << "1048576.00"
+                             << "1024.00"
+                             << "1.00";
+    QTest::newRow("beyond 4 GiB") << (quint64(5) << 30) << "5242880.00"
+                                  << "5120.00"
+                                  << "5.00";
 }
 
 void TestZAVTools::switchSize()
@@ -98,7 +106,8 @@ void TestZAVTools::localAddressesHaveTheirForm()
     QVERIFY2(ip.isEmpty() || QRegularExpression(QStringLiteral("^\\d+\\.\\d+\\.\\d+\\.\\d+$")).match(ip).hasMatch(),
              qPrintable(ip));
     const QString mac = TZAVTools::GetLocalMack();
-    QVERIFY2(mac.isEmpty() || QRegularExpression(QStringLiteral("^([0-9A-F]{2}:){5}[0-9A-F]{2}$")).match(mac).hasMatch(),
+    QVERIFY2(mac.isEmpty()
+                 || QRegularExpression(QStringLiteral("^([0-9A-F]{2}:){5}[0-9A-F]{2}$")).match(mac).hasMatch(),
              qPrintable(mac));
 }
 
@@ -144,12 +153,14 @@ void TestZAVTools::windowsVersionName_data()
     QTest::newRow("NT 4") << 4 << 0 << true << true << false << false << "Microsoft Windows NT 4.0";
     QTest::newRow("95") << 4 << 0 << false << true << false << false << "Microsoft Windows 95";
     QTest::newRow("Me") << 4 << 90 << false << true << false << false << "Microsoft Windows Me";
-    QTest::newRow("XP x64") << 5 << 2 << true << true << true << false << "Microsoft Windows XP Professional x64 Edition";
+    QTest::newRow("XP x64") << 5 << 2 << true << true << true << false
+                            << "Microsoft Windows XP Professional x64 Edition";
     QTest::newRow("2003") << 5 << 2 << true << false << true << false << "Microsoft Windows Server 2003";
     QTest::newRow("2003 R2") << 5 << 2 << true << false << false << true << "Microsoft Windows Server 2003 R2";
     QTest::newRow("7") << 6 << 1 << true << true << true << false << "Microsoft Windows 7";
     QTest::newRow("2008 R2") << 6 << 1 << true << false << true << false << "Microsoft Windows Server 2008 R2";
-    QTest::newRow("10 without manifest") << 6 << 2 << true << true << true << false << "Microsoft Windows 8 or Microsoft Windows 10";
+    QTest::newRow("10 without manifest") << 6 << 2 << true << true << true << false
+                                         << "Microsoft Windows 8 or Microsoft Windows 10";
     QTest::newRow("10 with manifest") << 10 << 0 << true << true << true << false << "Unknown";
     QTest::newRow("5.3") << 5 << 3 << true << true << false << false << "Unknown";
 }

@@ -1,5 +1,3 @@
-#include "tests/libcoretools/CoreToolsFakeServices.h"
-#include "tests/libcoretools/CoreToolsTestRecord.h"
 #include "libcoretools/TZAVCollect.h"
 #include "libcoretools/TZAVCollectImpl.h"
 #include "libcoretools/TZAVFeedback.h"
@@ -10,6 +8,8 @@
 #include "libcoretools/TZAVUploadImpl.h"
 #include "libcoretools/TZAVUploadTask.h"
 #include "libcoretools/TZAVUploadTaskFeedback.h"
+#include "tests/libcoretools/CoreToolsFakeServices.h"
+#include "tests/libcoretools/CoreToolsTestRecord.h"
 
 #include <QCryptographicHash>
 #include <QJsonArray>
@@ -36,10 +36,7 @@ const char kCollect[] = "/collect/isli_fullflow";
 class TSilentTask : public TZAVUploadTask
 {
 public:
-    TSilentTask()
-        : TZAVUploadTask(QStringLiteral("http://127.0.0.1:1/x"))
-    {
-    }
+    TSilentTask() : TZAVUploadTask(QStringLiteral("http://127.0.0.1:1/x")) {}
     void Say(EZAVUploadStatus state) { emit SigStateChanged(state); }
     void Progress(quint64 sent, quint64 total) { emit SigProgressChanged(sent, total); }
 
@@ -106,7 +103,7 @@ void TestZAVUpload::cleanupTestCase()
 {
     qInstallMessageHandler(g_previous);
     for (const QString& message : g_messages) {
-        for (const char* secret : { "13800000000", "reader@mail.example", "123456789", "Ada Reader", "my text" })
+        for (const char* secret : {"13800000000", "reader@mail.example", "123456789", "Ada Reader", "my text"})
             QVERIFY2(!message.contains(QLatin1String(secret)), qPrintable(message));
     }
 }
@@ -151,23 +148,28 @@ QJsonObject TestZAVUpload::LastFeedback(int count)
 
 void TestZAVUpload::feedbackContentAndParts()
 {
-    const QStringList files { MakeFile(QStringLiteral("1/a.png"), 10), MakeFile(QStringLiteral("2/a.png"), 20),
-        MakeFile(QStringLiteral("3/A.png"), 30), MakeFile(QStringLiteral("scan.old.jpg"), 40),
-        MakeFile(QStringLiteral("q\"x.png"), 50), MakeFile(QStringLiteral("c\r\nX-Injected: 1.png"), 60) };
+    const QStringList files{
+        MakeFile(QStringLiteral("1/a.png"), 10),  MakeFile(QStringLiteral("2/a.png"), 20),
+        MakeFile(QStringLiteral("3/A.png"), 30),  MakeFile(QStringLiteral("scan.old.jpg"), 40),
+        MakeFile(QStringLiteral("q\"x.png"), 50), MakeFile(QStringLiteral("c\r\nX-Injected: 1.png"), 60)};
     QCOMPARE(TZAVFeedback::Instance().ReportFeedback(Report(files)), EZAVFeedbackStatus::Accepted);
     const QJsonObject checks = LastFeedback(1);
     const QString contentText = checks.value(QLatin1String("contentText")).toString();
-    const QJsonObject expected { { QStringLiteral("source"), -1 },
-        { QStringLiteral("string"), QStringLiteral("my text") },
-        { QStringLiteral("version"), QStringLiteral("3.1.0.1941") },
-        { QStringLiteral("name"), QStringLiteral("Ada Reader") },
-        { QStringLiteral("phone"), QStringLiteral("13800000000") },
-        { QStringLiteral("qqnumber"), QStringLiteral("123456789") },
-        { QStringLiteral("mail"), QStringLiteral("reader@mail.example") },
-        { QStringLiteral("type"), QStringLiteral("未定义") }, { QStringLiteral("other"), QStringLiteral("o") },
-        { QStringLiteral("resolution"), TZAVTools::GetResolution() }, { QStringLiteral("disksize"), QString() },
-        { QStringLiteral("os"), QString() }, { QStringLiteral("osstring"), TZAVTools::GetOSName() },
-        { QStringLiteral("cptbrand"), QString() }, { QStringLiteral("mac"), QString() } };
+    const QJsonObject expected{{QStringLiteral("source"), -1},
+                               {QStringLiteral("string"), QStringLiteral("my text")},
+                               {QStringLiteral("version"), QStringLiteral("3.1.0.1941")},
+                               {QStringLiteral("name"), QStringLiteral("Ada Reader")},
+                               {QStringLiteral("phone"), QStringLiteral("13800000000")},
+                               {QStringLiteral("qqnumber"), QStringLiteral("123456789")},
+                               {QStringLiteral("mail"), QStringLiteral("reader@mail.example")},
+                               {QStringLiteral("type"), QStringLiteral("未定义")},
+                               {QStringLiteral("other"), QStringLiteral("o")},
+                               {QStringLiteral("resolution"), TZAVTools::GetResolution()},
+                               {QStringLiteral("disksize"), QString()},
+                               {QStringLiteral("os"), QString()},
+                               {QStringLiteral("osstring"), TZAVTools::GetOSName()},
+                               {QStringLiteral("cptbrand"), QString()},
+                               {QStringLiteral("mac"), QString()}};
     // Indented, keys ascending: exactly Qt's indented form of the object.
     QCOMPARE(contentText, QString::fromUtf8(QJsonDocument(expected).toJson(QJsonDocument::Indented)));
     const QJsonArray parts = checks.value(QLatin1String("parts")).toArray();
@@ -176,11 +178,11 @@ void TestZAVUpload::feedbackContentAndParts()
         const QJsonObject part = parts.at(i).toObject();
         names.append(part.value(QLatin1String("filename")).toString());
         QCOMPARE(part.value(QLatin1String("headers")).toObject().keys(),
-            QStringList { QStringLiteral("content-disposition") });
+                 QStringList{QStringLiteral("content-disposition")});
         QCOMPARE(part.value(QLatin1String("size")).toInt(), 10 * i);
     }
     QCOMPARE(names.join(QLatin1Char('|')),
-        QStringLiteral("a_0.png|a_1.png|A_0.png|scan.old_0.jpg|q_x_0.png|c__X-Injected: 1_0.png"));
+             QStringLiteral("a_0.png|a_1.png|A_0.png|scan.old_0.jpg|q_x_0.png|c__X-Injected: 1_0.png"));
 }
 
 void TestZAVUpload::feedbackReplies_data()
@@ -240,9 +242,9 @@ void TestZAVUpload::secondStartSendsNothing()
     TZAVUploadImpl manager;
     QSignalSpy states(&manager, &TZAVUploadImpl::SigStateChanged);
     TZAVFeedbackParam param = Report();
-    auto* task = new TZAVUploadTaskFeedback(
-        m_fakes.BaseUrl(QStringLiteral("feedback")) + QStringLiteral("/feedback/clientdata"), param,
-        QList<TZAVUploadFile>());
+    auto* task = new TZAVUploadTaskFeedback(m_fakes.BaseUrl(QStringLiteral("feedback"))
+                                                + QStringLiteral("/feedback/clientdata"),
+                                            param, QList<TZAVUploadFile>());
     const int id = manager.AddTask(task);
     QCOMPARE(manager.AddTask(task), id);
     QVERIFY(manager.StartTask(id));
@@ -259,7 +261,7 @@ void TestZAVUpload::pauseGivesNetworkError()
     QSignalSpy states(&manager, &TZAVUploadImpl::SigStateChanged);
     const int id = manager.AddTask(
         new TZAVUploadTaskFeedback(m_fakes.BaseUrl(QStringLiteral("feedback")) + QStringLiteral("/feedback/clientdata"),
-            Report(), QList<TZAVUploadFile>()));
+                                   Report(), QList<TZAVUploadFile>()));
     manager.StartTask(id);
     QTRY_COMPARE(m_fakes.Requests(QLatin1String(kFeedback)).size(), 1);
     QVERIFY(manager.PauseTask(id));
@@ -274,7 +276,7 @@ void TestZAVUpload::checkedBytesAreSent()
     const QString grown = MakeFile(QStringLiteral("swap/b.png"), 3145728, 'b');
     const QString other = MakeFile(QStringLiteral("swap/other.png"), 500, 'o');
     QVERIFY(m_fakes.AddRule(R"({"path": "/feedback/feedback/clientdata", "delayMs": 200})"));
-    QCOMPARE(TZAVFeedback::Instance().ReportFeedback(Report({ linked, grown })), EZAVFeedbackStatus::Accepted);
+    QCOMPARE(TZAVFeedback::Instance().ReportFeedback(Report({linked, grown})), EZAVFeedbackStatus::Accepted);
     QFile::remove(linked);
     QVERIFY(QFile::link(other, linked));
     QFile more(grown);
@@ -293,21 +295,21 @@ void TestZAVUpload::checkRows_data()
     QTest::addColumn<EZAVFeedbackStatus>("expected");
     const QString fifo = m_dir.filePath(QStringLiteral("pipe.png"));
     ::mkfifo(QFile::encodeName(fifo).constData(), 0600);
-    QTest::newRow("3145728 bytes") << QStringList { MakeFile(QStringLiteral("ok.png"), 3145728) }
+    QTest::newRow("3145728 bytes") << QStringList{MakeFile(QStringLiteral("ok.png"), 3145728)}
                                    << EZAVFeedbackStatus::Accepted;
-    QTest::newRow("3145729 bytes") << QStringList { MakeFile(QStringLiteral("big.png"), 3145729) }
+    QTest::newRow("3145729 bytes") << QStringList{MakeFile(QStringLiteral("big.png"), 3145729)}
                                    << EZAVFeedbackStatus::FileTooLarge;
-    QTest::newRow("PNG and Gif") << QStringList { MakeFile(QStringLiteral("x.PNG"), 5),
-        MakeFile(QStringLiteral("y.Gif"), 5) }
+    QTest::newRow("PNG and Gif") << QStringList{MakeFile(QStringLiteral("x.PNG"), 5),
+                                                MakeFile(QStringLiteral("y.Gif"), 5)}
                                  << EZAVFeedbackStatus::Accepted;
-    QTest::newRow("jpeg") << QStringList { MakeFile(QStringLiteral("x.jpeg"), 5) } << EZAVFeedbackStatus::NotAPicture;
-    QTest::newRow("bmp") << QStringList { MakeFile(QStringLiteral("x.bmp"), 5) } << EZAVFeedbackStatus::NotAPicture;
-    QTest::newRow("no suffix") << QStringList { MakeFile(QStringLiteral("x"), 5) } << EZAVFeedbackStatus::NotAPicture;
+    QTest::newRow("jpeg") << QStringList{MakeFile(QStringLiteral("x.jpeg"), 5)} << EZAVFeedbackStatus::NotAPicture;
+    QTest::newRow("bmp") << QStringList{MakeFile(QStringLiteral("x.bmp"), 5)} << EZAVFeedbackStatus::NotAPicture;
+    QTest::newRow("no suffix") << QStringList{MakeFile(QStringLiteral("x"), 5)} << EZAVFeedbackStatus::NotAPicture;
     QTest::newRow("missing, then too large")
-        << QStringList { m_dir.filePath(QStringLiteral("none.png")), MakeFile(QStringLiteral("big2.png"), 3145729) }
+        << QStringList{m_dir.filePath(QStringLiteral("none.png")), MakeFile(QStringLiteral("big2.png"), 3145729)}
         << EZAVFeedbackStatus::FileMissing;
-    QTest::newRow("folder") << QStringList { m_dir.path() } << EZAVFeedbackStatus::FileMissing;
-    QTest::newRow("FIFO") << QStringList { fifo } << EZAVFeedbackStatus::FileMissing;
+    QTest::newRow("folder") << QStringList{m_dir.path()} << EZAVFeedbackStatus::FileMissing;
+    QTest::newRow("FIFO") << QStringList{fifo} << EZAVFeedbackStatus::FileMissing;
     QTest::newRow("blank content") << QStringList() << EZAVFeedbackStatus::EmptyContent;
 }
 
@@ -329,9 +331,9 @@ void TestZAVUpload::acceptedReportsAreAnnounced()
     QCOMPARE(feedback.ReportFeedback(Report()), EZAVFeedbackStatus::Accepted);
     QCOMPARE(feedback.ReportFeedback(Report()), EZAVFeedbackStatus::Accepted);
     QTRY_COMPARE(states.size(), 2);
-    QList<int> ids { states.at(0).at(0).toInt(), states.at(1).at(0).toInt() };
+    QList<int> ids{states.at(0).at(0).toInt(), states.at(1).at(0).toInt()};
     std::sort(ids.begin(), ids.end());
-    QCOMPARE(ids, (QList<int> { 1, 2 }));
+    QCOMPARE(ids, (QList<int>{1, 2}));
     QCOMPARE(states.at(0).at(1).value<EZAVUploadStatus>(), EZAVUploadStatus::Finished);
 }
 
@@ -370,15 +372,15 @@ void TestZAVUpload::collect()
         const QJsonObject data = object.value(QLatin1String("data")).toObject();
         QCOMPARE(data.keys().size(), 11);
         QCOMPARE(data.value(QLatin1String("node")).toObject().value(QLatin1String("description")).toString(),
-            QStringLiteral("node"));
+                 QStringLiteral("node"));
         QCOMPARE(data.value(QLatin1String("target"))
                      .toObject()
                      .value(QLatin1String("isli_code"))
                      .toString(QStringLiteral("x")),
-            records.at(i).targetIsliCode);
+                 records.at(i).targetIsliCode);
     }
     QCOMPARE(request.value(QLatin1String("headers")).toObject().value(QLatin1String("content-type")).toString(),
-        QStringLiteral("application/json"));
+             QStringLiteral("application/json"));
 }
 
 void TestZAVUpload::collectStatuses_data()
@@ -398,17 +400,17 @@ void TestZAVUpload::collectStatuses()
         m_fakes.AddRule(QStringLiteral(R"({"path": "/collect/isli_fullflow", "status": %1})").arg(status).toUtf8()));
     TZAVUpload upload;
     QSignalSpy states(&upload, &TZAVUpload::SigStateChanged);
-    QList<TZAVCollectParam> records { TZAVCollectParam() };
+    QList<TZAVCollectParam> records{TZAVCollectParam()};
     // An address ending in "/" keeps it: the path begins with two slashes.
     const int id = upload.CreateTask(m_fakes.BaseUrl(QStringLiteral("collect")) + QStringLiteral("/isli_fullflow"),
-        TZAVUpload::Collect, &records, 0);
+                                     TZAVUpload::Collect, &records, 0);
     QVERIFY(upload.StartTask(id));
     QVERIFY(states.wait(5000));
     QCOMPARE(states.last().at(1).value<EZAVUploadStatus>(), expected);
 
     TZAVRegedit::BeginGroup(QStringLiteral("Common"));
-    TZAVRegedit::SetValue(
-        QStringLiteral("CollectServerUrl"), QString(m_fakes.BaseUrl(QStringLiteral("collect")) + QLatin1Char('/')));
+    TZAVRegedit::SetValue(QStringLiteral("CollectServerUrl"),
+                          QString(m_fakes.BaseUrl(QStringLiteral("collect")) + QLatin1Char('/')));
     TZAVRegedit::EndGroup();
     TZAVCollect::ReportCollect(records);
     QTRY_COMPARE(m_fakes.Requests(QStringLiteral("/collect//isli_fullflow")).size(), 1);
@@ -422,7 +424,7 @@ void TestZAVUpload::managerResults()
     QCOMPARE(upload.CreateTask(QStringLiteral("http://127.0.0.1:1/x"), TZAVUpload::Feedback, nullptr, 0), -2);
     QCOMPARE(upload.CreateTask(QStringLiteral("http://127.0.0.1:1/x"), TZAVUpload::None, &param, 0), -3);
     QCOMPARE(upload.CreateTask(QStringLiteral("http://127.0.0.1:1/x"), static_cast<TZAVUpload::TaskType>(7), &param, 0),
-        8392196);
+             8392196);
     QCOMPARE(upload.CreateTask(QStringLiteral("http://127.0.0.1:1/x"), TZAVUpload::Feedback, &param, 0), 1);
     QCOMPARE(upload.CreateTask(QStringLiteral("http://127.0.0.1:1/x"), TZAVUpload::Feedback, &param, 0), 2);
     QCOMPARE(upload.CreateTask(QStringLiteral("http://127.0.0.1:1/x"), TZAVUpload::Feedback, &param, 0), 3);

@@ -1,5 +1,3 @@
-#include "tests/libcoretools/CoreToolsFakeServices.h"
-#include "tests/libcoretools/CoreToolsTestRecord.h"
 #include "app/TCommonApp.h"
 #include "app/TUpdateInstaller.h"
 #include "libcoretools/TZAVDir.h"
@@ -7,6 +5,8 @@
 #include "libcoretools/TZAVVersion.h"
 #include "libcoretools/TZAVVersionDevice.h"
 #include "libcoretools/TZAVVersionImpl.h"
+#include "tests/libcoretools/CoreToolsFakeServices.h"
+#include "tests/libcoretools/CoreToolsTestRecord.h"
 
 #include <QCryptographicHash>
 #include <QJsonArray>
@@ -92,14 +92,15 @@ void TestZAVVersion::init()
 
 QJsonObject TestZAVVersion::Record(const QJsonObject& data) const
 {
-    return QJsonObject { { QStringLiteral("returnCode"), QStringLiteral("00000000") },
-        { QStringLiteral("returnMsg"), QStringLiteral("ok") }, { QStringLiteral("data"), data } };
+    return QJsonObject{{QStringLiteral("returnCode"), QStringLiteral("00000000")},
+                       {QStringLiteral("returnMsg"), QStringLiteral("ok")},
+                       {QStringLiteral("data"), data}};
 }
 
 void TestZAVVersion::Serve(const QString& systemName, const QJsonObject& reply)
 {
-    QVERIFY(m_fakes.SetVersions(QJsonObject { { QStringLiteral("check"), QJsonObject { { systemName, reply } } },
-        { QStringLiteral("products"), m_products } }));
+    QVERIFY(m_fakes.SetVersions(QJsonObject{{QStringLiteral("check"), QJsonObject{{systemName, reply}}},
+                                            {QStringLiteral("products"), m_products}}));
 }
 
 QJsonObject TestZAVVersion::Release(const QString& name, const QByteArray& content, const QString& md5) const
@@ -157,7 +158,7 @@ void TestZAVVersion::checkResults()
                  .toObject()
                  .value(QLatin1String("systemName"))
                  .toString(),
-        QLatin1String(kProgram));
+             QLatin1String(kProgram));
 }
 
 void TestZAVVersion::unreachableServices_data()
@@ -183,9 +184,9 @@ void TestZAVVersion::unreachableServices()
     TZAVRegedit::EndGroup();
     QCOMPARE(TZAVVersion::Instance().Check(), EZAVVersionStatus::NetworkError);
     TZAVVersionDevice device;
-    QList<QString> names { QStringLiteral("kept") };
+    QList<QString> names{QStringLiteral("kept")};
     QCOMPARE(device.Query(QStringLiteral("pen"), names), EZAVVersionStatus::NetworkError);
-    QCOMPARE(names, QList<QString> { QStringLiteral("kept") });
+    QCOMPARE(names, QList<QString>{QStringLiteral("kept")});
 }
 
 void TestZAVVersion::nestedCheckIsBusy()
@@ -268,7 +269,7 @@ void TestZAVVersion::updatePolicy()
 {
     QFETCH(QString, policy);
     QFETCH(bool, forced);
-    Serve(QLatin1String(kProgram), Record(QJsonObject { { QStringLiteral("updatePolicy"), policy } }));
+    Serve(QLatin1String(kProgram), Record(QJsonObject{{QStringLiteral("updatePolicy"), policy}}));
     QCOMPARE(TZAVVersion::Instance().Check(), EZAVVersionStatus::Success);
     QCOMPARE(TZAVVersion::Instance().IsForceUpgrde(), forced);
 }
@@ -325,12 +326,12 @@ void TestZAVVersion::firmwareQuery()
     Serve(QLatin1String(kProgram), Record(QJsonObject()));
     m_products = QJsonObject();
     TZAVVersionDevice device;
-    QList<QString> names { QStringLiteral("kept") };
+    QList<QString> names{QStringLiteral("kept")};
     QCOMPARE(device.Query(QStringLiteral("empty"), names), EZAVVersionStatus::DataError);
     QCOMPARE(device.Query(QStringLiteral("other"), names), EZAVVersionStatus::ReturnCodeError);
-    QCOMPARE(names, QList<QString> { QStringLiteral("kept") });
+    QCOMPARE(names, QList<QString>{QStringLiteral("kept")});
     QCOMPARE(device.Query(QStringLiteral("pen/2"), names), EZAVVersionStatus::Success);
-    QCOMPARE(names, (QList<QString> { QStringLiteral("a"), QString(), QStringLiteral("pen_fw") }));
+    QCOMPARE(names, (QList<QString>{QStringLiteral("a"), QString(), QStringLiteral("pen_fw")}));
     const QJsonObject checks = m_fakes.Requests().last().toObject().value(QLatin1String("checks")).toObject();
     QCOMPARE(checks.value(QLatin1String("product")).toString(), QStringLiteral("pen/2"));
     QCOMPARE(checks.value(QLatin1String("segments")).toInt(), 1);
@@ -349,8 +350,8 @@ void TestZAVVersion::firmwareCheck()
     QCOMPARE(nested, EZAVVersionStatus::Busy);
     QVERIFY(device.IsHasNewVersion());
     QVERIFY(!other.IsHasNewVersion());
-    const QJsonObject checks
-        = m_fakes.Requests(QLatin1String(kCheckPath)).last().toObject().value(QLatin1String("checks")).toObject();
+    const QJsonObject checks =
+        m_fakes.Requests(QLatin1String(kCheckPath)).last().toObject().value(QLatin1String("checks")).toObject();
     QCOMPARE(checks.value(QLatin1String("systemName")).toString(), system);
     Serve(system, Record(Json(R"({"versionNum": "0.0.0.18"})")));
     QCOMPARE(device.Check(system, QStringLiteral("0.0.0.18")), EZAVVersionStatus::Success);
@@ -454,15 +455,17 @@ void TestZAVVersion::resumeAfterKill()
     QFETCH(bool, replaced);
     constexpr qint64 kSize = 64 << 20;
     constexpr qint64 kStall = 16 << 20;
-    QVERIFY(m_fakes.AddFile(QJsonObject { { QStringLiteral("name"), QStringLiteral("fw.bin") },
-        { QStringLiteral("size"), kSize }, { QStringLiteral("seed"), 9 },
-        { QStringLiteral("modes"), Json(R"({"stallAfter": 16777216, "stallTimes": 1})") } }));
+    QVERIFY(
+        m_fakes.AddFile(QJsonObject{{QStringLiteral("name"), QStringLiteral("fw.bin")},
+                                    {QStringLiteral("size"), kSize},
+                                    {QStringLiteral("seed"), 9},
+                                    {QStringLiteral("modes"), Json(R"({"stallAfter": 16777216, "stallTimes": 1})")}}));
     const QByteArray first = TFakeServices::FileContent(kSize, 9);
     const QString path = TZAVDir::GetDirVersion() + QStringLiteral("fw.bin");
     QProcess probe;
     probe.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     probe.start(QCoreApplication::applicationDirPath() + QStringLiteral("/CoreToolsDownloadProbe"),
-        { FileUrl(QStringLiteral("fw.bin")), path, Md5(first) });
+                {FileUrl(QStringLiteral("fw.bin")), path, Md5(first)});
     QVERIFY(probe.waitForStarted());
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(path).size() == kStall, 20000);
     probe.kill();
@@ -471,8 +474,9 @@ void TestZAVVersion::resumeAfterKill()
 
     const int seed = replaced ? 1009 : 9;
     if (replaced)
-        QVERIFY(m_fakes.AddFile(QJsonObject { { QStringLiteral("name"), QStringLiteral("fw.bin") },
-            { QStringLiteral("size"), kSize }, { QStringLiteral("seed"), seed } }));
+        QVERIFY(m_fakes.AddFile(QJsonObject{{QStringLiteral("name"), QStringLiteral("fw.bin")},
+                                            {QStringLiteral("size"), kSize},
+                                            {QStringLiteral("seed"), seed}}));
     const QByteArray expected = TFakeServices::FileContent(kSize, seed);
     if (throughDownload) {
         Serve(QLatin1String(kProgram), Release(QStringLiteral("fw.bin"), expected, Md5(expected)));
@@ -483,14 +487,15 @@ void TestZAVVersion::resumeAfterKill()
         QCOMPARE(WaitForEnd(states), EZAVDownloadStatus::Finished);
     } else {
         probe.start(QCoreApplication::applicationDirPath() + QStringLiteral("/CoreToolsDownloadProbe"),
-            { FileUrl(QStringLiteral("fw.bin")), path, Md5(expected) });
+                    {FileUrl(QStringLiteral("fw.bin")), path, Md5(expected)});
         QVERIFY(probe.waitForFinished(60000));
         QCOMPARE(probe.exitCode(), int(EZAVDownloadStatus::Finished));
     }
     const QJsonArray requests = m_fakes.Requests(QStringLiteral("/files/fw.bin"));
     const QJsonObject headers = requests.last().toObject().value(QLatin1String("headers")).toObject();
     QCOMPARE(headers.value(QLatin1String("range")).toString(), QStringLiteral("bytes=16777216-"));
-    QCOMPARE(headers.value(QLatin1String("if-range")).toString(),
+    QCOMPARE(
+        headers.value(QLatin1String("if-range")).toString(),
         requests.first().toObject().value(QLatin1String("checks")).toObject().value(QLatin1String("etag")).toString());
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));

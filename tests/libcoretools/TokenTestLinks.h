@@ -9,6 +9,6 @@
 inline QString TokenWithClaims(const QByteArray& claimsJson)
 {
     return QStringLiteral("eyJhbGciOiJIUzI1NiJ9.")
-        + QString::fromLatin1(claimsJson.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals))
-        + QStringLiteral(".c2lnbmF0dXJl");
+           + QString::fromLatin1(claimsJson.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals))
+           + QStringLiteral(".c2lnbmF0dXJl");
 }

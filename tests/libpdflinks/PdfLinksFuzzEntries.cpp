@@ -52,9 +52,9 @@ std::string CheckParsed(const ZavHotList& list, const std::string& block, bool w
 std::string ParseAndCheck(const std::string& block, int version, bool writeXml)
 {
     ZavParser* parser = OpenParser();
-    ZavHotList list { 0, 0, nullptr };
-    const int result = ParseHotlink(
-        parser, reinterpret_cast<const unsigned char*>(block.data()), static_cast<int>(block.size()), &list, &version);
+    ZavHotList list{0, 0, nullptr};
+    const int result = ParseHotlink(parser, reinterpret_cast<const unsigned char*>(block.data()),
+                                    static_cast<int>(block.size()), &list, &version);
     CloseParser(parser);
     std::string problem = result == 1 ? CheckParsed(list, block, version >= 3) : "the parse failed";
     if (problem.empty() && writeXml) {
@@ -88,7 +88,7 @@ std::string FuzzParserOne(const uint8_t* data, size_t size, bool writeXml)
 
 std::string FuzzReaderOne(const uint8_t* data, size_t size)
 {
-    TMemoryBook book { std::string(reinterpret_cast<const char*>(data), size) };
+    TMemoryBook book{std::string(reinterpret_cast<const char*>(data), size)};
     ZavFileAccess access = book.Access();
     std::string problem;
     std::string errors;

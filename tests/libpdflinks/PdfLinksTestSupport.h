@@ -44,8 +44,7 @@ inline std::string ReadFile(const std::string& path)
 }
 
 // What make_hotarea_pdf.py wrote beside a book: version, size and bytes of the block, and its records.
-struct TExpectation
-{
+struct TExpectation {
     int version = 0;
     int size = -1;
     std::string block;
@@ -99,17 +98,16 @@ private:
 };
 
 // A book in memory behind getBlock. Every request is checked against the rules of the interface.
-struct TMemoryBook
-{
+struct TMemoryBook {
     std::string bytes;
-    bool inCall = true; // the test sets it false between its calls into the reader
+    bool inCall = true;  // the test sets it false between its calls into the reader
     int failAtCall = -1; // the request number that fails, -1 for none
     int calls = 0;
     unsigned long bytesRead = 0;
     int outside = 0; // requests past the end, over 64 KiB or outside the caller's calls
     std::mutex* lock = nullptr;
 
-    ZavFileAccess Access() { return ZavFileAccess { bytes.size(), &TMemoryBook::GetBlock, this }; }
+    ZavFileAccess Access() { return ZavFileAccess{bytes.size(), &TMemoryBook::GetBlock, this}; }
 
     static int GetBlock(void* param, unsigned long position, unsigned char* buffer, unsigned long size)
     {
@@ -147,8 +145,7 @@ inline void RunOnStack(size_t stackBytes, const std::function<void()>& work)
 }
 
 // One read of a book the way the PDF reader does it: size, version, then the block.
-struct TReadResult
-{
+struct TReadResult {
     bool opened = false;
     int size = 0;
     int version = 0;
@@ -173,7 +170,7 @@ inline TReadResult ReadOpened(ZavDataReader* reader)
 
 inline TReadResult ReadBook(const std::string& path, ZavFileAccess* access)
 {
-    ZavReaderParam param { 0, access };
+    ZavReaderParam param{0, access};
     ZavDataReader* reader = OpenZAVDataReader(path.c_str(), &param);
     const TReadResult r = ReadOpened(reader);
     CloseZAVDataReader(reader);
@@ -201,7 +198,7 @@ inline std::string EncodeList(const ZavHotList& list, bool withLeaders)
         for (int p = 0; p < a.pathCount; ++p) {
             put(static_cast<uint64_t>(a.paths[p].pointCount), 2);
             out.append(reinterpret_cast<const char*>(a.paths[p].points),
-                static_cast<size_t>(a.paths[p].pointCount) * sizeof(ZavHotPoint));
+                       static_cast<size_t>(a.paths[p].pointCount) * sizeof(ZavHotPoint));
         }
     }
     return out;

@@ -16,7 +16,7 @@ std::string PointsText(const QJsonArray& path)
     std::string text;
     for (const QJsonValue& value : path) {
         const QJsonArray p = value.toArray();
-        for (int i : { 5, 6, 1, 2, 3, 4 })
+        for (int i : {5, 6, 1, 2, 3, 4})
             text += std::to_string(p.at(i).toInt()) + ",";
         text += "\n";
     }
@@ -30,9 +30,9 @@ void CheckArea(xmlNodePtr area, const QJsonObject& record, bool withLeaders)
     ASSERT_EQ(fields.size(), 6u);
     char suffix[16];
     std::snprintf(suffix, sizeof(suffix), "%05llu",
-        static_cast<unsigned long long>(record.value(QStringLiteral("suffix")).toDouble()));
+                  static_cast<unsigned long long>(record.value(QStringLiteral("suffix")).toDouble()));
     EXPECT_EQ(Text(fields[0]), suffix);
-    const char* numbers[] = { "pageNo", "fillRule", "leaderFirst", "leaderLast" };
+    const char* numbers[] = {"pageNo", "fillRule", "leaderFirst", "leaderLast"};
     for (int i = 0; i < 4; ++i) {
         const double value = i >= 2 && !withLeaders ? 0 : record.value(QLatin1String(numbers[i])).toDouble();
         EXPECT_EQ(Text(fields[i + 1]), std::to_string(static_cast<unsigned long long>(value)));
@@ -48,16 +48,16 @@ void CheckArea(xmlNodePtr area, const QJsonObject& record, bool withLeaders)
 
 TEST(TestPdfLinksEndToEnd, BookToXml)
 {
-    for (const char* name : { "flate", "v2", "objstream" }) {
+    for (const char* name : {"flate", "v2", "objstream"}) {
         SCOPED_TRACE(name);
         const TExpectation expected = Expectation(name);
         const TReadResult read = ReadBook(BookPath(name), nullptr);
         ASSERT_EQ(read.copied, 1);
         ZavParser* parser = OpenParser();
-        ZavHotList list { 0, 0, nullptr };
+        ZavHotList list{0, 0, nullptr};
         ASSERT_EQ(ParseHotlink(parser, reinterpret_cast<const unsigned char*>(read.block.data()), read.size, &list,
-                      &read.version),
-            1);
+                               &read.version),
+                  1);
         CloseParser(parser);
         ASSERT_EQ(list.count, expected.records.size());
         EXPECT_EQ(EncodeList(list, read.version >= 3), read.block);

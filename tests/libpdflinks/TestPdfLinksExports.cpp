@@ -33,9 +33,10 @@ TEST(TestPdfLinksExports, ExactlyTheTwelveFunctions)
             names.insert(line.substr(line.rfind(' ') + 1));
         start = end == std::string::npos ? listing.size() : end + 1;
     }
-    const std::set<std::string> expected = { "OpenZAVDataReader", "CloseZAVDataReader", "GetZAVDataFileName",
-        "ReadZAVData", "OpenParser", "ParseHotlink", "CloseParser", "GetOffsetZAVPathListParam", "OpenZAVDataWriter",
-        "WriteZAVData", "CloseZAVDataWriter", "convert" };
+    const std::set<std::string> expected = {
+        "OpenZAVDataReader", "CloseZAVDataReader", "GetZAVDataFileName", "ReadZAVData",
+        "OpenParser",        "ParseHotlink",       "CloseParser",        "GetOffsetZAVPathListParam",
+        "OpenZAVDataWriter", "WriteZAVData",       "CloseZAVDataWriter", "convert"};
     EXPECT_EQ(names, expected);
 }
 

@@ -20,7 +20,7 @@ int Runs(int fallback)
 // Structure sits around these words, so half the changes land next to one of them.
 size_t PickPosition(const std::string& bytes, std::mt19937& rng)
 {
-    static const char* const anchors[] = { "stream", "xref", "trailer", " obj", "/Length", "/Filter", "/Version" };
+    static const char* const anchors[] = {"stream", "xref", "trailer", " obj", "/Length", "/Filter", "/Version"};
     if (rng() % 2) {
         const size_t at = bytes.find(anchors[rng() % 7], rng() % bytes.size());
         if (at != std::string::npos)
@@ -31,7 +31,7 @@ size_t PickPosition(const std::string& bytes, std::mt19937& rng)
 
 std::string Mutate(std::string bytes, std::mt19937& rng, bool structured)
 {
-    static const uint32_t words[] = { 0, 1, 0x7F, 0xFF, 0xFFFF, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFF, 0x10000, 13 };
+    static const uint32_t words[] = {0, 1, 0x7F, 0xFF, 0xFFFF, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFF, 0x10000, 13};
     const int changes = 1 + static_cast<int>(rng() % 4);
     for (int i = 0; i < changes && !bytes.empty(); ++i) {
         const size_t at = structured ? PickPosition(bytes, rng) : rng() % bytes.size();
@@ -67,7 +67,7 @@ std::string Mutate(std::string bytes, std::mt19937& rng, bool structured)
 TEST(TestPdfLinksFuzz, Parser)
 {
     std::vector<std::string> seeds;
-    for (const char* name : { "raw", "v2", "second", "hundred" }) {
+    for (const char* name : {"raw", "v2", "second", "hundred"}) {
         const TExpectation e = Expectation(name);
         seeds.push_back(std::string(1, static_cast<char>(e.version >= 3 ? 1 : 0)) + e.block);
     }
@@ -75,8 +75,8 @@ TEST(TestPdfLinksFuzz, Parser)
     const int runs = Runs(4000);
     for (int i = 0; i < runs; ++i) {
         const std::string input = Mutate(seeds[static_cast<size_t>(i) % seeds.size()], rng, false);
-        const std::string problem
-            = FuzzParserOne(reinterpret_cast<const uint8_t*>(input.data()), input.size(), i % 64 == 0);
+        const std::string problem = FuzzParserOne(reinterpret_cast<const uint8_t*>(input.data()), input.size(),
+                                                  i % 64 == 0);
         ASSERT_EQ(problem, "") << "input " << i << ": " << QByteArray::fromStdString(input).toHex().toStdString();
     }
 }
@@ -85,7 +85,7 @@ TEST(TestPdfLinksFuzz, Reader)
 {
     // Raw and lightly filtered data, so that changes reach the parser as well as qpdf.
     std::vector<std::string> seeds;
-    for (const char* name : { "raw", "v2", "flate", "direct", "hexflate", "objstream", "sharedreview", "brokenxref" })
+    for (const char* name : {"raw", "v2", "flate", "direct", "hexflate", "objstream", "sharedreview", "brokenxref"})
         seeds.push_back(ReadFile(BookPath(name)));
     std::mt19937 rng(31);
     const int runs = Runs(1500);

@@ -14,8 +14,7 @@ namespace {
 const size_t kSmallStack = 512 * 1024;
 const std::string kPdf = "src\\\\zav_pdf_reader\\(\\d+\\):";
 
-struct THostileRow
-{
+struct THostileRow {
     const char* book;
     bool opens;
     bool readsBlock;
@@ -26,15 +25,15 @@ std::vector<THostileRow> HostileRows()
 {
     const std::string data = "(" + kPdf + "PDF ISLI-ZAVPages/ZAVHotAreaData ";
     return {
-        { "bomb", true, false, data + "exceeds 16777216 bytes\n)+" },
-        { "cutflate", true, false, data + "is damaged\n)+" },
-        { "damagedflate", true, false, data + "is damaged\n)+" },
-        { "unknownfilter", true, false, data + "has an unsupported filter\n)+" },
-        { "hugelength", true, false, data + "is damaged\n)+" },
-        { "nested", true, false, "(" + kPdf + "Failed to get PDF root element\n)+" },
-        { "refloop", true, false, "(" + kPdf + "Failed to get PDF ISLI-ZAVPages/ZAVHotAreaData\n)+" },
-        { "xrefhuge", true, true, "" },
-        { "headers", false, false, kPdf + "Failed to load PDF: .*\n" },
+        {"bomb", true, false, data + "exceeds 16777216 bytes\n)+"},
+        {"cutflate", true, false, data + "is damaged\n)+"},
+        {"damagedflate", true, false, data + "is damaged\n)+"},
+        {"unknownfilter", true, false, data + "has an unsupported filter\n)+"},
+        {"hugelength", true, false, data + "is damaged\n)+"},
+        {"nested", true, false, "(" + kPdf + "Failed to get PDF root element\n)+"},
+        {"refloop", true, false, "(" + kPdf + "Failed to get PDF ISLI-ZAVPages/ZAVHotAreaData\n)+"},
+        {"xrefhuge", true, true, ""},
+        {"headers", false, false, kPdf + "Failed to load PDF: .*\n"},
     };
 }
 
@@ -43,9 +42,9 @@ std::vector<THostileRow> HostileRows()
 TEST(TestPdfLinksHostile, EachBookGivesAResultOrItsLine)
 {
     for (const THostileRow& row : HostileRows()) {
-        for (bool throughGetBlock : { false, true }) {
+        for (bool throughGetBlock : {false, true}) {
             SCOPED_TRACE(std::string(row.book) + (throughGetBlock ? " through getBlock" : " by path"));
-            TMemoryBook book { ReadFile(BookPath(row.book)) };
+            TMemoryBook book{ReadFile(BookPath(row.book))};
             ZavFileAccess access = book.Access();
             TReadResult r;
             std::string errors;
@@ -67,10 +66,10 @@ TEST(TestPdfLinksHostile, EachBookGivesAResultOrItsLine)
 
 TEST(TestPdfLinksHostile, BombStaysWithinItsMemory)
 {
-    for (bool throughGetBlock : { false, true }) {
+    for (bool throughGetBlock : {false, true}) {
         const pid_t child = fork();
         if (child == 0) {
-            TMemoryBook book { throughGetBlock ? ReadFile(BookPath("bomb")) : std::string() };
+            TMemoryBook book{throughGetBlock ? ReadFile(BookPath("bomb")) : std::string()};
             ZavFileAccess access = book.Access();
             TReadResult r;
             TStderrCapture quiet;
@@ -78,7 +77,7 @@ TEST(TestPdfLinksHostile, BombStaysWithinItsMemory)
             _exit(r.opened && r.size == 0 ? 0 : 1);
         }
         int status = 0;
-        rusage usage {};
+        rusage usage{};
         ASSERT_EQ(wait4(child, &status, 0, &usage), child);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
         EXPECT_LT(usage.ru_maxrss, 256 * 1024) << "peak RSS in KiB";

@@ -14,14 +14,13 @@ std::string Hex(const char* text)
     return QByteArray::fromHex(QByteArray(text)).toStdString();
 }
 
-struct TParsed
-{
+struct TParsed {
     int result = 0;
-    ZavHotList list { 0, 0, nullptr };
+    ZavHotList list{0, 0, nullptr};
     std::string errors;
 };
 
-TParsed Parse(const std::string& bytes, int version, ZavHotList start = { 0, 0, nullptr })
+TParsed Parse(const std::string& bytes, int version, ZavHotList start = {0, 0, nullptr})
 {
     TParsed p;
     p.list = start;
@@ -29,7 +28,7 @@ TParsed Parse(const std::string& bytes, int version, ZavHotList start = { 0, 0, 
     {
         TStderrCapture capture;
         p.result = ParseHotlink(parser, reinterpret_cast<const unsigned char*>(bytes.data()),
-            static_cast<int>(bytes.size()), &p.list, &version);
+                                static_cast<int>(bytes.size()), &p.list, &version);
         p.errors = capture.Text();
     }
     CloseParser(parser);
@@ -81,7 +80,7 @@ TEST(TestPdfLinksParser, VersionDecidesTheLeaderFields)
     // Read as version 2, the first leader byte becomes the path count.
     EXPECT_EQ(asV2.list.items[0].pathCount, 5);
     EXPECT_EQ(asV2.list.items[0].leaderFirst, 0u);
-    for (TParsed* p : { &v2, &asV2, &asV3 })
+    for (TParsed* p : {&v2, &asV2, &asV3})
         ZavFreeHotList(&p->list);
 }
 
@@ -106,7 +105,7 @@ TEST(TestPdfLinksParser, ShortDataCompletesTheRecordWithZeros)
     EXPECT_EQ(+points[0].leftDirPointY, 2);
     EXPECT_EQ(+points[0].rightDirPointX, 0);
     EXPECT_EQ(+points[0].anchorPointY, 0);
-    const ZavHotPoint zero {};
+    const ZavHotPoint zero{};
     EXPECT_EQ(std::memcmp(&points[1], &zero, sizeof(zero)), 0);
     EXPECT_EQ(std::memcmp(&points[2], &zero, sizeof(zero)), 0);
     ZavFreeHotList(&cut.list);
@@ -135,7 +134,7 @@ TEST(TestPdfLinksParser, CapacityGrowsByDoubling)
     EXPECT_EQ(p.list.capacity, 20);
     ZavFreeHotList(&p.list);
 
-    TParsed negative = Parse(bytes, 2, ZavHotList { 0, -3, nullptr });
+    TParsed negative = Parse(bytes, 2, ZavHotList{0, -3, nullptr});
     EXPECT_EQ(negative.list.capacity, 20);
     ZavFreeHotList(&negative.list);
 }
@@ -143,7 +142,7 @@ TEST(TestPdfLinksParser, CapacityGrowsByDoubling)
 TEST(TestPdfLinksParser, IncomingCountStartsAtZero)
 {
     // A count of 5 with no items would make the first record land past the array.
-    TParsed p = Parse(Hex("01000000 0100 00 00 02000000 0100 00 00"), 2, ZavHotList { 5, 0, nullptr });
+    TParsed p = Parse(Hex("01000000 0100 00 00 02000000 0100 00 00"), 2, ZavHotList{5, 0, nullptr});
     ASSERT_EQ(p.result, 1);
     EXPECT_EQ(p.list.count, 2);
     EXPECT_EQ(p.list.items[1].suffix, 2u);
@@ -152,12 +151,11 @@ TEST(TestPdfLinksParser, IncomingCountStartsAtZero)
 
 TEST(TestPdfLinksParser, InvalidArguments)
 {
-    const unsigned char data[8] = { 1, 0, 0, 0, 1, 0, 0, 0 };
+    const unsigned char data[8] = {1, 0, 0, 0, 1, 0, 0, 0};
     int version = 2;
     ZavParser* parser = OpenParser();
     ASSERT_NE(parser, nullptr);
-    struct TCase
-    {
+    struct TCase {
         ZavParser* parser;
         const unsigned char* data;
         int len;
@@ -166,15 +164,12 @@ TEST(TestPdfLinksParser, InvalidArguments)
         bool line;
     };
     const TCase cases[] = {
-        { parser, data, 0, true, &version, true },
-        { parser, data, -1, true, &version, true },
-        { parser, data, 8, true, nullptr, true },
-        { parser, nullptr, 8, true, &version, true },
-        { nullptr, data, 8, true, &version, true },
-        { parser, data, 8, false, &version, false },
+        {parser, data, 0, true, &version, true},  {parser, data, -1, true, &version, true},
+        {parser, data, 8, true, nullptr, true},   {parser, nullptr, 8, true, &version, true},
+        {nullptr, data, 8, true, &version, true}, {parser, data, 8, false, &version, false},
     };
     for (const TCase& c : cases) {
-        ZavHotList list { 0, 0, nullptr };
+        ZavHotList list{0, 0, nullptr};
         TStderrCapture capture;
         EXPECT_EQ(ParseHotlink(c.parser, c.data, c.len, c.list ? &list : nullptr, c.version), 0);
         const std::string errors = capture.Text();
@@ -188,7 +183,7 @@ TEST(TestPdfLinksParser, InvalidArguments)
 
 TEST(TestPdfLinksParser, FailedAllocationEmptiesTheList)
 {
-    TParsed p = Parse(Hex("01000000 0100 00 00"), 2, ZavHotList { 0, INT_MAX, nullptr });
+    TParsed p = Parse(Hex("01000000 0100 00 00"), 2, ZavHotList{0, INT_MAX, nullptr});
     EXPECT_EQ(p.result, 0);
     EXPECT_EQ(p.list.count, 0);
     EXPECT_EQ(p.list.capacity, 0);
@@ -200,7 +195,7 @@ TEST(TestPdfLinksParser, FailedAllocationEmptiesTheList)
 TEST(TestPdfLinksParser, ListOutlivesTheParserAndCloseFreesTheIncomingHead)
 {
     // The incoming items are the parser's to free; LeakSanitizer checks that both lists go.
-    ZavHotList list { 1, 1, static_cast<ZavHotArea*>(std::calloc(1, sizeof(ZavHotArea))) };
+    ZavHotList list{1, 1, static_cast<ZavHotArea*>(std::calloc(1, sizeof(ZavHotArea)))};
     list.items[0].pathCount = 1;
     list.items[0].paths = static_cast<ZavHotPath*>(std::calloc(1, sizeof(ZavHotPath)));
     list.items[0].paths[0].pointCount = 2;
@@ -211,8 +206,8 @@ TEST(TestPdfLinksParser, ListOutlivesTheParserAndCloseFreesTheIncomingHead)
     {
         TStderrCapture capture;
         ASSERT_EQ(ParseHotlink(parser, reinterpret_cast<const unsigned char*>(bytes.data()),
-                      static_cast<int>(bytes.size()), &list, &version),
-            1);
+                               static_cast<int>(bytes.size()), &list, &version),
+                  1);
     }
     CloseParser(parser);
     ASSERT_EQ(list.count, 1);
@@ -225,10 +220,9 @@ TEST(TestPdfLinksParser, ListOutlivesTheParserAndCloseFreesTheIncomingHead)
 TEST(TestPdfLinksParser, Windows)
 {
     ZavHotArea items[5] = {};
-    const ZavHotList list { 5, 5, items };
-    const ZavHotList empty { 0, 0, nullptr };
-    struct TCase
-    {
+    const ZavHotList list{5, 5, items};
+    const ZavHotList empty{0, 0, nullptr};
+    struct TCase {
         const ZavHotList* list;
         int offset;
         int count;
@@ -236,19 +230,12 @@ TEST(TestPdfLinksParser, Windows)
         int result;
     };
     const TCase cases[] = {
-        { &list, 2, 3, true, 0 },
-        { &list, 2, 4, true, -2 },
-        { &list, 3, INT_MAX, true, -2 },
-        { &list, 5, 0, true, -2 },
-        { &empty, 0, 0, true, -2 },
-        { &empty, 3, 1, true, -2 },
-        { &list, -1, 1, true, -1 },
-        { &list, 1, -1, true, -1 },
-        { nullptr, 0, 1, true, -1 },
-        { &list, 0, 1, false, -1 },
+        {&list, 2, 3, true, 0},    {&list, 2, 4, true, -2},  {&list, 3, INT_MAX, true, -2}, {&list, 5, 0, true, -2},
+        {&empty, 0, 0, true, -2},  {&empty, 3, 1, true, -2}, {&list, -1, 1, true, -1},      {&list, 1, -1, true, -1},
+        {nullptr, 0, 1, true, -1}, {&list, 0, 1, false, -1},
     };
     for (const TCase& c : cases) {
-        ZavHotList out { -7, -7, nullptr };
+        ZavHotList out{-7, -7, nullptr};
         EXPECT_EQ(GetOffsetZAVPathListParam(c.list, c.offset, c.count, c.out ? &out : nullptr), c.result)
             << c.offset << "," << c.count;
         if (c.result == 0) {

@@ -20,11 +20,10 @@ std::string Lines(const std::string& line)
     return "(" + kPdf + line + "\n)+";
 }
 
-struct TBookRow
-{
+struct TBookRow {
     const char* book;
     bool opens;
-    int size; // -1: the block of the book's JSON
+    int size;    // -1: the block of the book's JSON
     int version; // -1: the version of the book's JSON
     std::string errors;
 };
@@ -35,33 +34,33 @@ std::vector<TBookRow> BookRows()
     const std::string noRoot = "(" + kPdf + "Failed to get PDF root element\n)+";
     const std::string loadFailed = kPdf + "Failed to load PDF: .*";
     return {
-        { "raw", true, -1, -1, "" },
-        { "flate", true, -1, -1, "" },
-        { "hexflate", true, -1, -1, "" },
-        { "direct", true, -1, -1, "" },
-        { "v2", true, -1, -1, "" },
-        { "objstream", true, -1, -1, "" },
-        { "linearized", true, -1, -1, "" },
-        { "emptypassword", true, -1, -1, "" },
-        { "brokenxref", true, -1, -1, "" },
-        { "images", true, -1, -1, "" },
-        { "noisli", true, 0, 0, noData },
-        { "islinumber", true, 0, 0, noData },
-        { "noroot", true, 0, 0, noRoot },
-        { "datanumber", true, 0, 3, Lines("PDF ISLI-ZAVPages/ZAVHotAreaData is not a stream") },
-        { "wronglength", true, 0, 3, Lines("PDF ISLI-ZAVPages/ZAVHotAreaData is damaged") },
-        { "versionstring", true, -1, 0, kPdf + "PDF ISLI-ZAVPages/Version is not a number\n" },
-        { "versionreal", true, -1, 3, "" },
-        { "versionhuge", true, -1, INT_MAX, "" },
-        { "password", false, 0, 0, loadFailed + "invalid password\n" },
-        { "xfa", true, -1, -1, "Unsupported feature: XFA.\n" },
-        { "collection", true, -1, -1, "Unsupported feature: Portfolios_Packages.\n" },
-        { "attachment", true, -1, -1, "Unsupported feature: Attachment.\n" },
-        { "sharedreview", true, -1, -1, "Unsupported feature: Shared_Review.\n" },
-        { "foreignencrypt", false, 0, 0,
-            "Unsupported feature: Rights_Management.\n" + loadFailed + "unsupported encryption filter\n" },
-        { "empty", false, 0, 0, kPdf + "Document is not available\n" },
-        { "junk", false, 0, 0, kPdf + "Document is not available\n" },
+        {"raw", true, -1, -1, ""},
+        {"flate", true, -1, -1, ""},
+        {"hexflate", true, -1, -1, ""},
+        {"direct", true, -1, -1, ""},
+        {"v2", true, -1, -1, ""},
+        {"objstream", true, -1, -1, ""},
+        {"linearized", true, -1, -1, ""},
+        {"emptypassword", true, -1, -1, ""},
+        {"brokenxref", true, -1, -1, ""},
+        {"images", true, -1, -1, ""},
+        {"noisli", true, 0, 0, noData},
+        {"islinumber", true, 0, 0, noData},
+        {"noroot", true, 0, 0, noRoot},
+        {"datanumber", true, 0, 3, Lines("PDF ISLI-ZAVPages/ZAVHotAreaData is not a stream")},
+        {"wronglength", true, 0, 3, Lines("PDF ISLI-ZAVPages/ZAVHotAreaData is damaged")},
+        {"versionstring", true, -1, 0, kPdf + "PDF ISLI-ZAVPages/Version is not a number\n"},
+        {"versionreal", true, -1, 3, ""},
+        {"versionhuge", true, -1, INT_MAX, ""},
+        {"password", false, 0, 0, loadFailed + "invalid password\n"},
+        {"xfa", true, -1, -1, "Unsupported feature: XFA.\n"},
+        {"collection", true, -1, -1, "Unsupported feature: Portfolios_Packages.\n"},
+        {"attachment", true, -1, -1, "Unsupported feature: Attachment.\n"},
+        {"sharedreview", true, -1, -1, "Unsupported feature: Shared_Review.\n"},
+        {"foreignencrypt", false, 0, 0,
+         "Unsupported feature: Rights_Management.\n" + loadFailed + "unsupported encryption filter\n"},
+        {"empty", false, 0, 0, kPdf + "Document is not available\n"},
+        {"junk", false, 0, 0, kPdf + "Document is not available\n"},
     };
 }
 
@@ -69,7 +68,7 @@ void CheckRow(const TBookRow& row, bool throughGetBlock)
 {
     SCOPED_TRACE(std::string(row.book) + (throughGetBlock ? " through getBlock" : " by path"));
     const TExpectation expected = Expectation(row.book);
-    TMemoryBook book { ReadFile(BookPath(row.book)) };
+    TMemoryBook book{ReadFile(BookPath(row.book))};
     ZavFileAccess access = book.Access();
     TReadResult r;
     std::string errors;
@@ -103,7 +102,7 @@ TEST(TestPdfLinksReader, FilesThatCannotBeRead)
 {
     const std::string fifo = std::string(std::getenv("TMPDIR")) + "/book.fifo";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    for (const std::string& path : { fifo, BookPath("no-such-book"), std::string(std::getenv("TMPDIR")) }) {
+    for (const std::string& path : {fifo, BookPath("no-such-book"), std::string(std::getenv("TMPDIR"))}) {
         TStderrCapture capture;
         EXPECT_FALSE(ReadBook(path, nullptr).opened);
         const std::string errors = capture.Text();
@@ -113,12 +112,11 @@ TEST(TestPdfLinksReader, FilesThatCannotBeRead)
 
 TEST(TestPdfLinksReader, BufferTable)
 {
-    ZavReaderParam param { 0, nullptr };
+    ZavReaderParam param{0, nullptr};
     ZavDataReader* reader = OpenZAVDataReader(BookPath("hundred").c_str(), &param);
     ASSERT_NE(reader, nullptr);
     const std::string tooSmall = kPdf + "Buffer size is too small\n";
-    struct TCase
-    {
+    struct TCase {
         bool buffer;
         int length;
         int result;
@@ -126,14 +124,9 @@ TEST(TestPdfLinksReader, BufferTable)
         std::string errors;
     };
     const TCase cases[] = {
-        { true, 10, 100, false, tooSmall },
-        { true, 0, 100, false, "" },
-        { false, 10, 100, false, tooSmall },
-        { false, 0, 100, false, "" },
-        { true, -1, 100, false, "" },
-        { true, 100, 1, true, "" },
-        { true, 150, 1, true, "" },
-        { false, 100, 100, false, tooSmall },
+        {true, 10, 100, false, tooSmall}, {true, 0, 100, false, ""},          {false, 10, 100, false, tooSmall},
+        {false, 0, 100, false, ""},       {true, -1, 100, false, ""},         {true, 100, 1, true, ""},
+        {true, 150, 1, true, ""},         {false, 100, 100, false, tooSmall},
     };
     for (const TCase& c : cases) {
         unsigned char buffer[160];
@@ -145,7 +138,7 @@ TEST(TestPdfLinksReader, BufferTable)
         EXPECT_EQ(buffer[0], c.copied ? 0xAB : 0x11) << c.length;
         EXPECT_EQ(buffer[100], 0x11);
     }
-    for (int type : { 3, -1, 0 })
+    for (int type : {3, -1, 0})
         EXPECT_EQ(ReadZAVData(reader, nullptr, 0, type), 0);
     EXPECT_STREQ(GetZAVDataFileName(reader), BookPath("hundred").c_str());
     CloseZAVDataReader(reader);
@@ -164,22 +157,21 @@ TEST(TestPdfLinksReader, BufferTable)
 TEST(TestPdfLinksReader, InvalidArguments)
 {
     const std::string path = BookPath("flate");
-    ZavFileAccess noBlock { 100, nullptr, nullptr };
-    ZavReaderParam plain { 0, nullptr };
-    ZavReaderParam typeOne { 1, nullptr };
-    ZavReaderParam nullGetBlock { 0, &noBlock };
+    ZavFileAccess noBlock{100, nullptr, nullptr};
+    ZavReaderParam plain{0, nullptr};
+    ZavReaderParam typeOne{1, nullptr};
+    ZavReaderParam nullGetBlock{0, &noBlock};
     const std::string invalid = kReader + "Invalid input arguments\n";
-    const struct
-    {
+    const struct {
         const char* path;
         const ZavReaderParam* param;
         std::string errors;
     } cases[] = {
-        { path.c_str(), nullptr, invalid },
-        { nullptr, &plain, invalid },
-        { "", &plain, invalid },
-        { path.c_str(), &nullGetBlock, invalid },
-        { path.c_str(), &typeOne, kReader + "Unsurpportted reader type\n" },
+        {path.c_str(), nullptr, invalid},
+        {nullptr, &plain, invalid},
+        {"", &plain, invalid},
+        {path.c_str(), &nullGetBlock, invalid},
+        {path.c_str(), &typeOne, kReader + "Unsurpportted reader type\n"},
     };
     for (const auto& c : cases) {
         TStderrCapture capture;
@@ -195,9 +187,9 @@ TEST(TestPdfLinksReader, InvalidArguments)
 
 TEST(TestPdfLinksReader, GetBlockRequestsStayInsideTheCallersCalls)
 {
-    TMemoryBook book { ReadFile(BookPath("images")) };
+    TMemoryBook book{ReadFile(BookPath("images"))};
     auto* access = new ZavFileAccess(book.Access());
-    auto* param = new ZavReaderParam { 0, access };
+    auto* param = new ZavReaderParam{0, access};
     ZavDataReader* reader = OpenZAVDataReader("images.pdf", param);
     ASSERT_NE(reader, nullptr);
     // The records were the caller's to free once the open returned.
@@ -221,13 +213,13 @@ TEST(TestPdfLinksReader, GetBlockRequestsStayInsideTheCallersCalls)
 TEST(TestPdfLinksReader, FailingGetBlockAtEachRequest)
 {
     // A small book takes one request; the book of images takes several, from its end and middle.
-    for (const char* name : { "flate", "images" }) {
-        TMemoryBook probe { ReadFile(BookPath(name)) };
+    for (const char* name : {"flate", "images"}) {
+        TMemoryBook probe{ReadFile(BookPath(name))};
         ZavFileAccess access = probe.Access();
         ReadBook(name, &access);
         ASSERT_GT(probe.calls, 0);
         for (int fail = 0; fail < probe.calls; ++fail) {
-            TMemoryBook book { probe.bytes };
+            TMemoryBook book{probe.bytes};
             book.failAtCall = fail;
             ZavFileAccess failing = book.Access();
             TStderrCapture capture;
@@ -243,11 +235,11 @@ TEST(TestPdfLinksReader, FailingGetBlockAtEachRequest)
 TEST(TestPdfLinksReader, TwoReadersAtOnce)
 {
     // Both open before either reads; each then reads on its own thread.
-    const char* names[2] = { "flate", "second" };
+    const char* names[2] = {"flate", "second"};
     for (int round = 0; round < 20; ++round) {
-        TMemoryBook book { ReadFile(BookPath(names[0])) };
+        TMemoryBook book{ReadFile(BookPath(names[0]))};
         ZavFileAccess access = book.Access();
-        ZavReaderParam params[2] = { { 0, &access }, { 0, nullptr } };
+        ZavReaderParam params[2] = {{0, &access}, {0, nullptr}};
         ZavDataReader* readers[2];
         for (int i = 0; i < 2; ++i)
             readers[i] = OpenZAVDataReader(BookPath(names[i]).c_str(), &params[i]);

@@ -64,17 +64,17 @@ std::vector<std::string> Comments(xmlDocPtr doc)
     return out;
 }
 
-const char* const kOrder
-    = "Order: anchorPointX, anchorPointY, leftDirPointX, leftDirPointY, rightDirPointX, rightDirPointY";
+const char* const kOrder =
+    "Order: anchorPointX, anchorPointY, leftDirPointX, leftDirPointY, rightDirPointX, rightDirPointY";
 const char* const kFill = "FillRule: WindingFill = 0, OddEvenFill = 1";
 
 } // namespace
 
 TEST(TestPdfLinksWriter, AreaElementsAndPoints)
 {
-    ZavHotPoint points[2] = { Point(9, 1, 2, 3, 4, 10, 20), Point(0, 1, 2, 3, 4, 100, -5) };
-    ZavHotPath paths[2] = { { 2, points }, { 0, nullptr } };
-    ZavHotArea area { 7, 1, 0, 0, 0, 2, paths };
+    ZavHotPoint points[2] = {Point(9, 1, 2, 3, 4, 10, 20), Point(0, 1, 2, 3, 4, 100, -5)};
+    ZavHotPath paths[2] = {{2, points}, {0, nullptr}};
+    ZavHotArea area{7, 1, 0, 0, 0, 2, paths};
     const std::string path = TempPath("area.xml");
     const int saved = Write(path, &area, 1);
     EXPECT_EQ(saved, static_cast<int>(ReadFile(path).size()));
@@ -82,15 +82,14 @@ TEST(TestPdfLinksWriter, AreaElementsAndPoints)
 
     xmlDocPtr doc = xmlReadFile(path.c_str(), nullptr, 0);
     ASSERT_NE(doc, nullptr);
-    EXPECT_EQ(Comments(doc), (std::vector<std::string> { kOrder, kFill }));
+    EXPECT_EQ(Comments(doc), (std::vector<std::string>{kOrder, kFill}));
     xmlNodePtr root = xmlDocGetRootElement(doc);
     EXPECT_EQ(Name(root), "HotArea");
     const std::vector<xmlNodePtr> children = Elements(root);
     std::vector<std::string> names;
     for (xmlNodePtr c : children)
         names.push_back(Name(c));
-    EXPECT_EQ(
-        names, (std::vector<std::string> { "Suffix", "PageNo", "FillRule", "LeaderFirst", "LeaderLast", "Paths" }));
+    EXPECT_EQ(names, (std::vector<std::string>{"Suffix", "PageNo", "FillRule", "LeaderFirst", "LeaderLast", "Paths"}));
     EXPECT_EQ(Text(children[0]), "00007");
     EXPECT_EQ(Text(children[1]), "1");
     EXPECT_EQ(Text(children[2]), "0");
@@ -114,16 +113,15 @@ TEST(TestPdfLinksWriter, AreaElementsAndPoints)
 
 TEST(TestPdfLinksWriter, NumbersAreWrittenUnsigned)
 {
-    const struct
-    {
+    const struct {
         uint32_t suffix;
         uint32_t leader;
         const char* suffixText;
         const char* leaderText;
-    } cases[] = { { 7, 0, "00007", "0" }, { 123456, 1, "123456", "1" },
-        { 2147483653u, 4000000000u, "2147483653", "4000000000" } };
+    } cases[] = {
+        {7, 0, "00007", "0"}, {123456, 1, "123456", "1"}, {2147483653u, 4000000000u, "2147483653", "4000000000"}};
     for (const auto& c : cases) {
-        ZavHotArea area { c.suffix, 65535, 1, c.leader, c.leader, 0, nullptr };
+        ZavHotArea area{c.suffix, 65535, 1, c.leader, c.leader, 0, nullptr};
         const std::string path = TempPath("numbers.xml");
         ASSERT_GT(Write(path, &area, 1), 0);
         xmlDocPtr doc = xmlReadFile(path.c_str(), nullptr, 0);
@@ -139,7 +137,7 @@ TEST(TestPdfLinksWriter, NumbersAreWrittenUnsigned)
 TEST(TestPdfLinksWriter, ListsAndRepeatedWrites)
 {
     const std::string path = TempPath("list.xml");
-    const ZavHotList empty { 0, 0, nullptr };
+    const ZavHotList empty{0, 0, nullptr};
     ASSERT_GT(Write(path, &empty, 2), 0);
     xmlDocPtr doc = xmlReadFile(path.c_str(), nullptr, 0);
     EXPECT_EQ(Comments(doc).size(), 2u);
@@ -147,14 +145,14 @@ TEST(TestPdfLinksWriter, ListsAndRepeatedWrites)
     EXPECT_TRUE(Elements(xmlDocGetRootElement(doc)).empty());
     xmlFreeDoc(doc);
 
-    ZavHotArea first { 1, 1, 0, 0, 0, 0, nullptr };
-    ZavHotArea second { 2, 2, 0, 0, 0, 0, nullptr };
+    ZavHotArea first{1, 1, 0, 0, 0, 0, nullptr};
+    ZavHotArea second{2, 2, 0, 0, 0, 0, nullptr};
     ZavDataWriter* writer = OpenZAVDataWriter(path.c_str(), 0);
     EXPECT_GT(WriteZAVData(writer, &first, 0, 1), 0);
     EXPECT_GT(WriteZAVData(writer, &second, 0, 1), 0);
     CloseZAVDataWriter(writer);
     doc = xmlReadFile(path.c_str(), nullptr, 0);
-    EXPECT_EQ(Comments(doc), (std::vector<std::string> { kOrder, kFill, kOrder, kFill }));
+    EXPECT_EQ(Comments(doc), (std::vector<std::string>{kOrder, kFill, kOrder, kFill}));
     EXPECT_EQ(Text(Elements(xmlDocGetRootElement(doc)).at(0)), "00002");
     EXPECT_EQ(xmlDocGetRootElement(doc)->next, nullptr);
     xmlFreeDoc(doc);
@@ -168,14 +166,14 @@ TEST(TestPdfLinksWriter, RefusedArguments)
     EXPECT_EQ(OpenZAVDataWriter("x.xml", 1), nullptr);
     const std::string path = TempPath("refused.xml");
     ZavDataWriter* writer = OpenZAVDataWriter(path.c_str(), 0);
-    ZavHotArea area {};
+    ZavHotArea area{};
     EXPECT_EQ(WriteZAVData(nullptr, &area, 0, 1), 0);
     EXPECT_EQ(WriteZAVData(writer, nullptr, 0, 1), 0);
     EXPECT_EQ(WriteZAVData(writer, &area, 0, 3), 0);
     EXPECT_FALSE(std::filesystem::exists(path));
     CloseZAVDataWriter(writer);
     CloseZAVDataWriter(nullptr);
-    ZavHotArea one {};
+    ZavHotArea one{};
     EXPECT_EQ(Write(TempPath("no/such/folder/x.xml"), &one, 1), -1);
 }
 
@@ -185,24 +183,23 @@ TEST(TestPdfLinksWriter, SaveKeepsModeAndTheOldFileOnFailure)
     const std::string folder = TempPath("keep");
     fs::create_directories(folder);
     const std::string path = folder + "/areas.xml";
-    ZavHotArea area { 7, 1, 0, 0, 0, 0, nullptr };
+    ZavHotArea area{7, 1, 0, 0, 0, 0, nullptr};
     ASSERT_GT(Write(path, &area, 1), 0);
     chmod(path.c_str(), 0640);
     const std::string old = ReadFile(path);
     ASSERT_GT(Write(path, &area, 1), 0);
-    struct stat st
-    {
+    struct stat st {
     };
     stat(path.c_str(), &st);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
 
     // A list far larger than the file-size limit: the save fails part-way.
     std::vector<ZavHotArea> items(2000, area);
-    const ZavHotList big { 2000, 2000, items.data() };
+    const ZavHotList big{2000, 2000, items.data()};
     const pid_t child = fork();
     if (child == 0) {
         signal(SIGXFSZ, SIG_IGN);
-        rlimit limit { 16384, 16384 };
+        rlimit limit{16384, 16384};
         setrlimit(RLIMIT_FSIZE, &limit);
         _exit(Write(path, &big, 2) == -1 ? 0 : 1);
     }
@@ -219,7 +216,7 @@ TEST(TestPdfLinksWriter, LibxmlSettingsStayUnchanged)
     const int keepBlanks = xmlKeepBlanksDefault(1);
     xmlKeepBlanksDefault(keepBlanks);
     const int indent = xmlIndentTreeOutput;
-    ZavHotArea area { 7, 1, 0, 0, 0, 0, nullptr };
+    ZavHotArea area{7, 1, 0, 0, 0, 0, nullptr};
     g_cleanupCalls = 0;
     ASSERT_GT(Write(TempPath("settings.xml"), &area, 1), 0);
     EXPECT_EQ(xmlKeepBlanksDefault(keepBlanks), keepBlanks);
@@ -248,14 +245,14 @@ TEST(TestPdfLinksWriter, Convert)
 
 TEST(TestPdfLinksWriter, ParsedExampleAsXml)
 {
-    const std::string bytes
-        = QByteArray::fromHex("07000000 0100 00 01 0100 00 0100 0200 0300 0400 0A00 1400").toStdString();
+    const std::string bytes =
+        QByteArray::fromHex("07000000 0100 00 01 0100 00 0100 0200 0300 0400 0A00 1400").toStdString();
     const int version = 2;
     ZavParser* parser = OpenParser();
-    ZavHotList list { 0, 0, nullptr };
+    ZavHotList list{0, 0, nullptr};
     ASSERT_EQ(ParseHotlink(parser, reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()),
-                  &list, &version),
-        1);
+                           &list, &version),
+              1);
     CloseParser(parser);
     const std::string path = TempPath("example.xml");
     ASSERT_GT(Write(path, &list.items[0], 1), 0);
@@ -263,7 +260,7 @@ TEST(TestPdfLinksWriter, ParsedExampleAsXml)
     xmlDocPtr doc = xmlReadFile(path.c_str(), nullptr, 0);
     const std::vector<xmlNodePtr> fields = Elements(xmlDocGetRootElement(doc));
     ASSERT_EQ(fields.size(), 6u);
-    const char* expected[] = { "00007", "1", "0", "0", "0" };
+    const char* expected[] = {"00007", "1", "0", "0", "0"};
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(Text(fields[static_cast<size_t>(i)]), expected[i]);
     EXPECT_EQ(Text(Elements(Elements(fields[5]).at(0)).at(0)), "10,20,1,2,3,4,\n");

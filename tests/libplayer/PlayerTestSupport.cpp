@@ -23,7 +23,7 @@ QString MakeClip(const QString& path, const QStringList& options)
 {
     QProcess generator;
     generator.setProcessChannelMode(QProcess::ForwardedChannels);
-    generator.start(Python(), QStringList { SourcePath("tests/fixtures/make_media.py"), path } + options);
+    generator.start(Python(), QStringList{SourcePath("tests/fixtures/make_media.py"), path} + options);
     return generator.waitForFinished(120000) && generator.exitCode() == 0 ? path : QString();
 }
 
@@ -39,8 +39,8 @@ QJsonObject DecodeRecord(const QString& cachePath, const QString& mediaPath)
 {
     QProcess decoder;
     decoder.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    decoder.start(Python(),
-        { SourcePath("tests/libplayer/decode_rec.py"), cachePath + QStringLiteral("_rec"), mediaPath, cachePath });
+    decoder.start(Python(), {SourcePath("tests/libplayer/decode_rec.py"), cachePath + QStringLiteral("_rec"), mediaPath,
+                             cachePath});
     if (!decoder.waitForFinished(60000) || decoder.exitCode() != 0)
         return QJsonObject();
     return QJsonDocument::fromJson(decoder.readAllStandardOutput()).object();

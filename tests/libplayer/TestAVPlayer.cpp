@@ -1,12 +1,12 @@
 // The playback facade end to end at engine level: clips made by ffmpeg, read through the media
 // inputs, played with null audio.
-#include "tests/fakes/TFakeServices.h"
-#include "tests/libplayer/PlayerTestSupport.h"
 #include "libplayer/TDownloadManager.h"
 #include "libplayer/TLocalFileIO.h"
 #include "libplayer/TNetworkFileIO.h"
 #include "libplayer/av/AVPlayer.h"
 #include "libplayer/av/AudioOutput.h"
+#include "tests/fakes/TFakeServices.h"
+#include "tests/libplayer/PlayerTestSupport.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -31,9 +31,7 @@ class TScriptedInput : public AV::MediaIO
 {
 public:
     TScriptedInput(const QByteArray& bytes, qint64 failAt, bool block)
-        : m_bytes(bytes)
-        , m_failAt(failAt)
-        , m_block(block)
+        : m_bytes(bytes), m_failAt(failAt), m_block(block)
     {
     }
     ~TScriptedInput() override { closeGate(); }
@@ -51,7 +49,7 @@ public:
             }
             return -1;
         }
-        const qint64 count = std::min({ maxSize, m_failAt - pos, qint64(m_bytes.size()) - pos });
+        const qint64 count = std::min({maxSize, m_failAt - pos, qint64(m_bytes.size()) - pos});
         memcpy(data, m_bytes.constData() + pos, size_t(count));
         m_position = pos + count;
         return count;
@@ -72,13 +70,13 @@ public:
         m_wake.notify_all();
     }
 
-    std::atomic<bool> blocked { false };
+    std::atomic<bool> blocked{false};
 
 private:
     const QByteArray m_bytes;
     const qint64 m_failAt;
     const bool m_block;
-    std::atomic<qint64> m_position { 0 };
+    std::atomic<qint64> m_position{0};
     std::mutex m_lock;
     std::condition_variable m_wake;
     bool m_cancelled = false;
@@ -123,7 +121,7 @@ void TestAVPlayer::initTestCase()
 {
     qputenv("TAVELO_TEST_AUDIO_OUTPUT", "null");
     QVERIFY(m_dir.isValid());
-    m_mp3 = MakeClip(QStringLiteral("one.mp3"), { QStringLiteral("--seconds"), QStringLiteral("1") });
+    m_mp3 = MakeClip(QStringLiteral("one.mp3"), {QStringLiteral("--seconds"), QStringLiteral("1")});
     QVERIFY(!m_mp3.isEmpty());
 }
 
@@ -131,8 +129,8 @@ qint64 TestAVPlayer::ProbeDurationMs(const QString& path)
 {
     QProcess probe;
     probe.start(QStringLiteral("ffprobe"),
-        { QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
-            QStringLiteral("format=duration"), QStringLiteral("-of"), QStringLiteral("csv=p=0"), path });
+                {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
+                 QStringLiteral("format=duration"), QStringLiteral("-of"), QStringLiteral("csv=p=0"), path});
     probe.waitForFinished(30000);
     return qRound64(probe.readAllStandardOutput().trimmed().toDouble() * 1000.0);
 }
@@ -167,14 +165,14 @@ void TestAVPlayer::playsALocalClipToItsEnd()
     QVERIFY(positions.size() >= 2);
     for (int i = 1; i < positions.size(); ++i)
         QVERIFY(positions[i].at(0).toLongLong() > positions[i - 1].at(0).toLongLong());
-    QCOMPARE(order, QList<int>({ 1, 2, 3, 4 }));
+    QCOMPARE(order, QList<int>({1, 2, 3, 4}));
     QCOMPARE(Count(statuses, AV::InvalidMedia), 0);
     QVERIFY(!player.isPlaying());
 }
 
 void TestAVPlayer::pauseResumeSeekMuteVolume()
 {
-    const QString clip = MakeClip(QStringLiteral("long.mp3"), { QStringLiteral("--seconds"), QStringLiteral("4") });
+    const QString clip = MakeClip(QStringLiteral("long.mp3"), {QStringLiteral("--seconds"), QStringLiteral("4")});
     QVERIFY(!clip.isEmpty());
     libplayer::TLocalFileIO input;
     input.PrepareData(clip, QString());
@@ -210,15 +208,14 @@ void TestAVPlayer::pauseResumeSeekMuteVolume()
 void TestAVPlayer::playsAnHttpClipWhileItDownloads()
 {
     // 100 s at 128 kbit/s: four blocks, of which the preparation fetches the first and the last.
-    const QString clip
-        = MakeClip(QStringLiteral("hundred.mp3"), { QStringLiteral("--seconds"), QStringLiteral("100") });
+    const QString clip = MakeClip(QStringLiteral("hundred.mp3"), {QStringLiteral("--seconds"), QStringLiteral("100")});
     QVERIFY(!clip.isEmpty());
     const qint64 size = QFileInfo(clip).size();
     QVERIFY(size > 3 * 524288);
     TFakeServices fake;
     QVERIFY(fake.Start({}));
     const QString url = fake.BaseUrl(QStringLiteral("media")) + QStringLiteral("/hundred.mp3?file=")
-        + QString::fromUtf8(QUrl::toPercentEncoding(clip));
+                        + QString::fromUtf8(QUrl::toPercentEncoding(clip));
     const QString cache = m_dir.filePath(QStringLiteral("hundred.cache"));
     libplayer::TDownloadManager downloads;
     libplayer::TNetworkFileIO input;
@@ -252,14 +249,14 @@ void TestAVPlayer::playsAnHttpClipWhileItDownloads()
 
 void TestAVPlayer::serverFailingMidMediaEndsAsInvalidMedia()
 {
-    const QString clip = MakeClip(QStringLiteral("fail.mp3"), { QStringLiteral("--seconds"), QStringLiteral("100") });
+    const QString clip = MakeClip(QStringLiteral("fail.mp3"), {QStringLiteral("--seconds"), QStringLiteral("100")});
     QVERIFY(!clip.isEmpty());
     const qint64 size = QFileInfo(clip).size();
     TFakeServices fake;
     QVERIFY(fake.Start({}));
     // The preparation's two requests are answered; every later one stalls.
     const QString url = fake.BaseUrl(QStringLiteral("media")) + QStringLiteral("/fail.mp3?stallAfter=2&file=")
-        + QString::fromUtf8(QUrl::toPercentEncoding(clip));
+                        + QString::fromUtf8(QUrl::toPercentEncoding(clip));
     libplayer::TDownloadManager downloads;
     libplayer::TNetworkFileIO input;
     input.SetDownloadManager(&downloads);

@@ -11,8 +11,7 @@ using libplayer::TCallbackMsgManage;
 
 namespace {
 
-struct TMessage
-{
+struct TMessage {
     int type;
     QVariant data;
     int ntype;
@@ -32,11 +31,11 @@ public:
 public slots:
     void OnReceiveMsg(int nMsgType, QVariant data, int ntype)
     {
-        first.append({ nMsgType, data, ntype });
+        first.append({nMsgType, data, ntype});
         if (onMessage)
             onMessage();
     }
-    void OnVideoReceiveMsg(int nMsgType, QVariant data, int ntype) { second.append({ nMsgType, data, ntype }); }
+    void OnVideoReceiveMsg(int nMsgType, QVariant data, int ntype) { second.append({nMsgType, data, ntype}); }
 };
 
 class TestCallbackMsgManage : public QObject
@@ -114,7 +113,7 @@ void TestCallbackMsgManage::everyReceiverGetsEveryMessage()
     m_registered << &audio << &video;
 
     Table()->Notify(type, data, ntype);
-    for (const QList<TMessage>& got : { audio.first, video.second }) {
+    for (const QList<TMessage>& got : {audio.first, video.second}) {
         QCOMPARE(got.size(), 1);
         QCOMPARE(got[0].type, type);
         QCOMPARE(got[0].ntype, ntype);

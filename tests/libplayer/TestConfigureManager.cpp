@@ -80,7 +80,7 @@ void TestConfigureManager::processObjectsEndWithTheApplication()
 {
     int argc = 1;
     char name[] = "TestConfigureManager";
-    char* argv[] = { name, nullptr };
+    char* argv[] = {name, nullptr};
     QPointer<QObject> table;
     QPointer<QObject> config;
     {

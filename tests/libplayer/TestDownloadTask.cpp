@@ -1,9 +1,9 @@
 // Ranged downloads and size probes against the loopback HTTP stand-in (its media service).
-#include "tests/fakes/TFakeServices.h"
-#include "tests/libplayer/PlayerTestSupport.h"
 #include "libplayer/TDownloadManager.h"
 #include "libplayer/TDownloadTask.h"
 #include "libplayer/THttpCommon.h"
+#include "tests/fakes/TFakeServices.h"
+#include "tests/libplayer/PlayerTestSupport.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkCookie>
@@ -84,7 +84,7 @@ void TestDownloadTask::init()
 QString TestDownloadTask::MediaUrl(const QString& name, qint64 size, const QString& extra) const
 {
     return m_fake.BaseUrl(QStringLiteral("media")) + QLatin1Char('/') + name + QStringLiteral("?size=")
-        + QString::number(size) + QStringLiteral("&seed=5") + extra;
+           + QString::number(size) + QStringLiteral("&seed=5") + extra;
 }
 
 void TestDownloadTask::sizeProbe_data()
@@ -114,8 +114,8 @@ void TestDownloadTask::sizeProbe()
     QFETCH(qint64, total);
     const QString path = QStringLiteral("/media/probe.mp3");
     if (!contentRange.isEmpty())
-        QVERIFY(m_fake.AddRule(
-            R"({"path": ")" + path.toUtf8() + R"(", "headers": {"Content-Range": ")" + contentRange + R"("}})"));
+        QVERIFY(m_fake.AddRule(R"({"path": ")" + path.toUtf8() + R"(", "headers": {"Content-Range": ")" + contentRange
+                               + R"("}})"));
     if (extra == QLatin1String("&status=404"))
         QVERIFY(m_fake.AddRule(R"({"path": ")" + path.toUtf8() + R"(", "status": 404})"));
     TDownloadTask task(&m_manager, MediaUrl(QStringLiteral("probe.mp3"), 1234, extra), QString());
@@ -132,8 +132,8 @@ void TestDownloadTask::sizeProbe()
 void TestDownloadTask::probeDoesNotReadABody()
 {
     // A server that ignores the range sends the whole media; the probe takes the total and goes.
-    TDownloadTask task(
-        &m_manager, MediaUrl(QStringLiteral("big.mp4"), 5000000, QStringLiteral("&ignoreRange=1")), QString());
+    TDownloadTask task(&m_manager, MediaUrl(QStringLiteral("big.mp4"), 5000000, QStringLiteral("&ignoreRange=1")),
+                       QString());
     task.SetSizeProbe();
     QSignalSpy states(&task, &TDownloadTask::downloadStateChanged);
     QSignalSpy progress(&task, &TDownloadTask::downloadProgress);
@@ -207,7 +207,7 @@ void TestDownloadTask::rangedRequests()
 
 void TestDownloadTask::everyRequestAsksForIdentity()
 {
-    for (qint64 start : { qint64(0), kBlock }) {
+    for (qint64 start : {qint64(0), kBlock}) {
         TDownloadTask task(&m_manager, MediaUrl(QStringLiteral("id.mp4"), 2 * kBlock), QString());
         task.SetRange(start, start + kBlock - 1);
         QSignalSpy states(&task, &TDownloadTask::downloadStateChanged);
@@ -222,13 +222,13 @@ void TestDownloadTask::everyRequestAsksForIdentity()
         QCOMPARE(headers[QStringLiteral("content-type")].toString(), QStringLiteral("application/octet-stream"));
         ranges << headers[QStringLiteral("range")].toString();
     }
-    QCOMPARE(ranges, QStringList({ QStringLiteral("bytes=0-524287"), QStringLiteral("bytes=524288-1048575") }));
+    QCOMPARE(ranges, QStringList({QStringLiteral("bytes=0-524287"), QStringLiteral("bytes=524288-1048575")}));
 }
 
 void TestDownloadTask::stopMidRequestEmitsNothing()
 {
-    TDownloadTask task(
-        &m_manager, MediaUrl(QStringLiteral("stall.mp4"), kBlock, QStringLiteral("&stallAfter=0")), QString());
+    TDownloadTask task(&m_manager, MediaUrl(QStringLiteral("stall.mp4"), kBlock, QStringLiteral("&stallAfter=0")),
+                       QString());
     task.SetRange(0, kBlock - 1);
     QSignalSpy states(&task, &TDownloadTask::downloadStateChanged);
     task.Start();
@@ -283,18 +283,18 @@ void TestDownloadTask::managerEndsWithRunningTasks()
     QElapsedTimer timer;
     {
         TDownloadManager manager;
-        listed = manager.CreateTask(
-            MediaUrl(QStringLiteral("l.mp4"), 100, QStringLiteral("&stallAfter=0")), QString(), true);
-        unlisted
-            = manager.CreateTask(MediaUrl(QStringLiteral("n.mp4"), 100, QStringLiteral("&stallAfter=0")), QString());
+        listed = manager.CreateTask(MediaUrl(QStringLiteral("l.mp4"), 100, QStringLiteral("&stallAfter=0")), QString(),
+                                    true);
+        unlisted = manager.CreateTask(MediaUrl(QStringLiteral("n.mp4"), 100, QStringLiteral("&stallAfter=0")),
+                                      QString());
         listed->SetRange(0, 99);
         unlisted->SetRange(0, 99);
         QSignalSpy relayed(&manager, &TDownloadManager::downLoadStateChanged);
         manager.StartTask(listed, true);
         manager.StartTask(unlisted, false);
         QTRY_COMPARE(m_fake.Requests(QStringLiteral("/media/l.mp4")).size()
-                + m_fake.Requests(QStringLiteral("/media/n.mp4")).size(),
-            2);
+                         + m_fake.Requests(QStringLiteral("/media/n.mp4")).size(),
+                     2);
         unlisted->deleteLater();
         timer.start();
     }
@@ -309,7 +309,7 @@ void TestDownloadTask::cookiesOfTheSharedStoreGoAlong()
     QPointer<QObject> store = jar;
     QNetworkCookie cookie("JSESSIONID", "media-session");
     cookie.setPath(QStringLiteral("/"));
-    QVERIFY(jar->setCookiesFromUrl({ cookie }, QUrl(m_fake.Origin())));
+    QVERIFY(jar->setCookiesFromUrl({cookie}, QUrl(m_fake.Origin())));
     {
         TDownloadManager manager;
         QSignalSpy relayed(&manager, &TDownloadManager::downLoadStateChanged);
@@ -322,7 +322,7 @@ void TestDownloadTask::cookiesOfTheSharedStoreGoAlong()
     const QJsonArray requests = m_fake.Requests(QStringLiteral("/media/c.mp4"));
     QCOMPARE(requests.size(), 1);
     QCOMPARE(requests[0][QStringLiteral("headers")][QStringLiteral("cookie")].toString(),
-        QStringLiteral("JSESSIONID=media-session"));
+             QStringLiteral("JSESSIONID=media-session"));
 }
 
 void TestDownloadTask::httpsTrustsTheProgramFoldersCertificate_data()

@@ -128,20 +128,20 @@ void TestFilePartRecord::missingRuns_data()
     QTest::addColumn<TMissing>("missing");
     const qint64 six = 6 * kBlock;
     QTest::newRow("ten bytes of a fresh record")
-        << six << TBlocks() << qint64(0) << qint64(10239) << TMissing({ { 0, kBlock - 1 } });
-    QTest::newRow("runs before and after") << six << TBlocks({ 2, 3 }) << qint64(0) << six - 1
-                                           << TMissing({ { 0, 2 * kBlock - 1 }, { 4 * kBlock, six - 1 } });
+        << six << TBlocks() << qint64(0) << qint64(10239) << TMissing({{0, kBlock - 1}});
+    QTest::newRow("runs before and after")
+        << six << TBlocks({2, 3}) << qint64(0) << six - 1 << TMissing({{0, 2 * kBlock - 1}, {4 * kBlock, six - 1}});
     QTest::newRow("run between present blocks")
-        << six << TBlocks({ 0, 3 }) << qint64(0) << 4 * kBlock - 1 << TMissing({ { kBlock, 3 * kBlock - 1 } });
+        << six << TBlocks({0, 3}) << qint64(0) << 4 * kBlock - 1 << TMissing({{kBlock, 3 * kBlock - 1}});
     QTest::newRow("bytes inside a missing block")
-        << six << TBlocks({ 0 }) << kBlock + 7 << kBlock + 16 << TMissing({ { kBlock, 2 * kBlock - 1 } });
+        << six << TBlocks({0}) << kBlock + 7 << kBlock + 16 << TMissing({{kBlock, 2 * kBlock - 1}});
     QTest::newRow("range ends on a part boundary")
-        << six << TBlocks() << kBlock - 1 << kBlock << TMissing({ { 0, 2 * kBlock - 1 } });
-    QTest::newRow("all present") << six << TBlocks({ 0, 1, 2, 3, 4, 5 }) << qint64(0) << six - 1 << TMissing();
-    QTest::newRow("short last block") << 2 * kBlock + 1 << TBlocks({ 0 }) << qint64(0) << 2 * kBlock
-                                      << TMissing({ { kBlock, 2 * kBlock } });
+        << six << TBlocks() << kBlock - 1 << kBlock << TMissing({{0, 2 * kBlock - 1}});
+    QTest::newRow("all present") << six << TBlocks({0, 1, 2, 3, 4, 5}) << qint64(0) << six - 1 << TMissing();
+    QTest::newRow("short last block") << 2 * kBlock + 1 << TBlocks({0}) << qint64(0) << 2 * kBlock
+                                      << TMissing({{kBlock, 2 * kBlock}});
     QTest::newRow("last byte only") << 2 * kBlock + 1 << TBlocks() << 2 * kBlock << 2 * kBlock
-                                    << TMissing({ { 2 * kBlock, 2 * kBlock } });
+                                    << TMissing({{2 * kBlock, 2 * kBlock}});
 }
 
 void TestFilePartRecord::missingRuns()
@@ -178,9 +178,9 @@ void TestFilePartRecord::rejectedQueriesLeaveTheMapUntouched()
     if (fileSize > 0)
         record = Record(fileSize);
     const QByteArray before = Serialise(record);
-    TMissing missing({ { 1, 2 } });
+    TMissing missing({{1, 2}});
     QVERIFY(!record.GetFixDownloadBytes(start, end, missing));
-    QCOMPARE(missing, TMissing({ { 1, 2 } }));
+    QCOMPARE(missing, TMissing({{1, 2}}));
     QCOMPARE(Serialise(record), before);
 }
 
@@ -195,15 +195,15 @@ void TestFilePartRecord::blockPositions()
     QList<qint64> positions;
     qint64 offset = -1;
     QVERIFY(record.GetBlockPositions(kBlock + 2, kBlock + 11, positions, offset, blockSize));
-    QCOMPARE(positions, QList<qint64>({ kBlock }));
+    QCOMPARE(positions, QList<qint64>({kBlock}));
     QCOMPARE(offset, qint64(2));
     positions.clear();
     QVERIFY(record.GetBlockPositions(5, kBlock + 1, positions, offset, blockSize));
-    QCOMPARE(positions, QList<qint64>({ 0, kBlock }));
+    QCOMPARE(positions, QList<qint64>({0, kBlock}));
     QCOMPARE(offset, qint64(5));
     positions.clear();
     QVERIFY(record.GetBlockPositions(4 * kBlock + 9, 4 * kBlock + 9, positions, offset, blockSize));
-    QCOMPARE(positions, QList<qint64>({ 1000 }));
+    QCOMPARE(positions, QList<qint64>({1000}));
     QCOMPARE(offset, qint64(9));
     positions.clear();
     QVERIFY(!record.GetBlockPositions(kBlock, 3 * kBlock, positions, offset, blockSize));
@@ -229,7 +229,7 @@ void TestFilePartRecord::blockRange()
 
 void TestFilePartRecord::roundTrip()
 {
-    const TFilePartRecord record = Record(5000000, { 9, 0 });
+    const TFilePartRecord record = Record(5000000, {9, 0});
     TFilePartRecord read;
     QVERIFY(Deserialise(Serialise(record), 5000000, read));
     QVERIFY(read == record);
@@ -239,7 +239,7 @@ void TestFilePartRecord::roundTrip()
 
 void TestFilePartRecord::layoutOfTheSerialisedForm()
 {
-    const QByteArray bytes = Serialise(Record(20481, { 0 }, 7));
+    const QByteArray bytes = Serialise(Record(20481, {0}, 7));
     QCOMPARE(bytes.size(), 81);
     const QByteArray expected = QByteArray::fromHex("0000000000080000"
                                                     "00000001"
@@ -260,10 +260,10 @@ void TestFilePartRecord::damagedRecordsAreRefused_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<qint64>("expectedSize");
-    const QByteArray good = Serialise(Record(5000000, { 0, 9 }));
+    const QByteArray good = Serialise(Record(5000000, {0, 9}));
     QTest::newRow("another media's block count") << good << qint64(6 * kBlock);
     QTest::newRow("media size out of range") << good << qint64(0);
-    for (int cut : { 0, 7, 8, 11, 12, 100, 449 })
+    for (int cut : {0, 7, 8, 11, 12, 100, 449})
         QTest::newRow(qPrintable(QStringLiteral("truncated to %1").arg(cut))) << good.left(cut) << qint64(5000000);
     QByteArray smallBlocks = good;
     Patch64(smallBlocks, 0, 1024);
@@ -277,7 +277,7 @@ void TestFilePartRecord::damagedRecordsAreRefused()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(qint64, expectedSize);
-    TFilePartRecord record = Record(3 * kBlock, { 1 });
+    TFilePartRecord record = Record(3 * kBlock, {1});
     const QByteArray before = Serialise(record);
     QVERIFY(!Deserialise(bytes, expectedSize, record));
     QCOMPARE(Serialise(record), before);
@@ -300,7 +300,7 @@ void TestFilePartRecord::fits_data()
     QTest::addColumn<qint64>("dataFileSize");
     QTest::addColumn<bool>("fits");
     const int n = 10;
-    const QByteArray good = Serialise(Record(5000000, { 0, 9 }));
+    const QByteArray good = Serialise(Record(5000000, {0, 9}));
     const qint64 data = kBlock + (5000000 - 9 * kBlock);
     QTest::newRow("fits") << good << qint64(5000000) << data << true;
     QTest::newRow("present block past the data file") << good << qint64(5000000) << data - 1 << false;

@@ -1,7 +1,5 @@
 // The local and the network IO player on the playback facade, with clips made by ffmpeg, the
 // loopback HTTP stand-in and null audio.
-#include "tests/fakes/TFakeServices.h"
-#include "tests/libplayer/PlayerTestSupport.h"
 #include "libplayer/TLocalFileIO.h"
 #include "libplayer/TLocalPlayer.h"
 #include "libplayer/TMediaIO.h"
@@ -9,6 +7,8 @@
 #include "libplayer/TNetworkPlayer.h"
 #include "libplayer/av/AVPlayer.h"
 #include "libplayer/av/AudioOutput.h"
+#include "tests/fakes/TFakeServices.h"
+#include "tests/libplayer/PlayerTestSupport.h"
 
 #include <QElapsedTimer>
 #include <QJsonArray>

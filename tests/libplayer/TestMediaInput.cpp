@@ -1,12 +1,12 @@
 // The media inputs: a local file, and an HTTP media fetched block by block into its cache file
 // from the loopback stand-in while the engine reads.
-#include "tests/fakes/TFakeServices.h"
-#include "tests/libplayer/PlayerTestSupport.h"
 #include "libplayer/TDownloadManager.h"
 #include "libplayer/TFilePartRecord.h"
 #include "libplayer/TLocalFileIO.h"
 #include "libplayer/TNetworkFileIO.h"
 #include "libplayer/TSignatureTable.h"
+#include "tests/fakes/TFakeServices.h"
+#include "tests/libplayer/PlayerTestSupport.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
@@ -84,7 +84,7 @@ void TestMediaInput::cleanup()
 QString TestMediaInput::Url(const QString& name, qint64 size, const QString& extra) const
 {
     return m_fake.BaseUrl(QStringLiteral("media")) + QLatin1Char('/') + name + QStringLiteral("?size=")
-        + QString::number(size) + QStringLiteral("&seed=9") + extra;
+           + QString::number(size) + QStringLiteral("&seed=9") + extra;
 }
 
 QStringList TestMediaInput::Ranges(const QString& name) const
@@ -107,11 +107,12 @@ void TestMediaInput::prepareFetchesHeadAndTail_data()
     QTest::addColumn<qint64>("size");
     QTest::addColumn<QStringList>("ranges");
     QTest::newRow("5000000 bytes") << qint64(
-        5000000) << QStringList({ QStringLiteral("bytes=0-524287"), QStringLiteral("bytes=4718592-4999999") });
-    QTest::newRow("20481 bytes") << qint64(20481) << QStringList({ QStringLiteral("bytes=0-20480") });
-    QTest::newRow("two blocks") << 2
-            * kBlock << QStringList({ QStringLiteral("bytes=0-524287"), QStringLiteral("bytes=524288-1048575") });
-    QTest::newRow("10 bytes") << qint64(10) << QStringList({ QStringLiteral("bytes=0-9") });
+        5000000) << QStringList({QStringLiteral("bytes=0-524287"), QStringLiteral("bytes=4718592-4999999")});
+    QTest::newRow("20481 bytes") << qint64(20481) << QStringList({QStringLiteral("bytes=0-20480")});
+    QTest::newRow("two blocks") << 2 * kBlock
+                                << QStringList(
+                                       {QStringLiteral("bytes=0-524287"), QStringLiteral("bytes=524288-1048575")});
+    QTest::newRow("10 bytes") << qint64(10) << QStringList({QStringLiteral("bytes=0-9")});
 }
 
 void TestMediaInput::prepareFetchesHeadAndTail()
@@ -187,10 +188,10 @@ void TestMediaInput::silentServerGivesUpAfterThreeAttempts()
     QElapsedTimer timer;
     timer.start();
     input->PrepareData(Url(QStringLiteral("silent.mp4"), 5000000, QStringLiteral("&stallAfter=0")), QString(),
-        m_dir->filePath(QStringLiteral("c")), 5000000);
+                       m_dir->filePath(QStringLiteral("c")), 5000000);
     QVERIFY(timer.elapsed() >= 5500);
     const QString head = QStringLiteral("bytes=0-524287");
-    QCOMPARE(Ranges(QStringLiteral("silent.mp4")), QStringList({ head, head, head }));
+    QCOMPARE(Ranges(QStringLiteral("silent.mp4")), QStringList({head, head, head}));
     QCOMPARE(errors.size(), 1);
     QCOMPARE(errors[0].at(0).toString(), QStringLiteral("network error or the file is missing"));
     QCOMPARE(prepared.size(), 0);
@@ -208,7 +209,7 @@ void TestMediaInput::refusedPieceIsAFailedAttempt()
     auto input = NewInput();
     QSignalSpy errors(input.get(), &TNetworkFileIO::sigShowErrorInfo);
     input->PrepareData(Url(QStringLiteral("big.mp4"), 30000, QStringLiteral("&ignoreRange=1")), QString(),
-        m_dir->filePath(QStringLiteral("c")), 20000);
+                       m_dir->filePath(QStringLiteral("c")), 20000);
     QCOMPARE(Ranges(QStringLiteral("big.mp4")).size(), 3);
     QCOMPARE(errors.size(), 1);
 }
@@ -224,7 +225,7 @@ void TestMediaInput::lateResultOfAnAbandonedAttemptIsNotWritten()
     input->PrepareData(Url(QStringLiteral("late.mp4"), size), QString(), cache, size);
     QCOMPARE(prepared.size(), 1);
     QCOMPARE(Ranges(QStringLiteral("late.mp4")),
-        QStringList({ QStringLiteral("bytes=0-2999"), QStringLiteral("bytes=0-2999") }));
+             QStringList({QStringLiteral("bytes=0-2999"), QStringLiteral("bytes=0-2999")}));
     QTest::qWait(800);
     QCOMPARE(QFileInfo(cache).size(), size);
     QVERIFY(input->seek(0));
@@ -245,10 +246,10 @@ void TestMediaInput::stopOrCancelEndABlockedRead()
     auto input = NewInput();
     // The two preparation requests are answered, every later one stalls.
     input->PrepareData(Url(QStringLiteral("b.mp4"), size, QStringLiteral("&stallAfter=2")), QString(),
-        m_dir->filePath(QStringLiteral("c")), size);
+                       m_dir->filePath(QStringLiteral("c")), size);
     QVERIFY(input->seek(3 * kBlock));
-    std::atomic<qint64> result { -2 };
-    std::atomic<qint64> elapsed { 0 };
+    std::atomic<qint64> result{-2};
+    std::atomic<qint64> elapsed{0};
     std::thread reader([&]() {
         QElapsedTimer timer;
         timer.start();

@@ -14,7 +14,7 @@ class TestMediaPlayerHost : public QObject
 {
     Q_OBJECT
 public slots:
-    void OnReceiveMsg(int, QVariant, int) { }
+    void OnReceiveMsg(int, QVariant, int) {}
 
 private slots:
     void modesZeroAndOneFillTheParent_data();
@@ -57,7 +57,7 @@ void TestMediaPlayerHost::modesZeroAndOneFillTheParent()
     QCOMPARE(frame->parentWidget(), &parent);
     QCOMPARE(frame->size(), parent.size());
     const QList<QWidget*> children = parent.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
-    QCOMPARE(children, QList<QWidget*>({ frame }));
+    QCOMPARE(children, QList<QWidget*>({frame}));
 
     parent.show();
     QVERIFY(QTest::qWaitForWindowExposed(&parent));
@@ -120,21 +120,20 @@ void TestMediaPlayerHost::registrationThroughThePlayer()
 void TestMediaPlayerHost::exportsOnlyTheTwoFunctions()
 {
     QProcess nm;
-    nm.start(QStringLiteral("nm"),
-        { QStringLiteral("-DC"), QStringLiteral("--defined-only"),
-            QString::fromUtf8(qgetenv("TAVELO_BIN_DIR")) + QStringLiteral("/libplayer.so") });
+    nm.start(QStringLiteral("nm"), {QStringLiteral("-DC"), QStringLiteral("--defined-only"),
+                                    QString::fromUtf8(qgetenv("TAVELO_BIN_DIR")) + QStringLiteral("/libplayer.so")});
     QVERIFY(nm.waitForFinished(30000));
     QCOMPARE(nm.exitCode(), 0);
     QStringList names;
     for (const QString& line :
-        QString::fromUtf8(nm.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+         QString::fromUtf8(nm.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
         const QString name = line.section(QLatin1Char(' '), 2);
         // The linker's own section markers.
         if (name != QLatin1String("__bss_start") && name != QLatin1String("_edata") && name != QLatin1String("_end"))
             names << name;
     }
     names.sort();
-    QCOMPARE(names, QStringList({ QStringLiteral("CreateMediaPlayer"), QStringLiteral("ReleaseMediaPlayer") }));
+    QCOMPARE(names, QStringList({QStringLiteral("CreateMediaPlayer"), QStringLiteral("ReleaseMediaPlayer")}));
 }
 
 QTEST_MAIN(TestMediaPlayerHost)

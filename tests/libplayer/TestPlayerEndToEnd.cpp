@@ -1,10 +1,10 @@
 // A host built against the public header alone, linked to libplayer.so: an audio and a video
 // player in one offscreen window play generated clips from a file and from the loopback HTTP
 // stand-in, with null audio, and every message the receivers hear is checked.
-#include "tests/fakes/TFakeServices.h"
 #include "libplayer/IMediaPlayer.h"
-#include "tests/libplayer/PlayerTestSupport.h"
 #include "libzavx-universal/LibZOZU.h"
+#include "tests/fakes/TFakeServices.h"
+#include "tests/libplayer/PlayerTestSupport.h"
 
 #include <QDir>
 #include <QHBoxLayout>

@@ -37,8 +37,8 @@ TEST(PlayerThreads, RecordReadAndWrittenFromTwoThreads)
 
     // The writer stores blocks from the back while the reader asks for missing runs and reads
     // whatever is present, as the download thread and the engine's reading thread do.
-    std::atomic<bool> done { false };
-    std::atomic<int> wrong { 0 };
+    std::atomic<bool> done{false};
+    std::atomic<int> wrong{0};
     std::thread writer([&]() {
         for (int block = kBlocks - 1; block >= 0; --block) {
             if (manager.WriteFile(url, block * kBlock, BlockBytes(block), kBlock) != kBlock)
@@ -81,7 +81,7 @@ TEST(PlayerThreads, TwoThreadsCheckingTypes)
     // data check may see the other's bytes, but always a whole buffer.
     const QByteArray ogg("OggS\0\0", 6);
     const QByteArray mp3("ID3\x04\0\0", 6);
-    std::atomic<int> wrong { 0 };
+    std::atomic<int> wrong{0};
     auto check = [&](const QByteArray& own, const QString& type) {
         TSignatureTable& table = TSignatureTable::Instance();
         for (int i = 0; i < 2000; ++i) {

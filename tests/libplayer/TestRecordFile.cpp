@@ -1,9 +1,9 @@
 // The cache file and its "_rec" record, alone and through the file manager, with the record's
 // bytes checked by an independent reader (decode_rec.py).
-#include "tests/libplayer/PlayerTestSupport.h"
 #include "libplayer/TFileManager.h"
 #include "libplayer/TFilePartRecord.h"
 #include "libplayer/TRecordFile.h"
+#include "tests/libplayer/PlayerTestSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -52,8 +52,7 @@ bool WriteAll(const QString& path, const QByteArray& bytes)
 }
 
 // One record file with its books, as the file manager sets them up.
-struct TCache
-{
+struct TCache {
     TFilePartRecord record;
     TRecordFile file;
     TCache(const QString& path, qint64 mediaSize)
@@ -129,13 +128,12 @@ void TestRecordFile::readsThroughBlockPositions()
 {
     const QByteArray media = MediaBytes(3 * kBlock, 2);
     TCache cache(Path(QStringLiteral("c")), media.size());
-    for (qint64 block : { 2, 0, 1 })
+    for (qint64 block : {2, 0, 1})
         QCOMPARE(cache.file.WriteFile(block * kBlock, Block(media, block), kBlock), kBlock);
-    const struct
-    {
+    const struct {
         qint64 pos;
         qint64 len;
-    } reads[] = { { 100, 100 }, { kBlock - 5, 10 }, { 0, 3 * kBlock }, { 3 * kBlock - 1, 1 }, { 2 * kBlock - 3, 7 } };
+    } reads[] = {{100, 100}, {kBlock - 5, 10}, {0, 3 * kBlock}, {3 * kBlock - 1, 1}, {2 * kBlock - 3, 7}};
     for (const auto& read : reads) {
         QByteArray out;
         QCOMPARE(cache.file.ReadFile(read.pos, &out, read.len), read.len);
@@ -224,7 +222,7 @@ void TestRecordFile::closingTwiceSavesOnce()
     cache.file.Close();
     QVERIFY(!QFileInfo::exists(path + QStringLiteral("_rec")));
     // Nothing but the cache file is left behind by the atomic save.
-    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList({ QStringLiteral("c") }));
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList({QStringLiteral("c")}));
 }
 
 void TestRecordFile::recordWithoutDataFileIsIgnored()
@@ -258,7 +256,7 @@ void TestRecordFile::managerForwardsOnlyTheOpenUrl()
     QCOMPARE(manager.ReadFile(other, 0, out, 10), qint64(0));
     QCOMPARE(manager.WriteFile(other, kBlock, Block(media, 1), kBlock), qint64(0));
     QVERIFY(manager.GetFixDownloadBytes(kUrl, 0, media.size() - 1, missing));
-    QCOMPARE(missing, (QMap<qint64, qint64>({ { kBlock, 2 * kBlock - 1 } })));
+    QCOMPARE(missing, (QMap<qint64, qint64>({{kBlock, 2 * kBlock - 1}})));
     manager.Close();
     QCOMPARE(manager.ReadFile(kUrl, 0, out, 10), qint64(0));
     QVERIFY(!manager.GetFixDownloadBytes(kUrl, 0, 10, missing));
@@ -277,7 +275,7 @@ void TestRecordFile::reopenKeepsThePresentBlocks()
     QVERIFY(manager.StartRecord(kUrl, path, media.size()));
     QMap<qint64, qint64> missing;
     QVERIFY(manager.GetFixDownloadBytes(kUrl, 0, media.size() - 1, missing));
-    QCOMPARE(missing, (QMap<qint64, qint64>({ { 0, kBlock - 1 }, { 2 * kBlock, 3 * kBlock - 1 } })));
+    QCOMPARE(missing, (QMap<qint64, qint64>({{0, kBlock - 1}, {2 * kBlock, 3 * kBlock - 1}})));
     // New pieces go after the old ones, which stay readable.
     QCOMPARE(manager.WriteFile(kUrl, 0, Block(media, 0), kBlock), kBlock);
     QByteArray out;
@@ -327,7 +325,7 @@ void TestRecordFile::recordsThatDoNotFitStartFresh()
     QVERIFY(manager.StartRecord(kUrl, path, newSize));
     QMap<qint64, qint64> missing;
     QVERIFY(manager.GetFixDownloadBytes(kUrl, 0, newSize - 1, missing));
-    QCOMPARE(missing, (QMap<qint64, qint64>({ { 0, newSize - 1 } })));
+    QCOMPARE(missing, (QMap<qint64, qint64>({{0, newSize - 1}})));
     QCOMPARE(QFileInfo(path).size(), qint64(0));
 }
 
@@ -353,7 +351,7 @@ void TestRecordFile::startRecordWhileOpenSavesTheLastOne()
     QCOMPARE(manager.WriteFile(kUrl, 0, media, kBlock), kBlock);
     QVERIFY(manager.StartRecord(kUrl, Path(QStringLiteral("b")), media.size()));
     QVERIFY(QFileInfo::exists(Path(QStringLiteral("a_rec"))));
-    QCOMPARE(Decode(Path(QStringLiteral("a")), media).value(QStringLiteral("present")).toArray(), QJsonArray({ 0 }));
+    QCOMPARE(Decode(Path(QStringLiteral("a")), media).value(QStringLiteral("present")).toArray(), QJsonArray({0}));
 }
 
 void TestRecordFile::goldenBytes_data()
@@ -361,8 +359,8 @@ void TestRecordFile::goldenBytes_data()
     QTest::addColumn<qint64>("size");
     QTest::addColumn<QList<qint64>>("written");
     QTest::addColumn<int>("recordSize");
-    QTest::newRow("20481 bytes") << qint64(20481) << QList<qint64>({ 0 }) << 81;
-    QTest::newRow("5000000 bytes, blocks 9 and 0") << qint64(5000000) << QList<qint64>({ 9, 0 }) << 450;
+    QTest::newRow("20481 bytes") << qint64(20481) << QList<qint64>({0}) << 81;
+    QTest::newRow("5000000 bytes, blocks 9 and 0") << qint64(5000000) << QList<qint64>({9, 0}) << 450;
 }
 
 void TestRecordFile::goldenBytes()

@@ -1,9 +1,9 @@
 // File-type signature rules: the built-in table, the MPEG frame test, both branches, files made
 // by ffmpeg, and the rule language itself.
-#include "tests/libplayer/PlayerTestSupport.h"
 #include "libplayer/TCombiMatchRegur.h"
 #include "libplayer/TSignatureRuleParser.h"
 #include "libplayer/TSignatureTable.h"
+#include "tests/libplayer/PlayerTestSupport.h"
 
 #include <QFile>
 #include <QProcess>
@@ -72,47 +72,47 @@ void TestSignatureTable::builtInRules_data()
     QTest::addColumn<QString>("type");
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<bool>("fits");
-    const struct
-    {
+    const struct {
         const char* type;
         QList<const char*> matching;
         const char* other;
     } rules[] = {
-        { "MP3", { "494433040000" }, "52494646" },
-        { "OGG", { "4f67675300" }, "4f67675800" },
-        { "AVI", { "52494646000000004156492000" }, "52494646000000005741564500" },
-        { "WAV", { "52494646000000005741564500" }, "52494646000000004156492000" },
-        { "FLAC", { "664c6143" }, "664c6158" },
-        { "APE", { "4d41432096" }, "4d41430096" },
-        { "WEBM", { "1a45dfa39f4286810142f7810142f2810442f381084282847765626d" },
-            "1a45dfa39f4286810142f7810142f28104428288" },
-        { "MP4", { "0000002066747970" }, "000000206d6f6f76" },
-        { "FLV", { "464c5601" }, "464c5701" },
-        { "SWF", { "465753", "535746", "435753" }, "5a5753" },
-        { "PDF", { "255044462d" }, "2550445825" },
-        { "JPG", { "ffd8ffe0" }, "ffd800e0" },
-        { "JPEG", { "ffd8ffdb" }, "ffd9ffdb" },
-        { "TGA", { "0000020000", "0000100000" }, "0000030000" },
-        { "PNG", { "89504e470d0a1a0a00" }, "89504e470d0a1a0000" },
-        { "GIF", { "474946383961", "474946383761" }, "474946383861" },
-        { "BMP", { "424d00" }, "424e00" },
-        { "PCX", { "0a05" }, "0b05" },
-        { "TIFF", { "4d4d002a", "49492a00", "492049" }, "4d4d2a00" },
-        { "TIF", { "4d4d002a", "49492a00", "492049" }, "49492b00" },
-        { "ICO", { "0000010001002020" }, "0000010002002020" },
-        { "CUR", { "0000020001002020" }, "0000010001002020" },
-        { "PPTX", { "504b0304" }, "504b0506" },
-        { "PPT", { "d0cf11e0a1b11ae1" }, "d0cf11e0a1b11ae0" },
-        { "DOC", { "d0cf11e0a1b11ae1", "0d444f43", "cf11e0a1b11ae100", "dba52d00" }, "0d444f44" },
-        { "DOCX", { "504b030414" }, "504b0708" },
-        { "XLS", { "d0cf11e0a1b11ae1" }, "d0cf11e0a1b11a00" },
-        { "XLSX", { "504b0304" }, "504b0303" },
-        { "WMV", { "3026b2758e66cf11" }, "3026b2758e66cf10" },
-        { "WMA", { "3026b2758e66cf11a6" }, "3126b2758e66cf11" },
-        { "ZOZU", { "504b0304", "504b0506", "504b0708" }, "504b0102" },
-        { "EPUB", { "504b0304", "504b0506", "504b0708" }, "504b0000" },
-        { "ZAV", { "5a4156", "005a4156" }, "00005a4156" },
-        { "EPS", { "c5d0d3c6", "252150532d41646f6265" }, "252150532d41646e" },
+        {"MP3", {"494433040000"}, "52494646"},
+        {"OGG", {"4f67675300"}, "4f67675800"},
+        {"AVI", {"52494646000000004156492000"}, "52494646000000005741564500"},
+        {"WAV", {"52494646000000005741564500"}, "52494646000000004156492000"},
+        {"FLAC", {"664c6143"}, "664c6158"},
+        {"APE", {"4d41432096"}, "4d41430096"},
+        {"WEBM",
+         {"1a45dfa39f4286810142f7810142f2810442f381084282847765626d"},
+         "1a45dfa39f4286810142f7810142f28104428288"},
+        {"MP4", {"0000002066747970"}, "000000206d6f6f76"},
+        {"FLV", {"464c5601"}, "464c5701"},
+        {"SWF", {"465753", "535746", "435753"}, "5a5753"},
+        {"PDF", {"255044462d"}, "2550445825"},
+        {"JPG", {"ffd8ffe0"}, "ffd800e0"},
+        {"JPEG", {"ffd8ffdb"}, "ffd9ffdb"},
+        {"TGA", {"0000020000", "0000100000"}, "0000030000"},
+        {"PNG", {"89504e470d0a1a0a00"}, "89504e470d0a1a0000"},
+        {"GIF", {"474946383961", "474946383761"}, "474946383861"},
+        {"BMP", {"424d00"}, "424e00"},
+        {"PCX", {"0a05"}, "0b05"},
+        {"TIFF", {"4d4d002a", "49492a00", "492049"}, "4d4d2a00"},
+        {"TIF", {"4d4d002a", "49492a00", "492049"}, "49492b00"},
+        {"ICO", {"0000010001002020"}, "0000010002002020"},
+        {"CUR", {"0000020001002020"}, "0000010001002020"},
+        {"PPTX", {"504b0304"}, "504b0506"},
+        {"PPT", {"d0cf11e0a1b11ae1"}, "d0cf11e0a1b11ae0"},
+        {"DOC", {"d0cf11e0a1b11ae1", "0d444f43", "cf11e0a1b11ae100", "dba52d00"}, "0d444f44"},
+        {"DOCX", {"504b030414"}, "504b0708"},
+        {"XLS", {"d0cf11e0a1b11ae1"}, "d0cf11e0a1b11a00"},
+        {"XLSX", {"504b0304"}, "504b0303"},
+        {"WMV", {"3026b2758e66cf11"}, "3026b2758e66cf10"},
+        {"WMA", {"3026b2758e66cf11a6"}, "3126b2758e66cf11"},
+        {"ZOZU", {"504b0304", "504b0506", "504b0708"}, "504b0102"},
+        {"EPUB", {"504b0304", "504b0506", "504b0708"}, "504b0000"},
+        {"ZAV", {"5a4156", "005a4156"}, "00005a4156"},
+        {"EPS", {"c5d0d3c6", "252150532d41646f6265"}, "252150532d41646e"},
     };
     QCOMPARE(int(std::size(rules)), 34);
     for (const auto& rule : rules) {
@@ -232,12 +232,12 @@ void TestSignatureTable::filesMadeByFfmpeg_data()
     QTest::addColumn<QString>("type");
     QTest::addColumn<bool>("fits");
     const QStringList audio;
-    const QStringList video { QStringLiteral("--video"), QStringLiteral("64x48") };
-    for (const char* name : { "a.mp3", "a.ogg", "a.wav", "a.flac", "a.wma" })
+    const QStringList video{QStringLiteral("--video"), QStringLiteral("64x48")};
+    for (const char* name : {"a.mp3", "a.ogg", "a.wav", "a.flac", "a.wma"})
         QTest::newRow(name) << QString::fromLatin1(name) << audio << QString() << true;
-    QTest::newRow("mp3 without ID3") << QStringLiteral("frame.mp3") << QStringList { QStringLiteral("--no-id3") }
+    QTest::newRow("mp3 without ID3") << QStringLiteral("frame.mp3") << QStringList{QStringLiteral("--no-id3")}
                                      << QString() << true;
-    for (const char* name : { "v.webm", "v.mp4", "v.avi", "v.flv", "v.swf", "v.wmv" })
+    for (const char* name : {"v.webm", "v.mp4", "v.avi", "v.flv", "v.swf", "v.wmv"})
         QTest::newRow(name) << QString::fromLatin1(name) << video << QString() << true;
     QTest::newRow("wav as AVI") << QStringLiteral("a.wav") << audio << QStringLiteral("AVI") << false;
     QTest::newRow("avi as WAV") << QStringLiteral("v.avi") << video << QStringLiteral("WAV") << false;

@@ -1,12 +1,12 @@
 // Video through the playback facade: a test pattern made by ffmpeg, drawn by the software
 // renderer offscreen, from a local file and from the HTTP stand-in.
-#include "tests/fakes/TFakeServices.h"
-#include "tests/libplayer/PlayerTestSupport.h"
 #include "libplayer/TDownloadManager.h"
 #include "libplayer/TLocalFileIO.h"
 #include "libplayer/TNetworkFileIO.h"
 #include "libplayer/av/AVPlayer.h"
 #include "libplayer/av/VideoRenderer.h"
+#include "tests/fakes/TFakeServices.h"
+#include "tests/libplayer/PlayerTestSupport.h"
 
 #include <QProcess>
 #include <QSet>
@@ -74,8 +74,8 @@ void TestVideoRenderer::initTestCase()
 {
     qputenv("TAVELO_TEST_AUDIO_OUTPUT", "null");
     QVERIFY(m_dir.isValid());
-    m_small = MakeClip(QStringLiteral("small.mp4"),
-        { QStringLiteral("--video"), QStringLiteral("160x120"), QStringLiteral("--seconds"), QStringLiteral("2") });
+    m_small = MakeClip(QStringLiteral("small.mp4"), {QStringLiteral("--video"), QStringLiteral("160x120"),
+                                                     QStringLiteral("--seconds"), QStringLiteral("2")});
     QVERIFY(!m_small.isEmpty());
 }
 
@@ -116,8 +116,8 @@ void TestVideoRenderer::localVideoShowsThePattern()
 void TestVideoRenderer::networkVideoShowsThePattern()
 {
     const QString clip = MakeClip(QStringLiteral("large.mp4"),
-        { QStringLiteral("--video"), QStringLiteral("320x240"), QStringLiteral("--seconds"), QStringLiteral("8"),
-            QStringLiteral("--video-bitrate"), QStringLiteral("2M") });
+                                  {QStringLiteral("--video"), QStringLiteral("320x240"), QStringLiteral("--seconds"),
+                                   QStringLiteral("8"), QStringLiteral("--video-bitrate"), QStringLiteral("2M")});
     QVERIFY(!clip.isEmpty());
     const qint64 size = QFileInfo(clip).size();
     QVERIFY2(size > 3 * 524288, qPrintable(QString::number(size)));
@@ -128,8 +128,8 @@ void TestVideoRenderer::networkVideoShowsThePattern()
     input.SetDownloadManager(&downloads);
     QSignalSpy prepared(&input, &libplayer::TNetworkFileIO::sigPrepareFinished);
     input.PrepareData(fake.BaseUrl(QStringLiteral("media")) + QStringLiteral("/large.mp4?file=")
-            + QString::fromUtf8(QUrl::toPercentEncoding(clip)),
-        QString(), m_dir.filePath(QStringLiteral("large.cache")), size);
+                          + QString::fromUtf8(QUrl::toPercentEncoding(clip)),
+                      QString(), m_dir.filePath(QStringLiteral("large.cache")), size);
     QCOMPARE(prepared.size(), 1);
     std::unique_ptr<VideoRenderer> renderer(VideoRenderer::create(AV::VideoRendererId_Widget));
     renderer->resize(320, 240);

@@ -33,16 +33,17 @@ QString Uuid(int seed)
 QString TLibraryTestFiles::Zav(const QString& dir, const QString& name, int uuidSeed, int prefix)
 {
     const QString path = QDir(dir).filePath(name);
-    const QJsonObject description { { QStringLiteral("guid"), Uuid(uuidSeed) }, { QStringLiteral("prefix"), prefix },
-        { QStringLiteral("service_code"), QStringLiteral("000000") } };
+    const QJsonObject description{{QStringLiteral("guid"), Uuid(uuidSeed)},
+                                  {QStringLiteral("prefix"), prefix},
+                                  {QStringLiteral("service_code"), QStringLiteral("000000")}};
     return TContentFixtures::MakeZav(path, description) ? path : QString();
 }
 
 QString TLibraryTestFiles::Zozu(const QString& dir, const QString& name, int uuidSeed)
 {
     const QString path = QDir(dir).filePath(name);
-    const QJsonObject description { { QStringLiteral("pad_to"), 3000 },
-        { QStringLiteral("info"), QJsonObject { { QStringLiteral("UUID"), Uuid(uuidSeed) } } } };
+    const QJsonObject description{{QStringLiteral("pad_to"), 3000},
+                                  {QStringLiteral("info"), QJsonObject{{QStringLiteral("UUID"), Uuid(uuidSeed)}}}};
     return TContentFixtures::MakeZozu(path, description) ? path : QString();
 }
 

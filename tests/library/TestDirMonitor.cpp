@@ -29,8 +29,7 @@ public:
     QElapsedTimer clock;
 };
 
-struct TMonitorStop
-{
+struct TMonitorStop {
     void operator()(TDirMonitor* monitor) const
     {
         monitor->Stop();
@@ -61,8 +60,8 @@ private slots:
     void stopEndsThePauseAtOnce();
 
 private:
-    TMonitorPtr Start(
-        const QStringList& filters = { QStringLiteral("*.zav"), QStringLiteral("*.zozu") }, bool recursive = false);
+    TMonitorPtr Start(const QStringList& filters = {QStringLiteral("*.zav"), QStringLiteral("*.zozu")},
+                      bool recursive = false);
     QString Path(const QString& name) const { return m_dir->path() + QLatin1Char('/') + name; }
 
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -92,7 +91,7 @@ TMonitorPtr TestDirMonitor::Start(const QStringList& filters, bool recursive)
         reports->addedAt.append(reports->clock.elapsed());
     });
     connect(monitor.get(), &TDirMonitor::SigFileDeleted, reports,
-        [reports](const QString& path) { reports->deleted.append(path); });
+            [reports](const QString& path) { reports->deleted.append(path); });
     monitor->start();
     return monitor;
 }
@@ -106,7 +105,7 @@ void TestDirMonitor::growingFileIsReportedOnceAfterTheLastWrite()
         QTest::qWait(120);
     }
     const qint64 lastWrite = m_reports->clock.elapsed() - 120;
-    QTRY_COMPARE_WITH_TIMEOUT(m_reports->added, QStringList { path }, kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(m_reports->added, QStringList{path}, kWaitMs);
     QVERIFY2(m_reports->addedAt.first() >= lastWrite + 250, qPrintable(QString::number(m_reports->addedAt.first())));
     QTest::qWait(300);
     QCOMPARE(m_reports->added.size(), 1);
@@ -120,7 +119,7 @@ void TestDirMonitor::emptyFilesWaitForContent()
     QVERIFY(Write(Path(QStringLiteral("full.zav")), "x"));
     QTRY_COMPARE_WITH_TIMEOUT(m_reports->added.size(), 1, kWaitMs);
     QTest::qWait(300);
-    QCOMPARE(m_reports->added, QStringList { Path(QStringLiteral("full.zav")) });
+    QCOMPARE(m_reports->added, QStringList{Path(QStringLiteral("full.zav"))});
     QVERIFY(Write(empty, "now"));
     QTRY_COMPARE_WITH_TIMEOUT(m_reports->added.size(), 2, kWaitMs);
     QCOMPARE(m_reports->added.last(), empty);
@@ -142,9 +141,9 @@ void TestDirMonitor::renamesIntoAndOutOfTheFilters()
     QVERIFY(Write(Path(QStringLiteral("book.tmp")), "x"));
     QTest::qWait(150);
     QVERIFY(QFile::rename(Path(QStringLiteral("book.tmp")), Path(QStringLiteral("book.zav"))));
-    QTRY_COMPARE_WITH_TIMEOUT(m_reports->added, QStringList { Path(QStringLiteral("book.zav")) }, kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(m_reports->added, QStringList{Path(QStringLiteral("book.zav"))}, kWaitMs);
     QVERIFY(QFile::rename(Path(QStringLiteral("book.zav")), Path(QStringLiteral("book.txt"))));
-    QTRY_COMPARE_WITH_TIMEOUT(m_reports->deleted, QStringList { Path(QStringLiteral("book.zav")) }, kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(m_reports->deleted, QStringList{Path(QStringLiteral("book.zav"))}, kWaitMs);
     QCOMPARE(m_reports->added.size(), 1);
 }
 
@@ -162,7 +161,7 @@ void TestDirMonitor::flatAndRecursive()
     const QString deep = Path(QStringLiteral("a/b/c/deep.zav"));
     QVERIFY(Write(deep, "x"));
     QVERIFY(Write(Path(QStringLiteral("top.zav")), "x"));
-    auto monitor = Start({ QStringLiteral("*.zav") }, recursive);
+    auto monitor = Start({QStringLiteral("*.zav")}, recursive);
     QTRY_VERIFY_WITH_TIMEOUT(m_reports->added.contains(Path(QStringLiteral("top.zav"))), kWaitMs);
     if (recursive)
         QTRY_VERIFY_WITH_TIMEOUT(m_reports->added.contains(deep), kWaitMs);
@@ -175,10 +174,10 @@ void TestDirMonitor::filtersIgnoreCase()
     QVERIFY(Write(Path(QStringLiteral("UPPER.ZAV")), "x"));
     QVERIFY(Write(Path(QStringLiteral("other.zozu")), "x"));
     QVERIFY(Write(Path(QStringLiteral(".hidden.zav")), "x"));
-    auto monitor = Start({ QStringLiteral("*.zav") });
+    auto monitor = Start({QStringLiteral("*.zav")});
     QTRY_COMPARE_WITH_TIMEOUT(m_reports->added.size(), 1, kWaitMs);
     QTest::qWait(200);
-    QCOMPARE(m_reports->added, QStringList { Path(QStringLiteral("UPPER.ZAV")) });
+    QCOMPARE(m_reports->added, QStringList{Path(QStringLiteral("UPPER.ZAV"))});
 }
 
 void TestDirMonitor::removedFolderReportsItsFilesAndIsWatchedOn()
@@ -202,15 +201,15 @@ void TestDirMonitor::fileHeldOpenByAnotherProcessWaits()
         QSKIP("the temporary folder's file system grants no leases");
     QProcess holder;
     // Keeps the file open until its standard input closes.
-    holder.start(
-        QStringLiteral("/bin/sh"), { QStringLiteral("-c"), QStringLiteral("exec 3<\"$0\"; echo open; read x"), held });
+    holder.start(QStringLiteral("/bin/sh"),
+                 {QStringLiteral("-c"), QStringLiteral("exec 3<\"$0\"; echo open; read x"), held});
     QVERIFY(holder.waitForStarted());
     QVERIFY(holder.waitForReadyRead(kWaitMs));
     auto monitor = Start();
     QVERIFY(Write(Path(QStringLiteral("free.zav")), "x"));
     QTRY_COMPARE_WITH_TIMEOUT(m_reports->added.size(), 1, kWaitMs);
     QTest::qWait(400);
-    QCOMPARE(m_reports->added, QStringList { Path(QStringLiteral("free.zav")) });
+    QCOMPARE(m_reports->added, QStringList{Path(QStringLiteral("free.zav"))});
     holder.closeWriteChannel();
     QVERIFY(holder.waitForFinished(kWaitMs));
     QTRY_COMPARE_WITH_TIMEOUT(m_reports->added.size(), 2, kWaitMs);
@@ -231,7 +230,7 @@ void TestDirMonitor::vanishedPendingFileStartsAfresh()
     QTRY_COMPARE_WITH_TIMEOUT(m_reports->added.size(), 1, kWaitMs);
     // A count kept from before would report it a pass or two after its return.
     QVERIFY2(m_reports->addedAt.first() - recreated >= 290,
-        qPrintable(QString::number(m_reports->addedAt.first() - recreated)));
+             qPrintable(QString::number(m_reports->addedAt.first() - recreated)));
 }
 
 void TestDirMonitor::stopEndsThePauseAtOnce()

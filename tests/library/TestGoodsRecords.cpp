@@ -181,22 +181,20 @@ void TestGoodsRecords::containsCode_data()
     const QString p42 = QStringLiteral("0000000042");
     QTest::newRow("no ranges, own prefix") << s0 << p42 << QStringList() << TZavCode(0, 42, 99998) << true;
     QTest::newRow("no ranges, other prefix") << s0 << p42 << QStringList() << TZavCode(0, 43, 1) << false;
-    const QStringList range50 { QStringLiteral("5000000"), QStringLiteral("5000099") };
+    const QStringList range50{QStringLiteral("5000000"), QStringLiteral("5000099")};
     QTest::newRow("other prefix inside a range") << s0 << p42 << range50 << TZavCode(0, 50, 10) << true;
     QTest::newRow("range end itself") << s0 << p42 << range50 << TZavCode(0, 50, 99) << true;
     QTest::newRow("just above the range") << s0 << p42 << range50 << TZavCode(0, 50, 100) << false;
     QTest::newRow("own prefix outside the range") << s0 << p42 << range50 << TZavCode(0, 42, 1) << true;
     QTest::newRow("extra leading zeros") << s0 << p42
-                                         << QStringList { QStringLiteral("0005000000"),
-                                                QStringLiteral("000000005000099") }
+                                         << QStringList{QStringLiteral("0005000000"), QStringLiteral("000000005000099")}
                                          << TZavCode(0, 50, 10) << true;
-    QTest::newRow("all-zero start") << s0 << p42 << QStringList { QStringLiteral("0000"), QStringLiteral("5000010") }
+    QTest::newRow("all-zero start") << s0 << p42 << QStringList{QStringLiteral("0000"), QStringLiteral("5000010")}
                                     << TZavCode(0, 1, 0) << true;
     QTest::newRow("longer number above") << s0 << p42 << range50 << TZavCode(0, 500, 0) << false;
-    QTest::newRow("start above end") << s0 << p42
-                                     << QStringList { QStringLiteral("5000099"), QStringLiteral("5000000") }
+    QTest::newRow("start above end") << s0 << p42 << QStringList{QStringLiteral("5000099"), QStringLiteral("5000000")}
                                      << TZavCode(0, 50, 10) << false;
-    QTest::newRow("invalid code") << s0 << QString() << QStringList { QStringLiteral("0"), QStringLiteral("9") }
+    QTest::newRow("invalid code") << s0 << QString() << QStringList{QStringLiteral("0"), QStringLiteral("9")}
                                   << TZavCode() << false;
     QTest::newRow("invalid code, empty service") << QString() << QString() << QStringList() << TZavCode() << false;
     QTest::newRow("service 1") << QStringLiteral("000001") << QStringLiteral("000000000042") << QStringList()
@@ -207,7 +205,7 @@ void TestGoodsRecords::containsCode_data()
                                << TZavCode(2, 42, 0) << true;
     QTest::newRow("service 2 in a range")
         << QStringLiteral("000002") << QStringLiteral("000000000000001")
-        << QStringList { QStringLiteral("40"), QStringLiteral("45") } << TZavCode(2, 42, 0) << true;
+        << QStringList{QStringLiteral("40"), QStringLiteral("45")} << TZavCode(2, 42, 0) << true;
 }
 
 void TestGoodsRecords::containsCode()
@@ -221,7 +219,7 @@ void TestGoodsRecords::containsCode()
     local.serviceCode = service;
     local.prefixCode = prefix;
     for (int i = 0; i + 1 < ranges.size(); i += 2)
-        local.codeRanges.append({ ranges.at(i), ranges.at(i + 1) });
+        local.codeRanges.append({ranges.at(i), ranges.at(i + 1)});
     QCOMPARE(local.ContainsCode(code), held);
 }
 

@@ -125,7 +125,7 @@ void TestLocalGoods::goodsId()
     QCOMPARE(parsed.size(), 1);
     QCOMPARE(parsed.first().uuid, uuid);
     QCOMPARE(parsed.first().goodsInfo.goodsId, goodsId);
-    QCOMPARE(m_source->asked, goodsId.isEmpty() ? QStringList() : QStringList { goodsId });
+    QCOMPARE(m_source->asked, goodsId.isEmpty() ? QStringList() : QStringList{goodsId});
 }
 
 void TestLocalGoods::bothFilesOfOneGoodsGetTheLateRecord()
@@ -206,24 +206,23 @@ void TestLocalGoods::deletionTellsThePagesAndDropsTheWait()
 void TestLocalGoods::equalTimesComeInDescendingPathOrder()
 {
     QStringList paths;
-    for (const char* name : { "b.zav", "a.zav", "c.zav" })
+    for (const char* name : {"b.zav", "a.zav", "c.zav"})
         paths.append(TLibraryTestFiles::Zav(Dir(), QLatin1String(name), int(paths.size()) + 20));
     const QString newest = TLibraryTestFiles::Zav(Dir(), QStringLiteral("0_new.zav"), 30);
     QCOMPARE(QProcess::execute(QStringLiteral("touch"),
-                 QStringList { QStringLiteral("-d"), QStringLiteral("2020-01-01 10:00") } + paths),
+                               QStringList{QStringLiteral("-d"), QStringLiteral("2020-01-01 10:00")} + paths),
+             0);
+    QCOMPARE(
+        QProcess::execute(QStringLiteral("touch"), {QStringLiteral("-d"), QStringLiteral("2021-01-01 10:00"), newest}),
         0);
-    QCOMPARE(QProcess::execute(
-                 QStringLiteral("touch"), { QStringLiteral("-d"), QStringLiteral("2021-01-01 10:00"), newest }),
-        0);
-    for (const QString& path : paths + QStringList { newest })
+    for (const QString& path : paths + QStringList{newest})
         m_manager->OnFileAdded(path);
     QTRY_COMPARE_WITH_TIMEOUT(All().size(), 4, kWaitMs);
     QStringList order;
     for (const TLocalGoodsInfo& info : All())
         order.append(QFileInfo(info.path).fileName());
-    QCOMPARE(order,
-        (QStringList {
-            QStringLiteral("0_new.zav"), QStringLiteral("c.zav"), QStringLiteral("b.zav"), QStringLiteral("a.zav") }));
+    QCOMPARE(order, (QStringList{QStringLiteral("0_new.zav"), QStringLiteral("c.zav"), QStringLiteral("b.zav"),
+                                 QStringLiteral("a.zav")}));
 }
 
 void TestLocalGoods::typeMasks_data()
@@ -231,9 +230,9 @@ void TestLocalGoods::typeMasks_data()
     QTest::addColumn<int>("mask");
     QTest::addColumn<QStringList>("kept");
     QTest::newRow("0") << 0 << QStringList();
-    QTest::newRow("1") << 1 << QStringList { QStringLiteral("1_a.zav") };
-    QTest::newRow("2") << 2 << QStringList { QStringLiteral("2_b.zozu") };
-    QTest::newRow("3") << 3 << QStringList { QStringLiteral("2_b.zozu"), QStringLiteral("1_a.zav") };
+    QTest::newRow("1") << 1 << QStringList{QStringLiteral("1_a.zav")};
+    QTest::newRow("2") << 2 << QStringList{QStringLiteral("2_b.zozu")};
+    QTest::newRow("3") << 3 << QStringList{QStringLiteral("2_b.zozu"), QStringLiteral("1_a.zav")};
 }
 
 void TestLocalGoods::typeMasks()
@@ -244,8 +243,7 @@ void TestLocalGoods::typeMasks()
     const QString zozu = TLibraryTestFiles::Zozu(Dir(), QStringLiteral("2_b.zozu"), 41);
     QVERIFY(!zozu.isEmpty());
     QCOMPARE(
-        QProcess::execute(QStringLiteral("touch"), { QStringLiteral("-d"), QStringLiteral("2020-01-01 10:00"), zav }),
-        0);
+        QProcess::execute(QStringLiteral("touch"), {QStringLiteral("-d"), QStringLiteral("2020-01-01 10:00"), zav}), 0);
     m_manager->OnFileAdded(zav);
     m_manager->OnFileAdded(zozu);
     QTRY_COMPARE_WITH_TIMEOUT(All().size(), 2, kWaitMs);
@@ -275,11 +273,11 @@ void TestLocalGoods::removeAllMonitorsEmitsOnceOrNotAtAll()
 
 void TestLocalGoods::monitorsFindFilesAndRefuseRelativeFolders()
 {
-    QVERIFY(!m_manager->AddMonitorDir(QStringLiteral("relative"), { QStringLiteral("*.zav") }, false));
-    QVERIFY(!m_manager->AddMonitorDir(Dir() + QStringLiteral("/missing"), { QStringLiteral("*.zav") }, false));
-    QVERIFY(m_manager->AddMonitorDir(Dir() + QStringLiteral("//."), { QStringLiteral("*.zav") }, false));
-    QVERIFY(!m_manager->AddMonitorDir(Dir(), { QStringLiteral("*.zav") }, true));
-    QCOMPARE(m_manager->GetMonitorDirs(), QStringList { Dir() });
+    QVERIFY(!m_manager->AddMonitorDir(QStringLiteral("relative"), {QStringLiteral("*.zav")}, false));
+    QVERIFY(!m_manager->AddMonitorDir(Dir() + QStringLiteral("/missing"), {QStringLiteral("*.zav")}, false));
+    QVERIFY(m_manager->AddMonitorDir(Dir() + QStringLiteral("//."), {QStringLiteral("*.zav")}, false));
+    QVERIFY(!m_manager->AddMonitorDir(Dir(), {QStringLiteral("*.zav")}, true));
+    QCOMPARE(m_manager->GetMonitorDirs(), QStringList{Dir()});
     const QString path = TLibraryTestFiles::Zav(Dir(), QStringLiteral("9_found.zav"), 60);
     QTRY_COMPARE_WITH_TIMEOUT(All().size(), 1, kWaitMs);
     QCOMPARE(All().first().path, path);
@@ -300,7 +298,7 @@ void TestLocalGoods::parseHandOverRepeated()
         m_manager->OnFileDeleted(paths.at(round % 4));
         if (round % 3 == 0)
             m_manager->RemoveAllMonitors();
-        m_manager->OnFileAdded(paths.at((round + 1) % 4));  // again, while its parse may be under way
+        m_manager->OnFileAdded(paths.at((round + 1) % 4)); // again, while its parse may be under way
         if (round % 5 == 0)
             QCoreApplication::processEvents();
     }

@@ -8,8 +8,8 @@
 TEST(LocalGoodsList, QueriesWhileTheListChanges)
 {
     TLocalGoodsList list;
-    std::atomic<bool> stop { false };
-    std::atomic<int> seen { 0 };
+    std::atomic<bool> stop{false};
+    std::atomic<int> seen{0};
     std::thread reader([&] {
         while (!stop) {
             QList<TLocalGoodsInfo> result;
@@ -19,7 +19,7 @@ TEST(LocalGoodsList, QueriesWhileTheListChanges)
             QStringList ids;
             list.GetGoodsIds(ids, [](const TLocalGoodsInfo&) { return true; });
             seen += result.size() + list.Count([](const TLocalGoodsInfo&) { return true; })
-                + list.GetGoodsFileCount(QStringLiteral("3"));
+                    + list.GetGoodsFileCount(QStringLiteral("3"));
         }
     });
     for (int round = 0; round < 2000; ++round) {
@@ -32,7 +32,7 @@ TEST(LocalGoodsList, QueriesWhileTheListChanges)
         if (round % 3 == 0)
             list.Remove(QStringLiteral("/pen/%1.zav").arg((round + 5) % 17));
         if (round % 7 == 0)
-            list.SetGoodsInfo({ info.path }, info.goodsInfo);
+            list.SetGoodsInfo({info.path}, info.goodsInfo);
         if (round % 500 == 499)
             list.Clear();
     }

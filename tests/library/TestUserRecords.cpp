@@ -147,13 +147,13 @@ void TestUserRecords::eachTypeHasExactlyItsMembers_data()
     QTest::addColumn<TAction>("action");
     QTest::addColumn<QString>("type");
     QTest::addColumn<QStringList>("members");
-    const QStringList device { QStringLiteral("timestamp"), QStringLiteral("deviceBrand"), QStringLiteral("device_id"),
-        QStringLiteral("deviceModel"), QStringLiteral("consumer_id") };
+    const QStringList device{QStringLiteral("timestamp"), QStringLiteral("deviceBrand"), QStringLiteral("device_id"),
+                             QStringLiteral("deviceModel"), QStringLiteral("consumer_id")};
     QTest::newRow("startup") << TAction([] { Records()->RecordStartup(); }) << QStringLiteral("qv_tavelo_startup")
-                             << QStringList { QStringLiteral("timestamp"), QStringLiteral("elapsed"),
-                                    QStringLiteral("status"), QStringLiteral("os") };
+                             << QStringList{QStringLiteral("timestamp"), QStringLiteral("elapsed"),
+                                            QStringLiteral("status"), QStringLiteral("os")};
     QTest::newRow("shutdown") << TAction([] { Records()->RecordShutdown(); }) << QStringLiteral("qv_tavelo_shutdown")
-                              << QStringList { QStringLiteral("timestamp") };
+                              << QStringList{QStringLiteral("timestamp")};
     QTest::newRow("connect") << TAction([] { Records()->RecordDeviceConnect(L("b"), L("d"), L("m"), L("c")); })
                              << QStringLiteral("qv_tavelo_device_connect") << device;
     QTest::newRow("disconnect") << TAction([] { Records()->RecordDeviceDisconnect(L("b"), L("d"), L("m"), L("c")); })
@@ -162,17 +162,19 @@ void TestUserRecords::eachTypeHasExactlyItsMembers_data()
         Records()->BeginDownloadRecord(L("s"), L("g"), L("d"), L("c"));
         Records()->EndDownloadRecord(L("g"), L("failed"));
     }) << QStringLiteral("qv_tavelo_download")
-                              << QStringList { QStringLiteral("timestamp"), QStringLiteral("elapsed"),
-                                     QStringLiteral("status"), QStringLiteral("shop_id"), QStringLiteral("goods_id"),
-                                     QStringLiteral("device_id"), QStringLiteral("consumer_id") };
+                              << QStringList{QStringLiteral("timestamp"),  QStringLiteral("elapsed"),
+                                             QStringLiteral("status"),     QStringLiteral("shop_id"),
+                                             QStringLiteral("goods_id"),   QStringLiteral("device_id"),
+                                             QStringLiteral("consumer_id")};
     QTest::newRow("play") << TAction([] {
         Records()->BeginPlayRecord(L("k"), L("p"), L("s"), L("000000"), L("0"), L("d"), L("c"));
         Records()->EndPlayRecord(L("k"), L("success"));
     }) << QStringLiteral("qv_tavelo_play_on_line")
-                          << QStringList { QStringLiteral("timestamp"), QStringLiteral("prefix_code"),
-                                 QStringLiteral("suffix_code"), QStringLiteral("service_code"),
-                                 QStringLiteral("result"), QStringLiteral("version_code"), QStringLiteral("elapsed"),
-                                 QStringLiteral("device_id"), QStringLiteral("consumer_id") };
+                          << QStringList{QStringLiteral("timestamp"),   QStringLiteral("prefix_code"),
+                                         QStringLiteral("suffix_code"), QStringLiteral("service_code"),
+                                         QStringLiteral("result"),      QStringLiteral("version_code"),
+                                         QStringLiteral("elapsed"),     QStringLiteral("device_id"),
+                                         QStringLiteral("consumer_id")};
 }
 
 void TestUserRecords::eachTypeHasExactlyItsMembers()
@@ -185,14 +187,14 @@ void TestUserRecords::eachTypeHasExactlyItsMembers()
     QCOMPARE(posted.size(), 1);
     const QJsonObject checks = posted.at(0).toObject().value(QStringLiteral("checks")).toObject();
     QCOMPARE(Texts(checks.value(QStringLiteral("members"))),
-        (QStringList { QStringLiteral("data"), QStringLiteral("topic"), QStringLiteral("type") }));
+             (QStringList{QStringLiteral("data"), QStringLiteral("topic"), QStringLiteral("type")}));
     QCOMPARE(Texts(checks.value(QStringLiteral("dataMembers"))), Sorted(members));
     QVERIFY(checks.value(QStringLiteral("allStrings")).toBool());
     const QJsonObject body = Body(posted.at(0));
     QCOMPARE(body.value(QStringLiteral("type")).toString(), type);
     QCOMPARE(body.value(QStringLiteral("topic")).toString(), QStringLiteral("qv_overall"));
-    const qint64 stamp
-        = body.value(QStringLiteral("data")).toObject().value(QStringLiteral("timestamp")).toString().toLongLong();
+    const qint64 stamp =
+        body.value(QStringLiteral("data")).toObject().value(QStringLiteral("timestamp")).toString().toLongLong();
     QVERIFY(stamp >= before && stamp <= QDateTime::currentMSecsSinceEpoch());
     QCOMPARE(posted.at(0)
                  .toObject()
@@ -200,7 +202,7 @@ void TestUserRecords::eachTypeHasExactlyItsMembers()
                  .toObject()
                  .value(QStringLiteral("content-type"))
                  .toString(),
-        QStringLiteral("application/json"));
+             QStringLiteral("application/json"));
 }
 
 void TestUserRecords::doubleBegins()
@@ -255,8 +257,8 @@ void TestUserRecords::callsFromAnotherThreadArriveInOrder()
         3);
     QCOMPARE(posted.size(), 3);
     // The end found its begin, and the call times keep the call order.
-    const QStringList types { QStringLiteral("qv_tavelo_play_on_line"), QStringLiteral("qv_tavelo_device_connect"),
-        QStringLiteral("qv_tavelo_shutdown") };
+    const QStringList types{QStringLiteral("qv_tavelo_play_on_line"), QStringLiteral("qv_tavelo_device_connect"),
+                            QStringLiteral("qv_tavelo_shutdown")};
     qint64 previous = called;
     for (const QString& type : types) {
         const QJsonObject data = DataOf(posted, type);
@@ -300,7 +302,7 @@ void TestUserRecords::uploadSendsTheFileAndOnlySuccessDeletesIt()
     const QJsonArray parts = checks.value(QStringLiteral("parts")).toArray();
     QCOMPARE(parts.size(), 1);
     QCOMPARE(Texts(parts.at(0).toObject().value(QStringLiteral("headers"))),
-        QStringList { QStringLiteral("Content-Disposition: form-data; name=\"file\";filename=\"clickhis.bin\"") });
+             QStringList{QStringLiteral("Content-Disposition: form-data; name=\"file\";filename=\"clickhis.bin\"")});
     QCOMPARE(parts.at(0).toObject().value(QStringLiteral("hex")).toString().toLatin1(), bytes.toHex());
     if (resultCode.isEmpty()) {
         QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(file), kWaitMs);

@@ -1,6 +1,6 @@
-#include "tests/libzavx-universal/MediaVaultTestSupport.h"
 #include "libzavx-universal/containers/ZAVMediaFile.h"
 #include "libzavx-universal/containers/ZOZUMediaFile.h"
+#include "tests/libzavx-universal/MediaVaultTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -79,7 +79,8 @@ TEST(FindGame, ScanScriptsOnBothContainers)
         std::vector<Step> steps;
     };
     const Script scripts[] = {
-        {"any order: found, re-found, misses, won", {0},
+        {"any order: found, re-found, misses, won",
+         {0},
          {{510, {"game510"}, true},
           {102, {"g510_found1"}, true},
           {102, {"g510_re1"}, true},
@@ -89,38 +90,45 @@ TEST(FindGame, ScanScriptsOnBothContainers)
           {305, {"g510_miss2"}, true}, // the miss count started again, the clip turn did not
           {301, {"g510_foundLast"}, false},
           {101, {"@101"}, false}}},
-        {"any order: misses up to the failure count", {0},
+        {"any order: misses up to the failure count",
+         {0},
          {{510, {"game510"}, true},
           {250, {"g510_miss1"}, true},
           {305, {"g510_miss2"}, true},
           {250, {"g510_missLast"}, false},
           {101, {"@101"}, false}}},
-        {"listed order: a later target first is a miss, found again too", {0},
+        {"listed order: a later target first is a miss, found again too",
+         {0},
          {{511, {"game511"}, true},
           {102, {"g511_miss1"}, true},
           {101, {"g511_found1"}, true},
           {101, {"g511_miss1"}, true},
           {102, {"g511_foundLast"}, false}}},
-        {"listed order: lost", {0},
-         {{511, {"game511"}, true}, {102, {"g511_miss1"}, true}, {301, {"g511_missLast"}, false},
+        {"listed order: lost",
+         {0},
+         {{511, {"game511"}, true},
+          {102, {"g511_miss1"}, true},
+          {301, {"g511_missLast"}, false},
           {102, {"@102"}, false}}},
-        {"listed order: won", {0},
+        {"listed order: won",
+         {0},
          {{511, {"game511"}, true}, {101, {"g511_found1"}, true}, {102, {"g511_foundLast"}, false}}},
-        {"random order with prompts", {0},
+        {"random order with prompts",
+         {0},
          {{512, {"game512", "g512_subj101"}, true},
           {102, {"g512_miss1"}, true},
           {101, {"g512_found1", "g512_subj102"}, true},
           {305, {"g512_miss1"}, true},
           {305, {"g512_missLast", "g512_subj301"}, true}, // target 102 given up
-          {301, {"g512_found2"}, false},                   // no target left
+          {301, {"g512_found2"}, false},                  // no target left
           {101, {"@101"}, false}}},
-        {"random order, other picks", {1, 0, 0},
+        {"random order, other picks",
+         {1, 0, 0},
          {{512, {"game512", "g512_subj102"}, true},
           {102, {"g512_found1", "g512_subj101"}, true},
           {101, {"g512_found2", "g512_subj301"}, true},
           {301, {"g512_foundLast"}, false}}},
-        {"a game that cannot start does not swallow later scans", {0},
-         {{0, {}, false}, {101, {"@101"}, false}}},
+        {"a game that cannot start does not swallow later scans", {0}, {{0, {}, false}, {101, {"@101"}, false}}},
     };
     for (const Script& script : scripts) {
         FindGameState state;

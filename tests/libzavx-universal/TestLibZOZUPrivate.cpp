@@ -1,9 +1,9 @@
 // Code resolution: special suffixes, served items and stream records, the page image, games.
 #include "libzavx-universal/LibZOZUPrivate.h"
-#include "tests/libzavx-universal/MediaVaultTestSupport.h"
-#include "tests/libzavx-universal/WebServerTestClient.h"
 #include "libzavx-universal/ZAVRawCode.h"
 #include "libzavx-universal/server/ZAVBuiltInClip.h"
+#include "tests/libzavx-universal/MediaVaultTestSupport.h"
+#include "tests/libzavx-universal/WebServerTestClient.h"
 
 #include <gtest/gtest.h>
 

@@ -1,16 +1,16 @@
 // Mutated containers and descriptions through both parsers and the XML readers, built with
 // AddressSanitizer and UndefinedBehaviorSanitizer. The seeds are the generated fixtures; the
 // mutations come from a fixed seed, so every run is the same.
-#include "tests/libzavx-universal/MediaVaultTestSupport.h"
 #include "libzavx-universal/containers/ZAVMediaFile.h"
 #include "libzavx-universal/containers/ZOZUCodeResource.h"
 #include "libzavx-universal/containers/ZOZUExtendInfo.h"
 #include "libzavx-universal/containers/ZOZUMediaFile.h"
+#include "tests/libzavx-universal/MediaVaultTestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <algorithm>
+#include <dirent.h>
 #include <random>
 
 using namespace mvtest;
@@ -102,8 +102,8 @@ void exercise(ZAVAbstractMediaFile& file, std::mt19937& rng)
     const int64_t size = file.file().size();
     std::string prefix = file.getPrefixCode();
     prefix.resize(10, '0');
-    std::vector<std::string> codes = {prefix + "00101", prefix + "00300", prefix + "00510", prefix + "00512",
-                                      "100000000000250", "123456789012012"};
+    std::vector<std::string> codes = {prefix + "00101", prefix + "00300",  prefix + "00510",
+                                      prefix + "00512", "100000000000250", "123456789012012"};
     for (int i = 0; i < 6; ++i)
         codes.push_back(Code(prefix.c_str(), int(rng() % 100000)));
     FindGameState state;

@@ -1,5 +1,5 @@
-#include "tests/libzavx-universal/MediaVaultTestSupport.h"
 #include "libzavx-universal/ProductBaseInfo.h"
+#include "tests/libzavx-universal/MediaVaultTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -36,24 +36,24 @@ TEST(ProductBaseInfo, TextsStopAtTheEndOfTheBytes)
 
 TEST(ProductBaseInfo, BlockAtTheEndOfAFile)
 {
-    const std::vector<std::string> texts = { "author", "zav", "Goods", "G-1", "en", "prod", "http://x/i.png", "Pub",
-        "1234567890", "publisher", "publishing", "99", "t", "uuid-9" };
+    const std::vector<std::string> texts = {
+        "author", "zav",        "Goods",     "G-1",        "en", "prod", "http://x/i.png",
+        "Pub",    "1234567890", "publisher", "publishing", "99", "t",    "uuid-9"};
     const std::string container(300, 'c');
-    struct Case
-    {
+    struct Case {
         const char* name;
         std::string bytes;
         bool ok;
         const char* goodsId;
     };
     const Case cases[] = {
-        { "valid", container + baseInfoBlock(1, texts), true, "G-1" },
-        { "no goods id", container + baseInfoBlock(0, { "a", "b", "c", "" }), false, "" },
-        { "length 0", container + std::string(4, '\0'), false, "" },
-        { "length 4", container + baseInfoBlock(1, texts, -(int)baseInfoBlock(1, texts).size() + 8), false, "" },
-        { "starts before the file", baseInfoBlock(1, texts, 10), false, "" },
-        { "wrong mark", container + "XXXX" + baseInfoBlock(1, texts).substr(4), false, "" },
-        { "tiny file", std::string("\x05\0\0\0", 4), false, "" },
+        {"valid", container + baseInfoBlock(1, texts), true, "G-1"},
+        {"no goods id", container + baseInfoBlock(0, {"a", "b", "c", ""}), false, ""},
+        {"length 0", container + std::string(4, '\0'), false, ""},
+        {"length 4", container + baseInfoBlock(1, texts, -(int)baseInfoBlock(1, texts).size() + 8), false, ""},
+        {"starts before the file", baseInfoBlock(1, texts, 10), false, ""},
+        {"wrong mark", container + "XXXX" + baseInfoBlock(1, texts).substr(4), false, ""},
+        {"tiny file", std::string("\x05\0\0\0", 4), false, ""},
     };
     for (const Case& c : cases) {
         const std::string path = TempDir() + "/base-info.bin";

@@ -1,5 +1,5 @@
-#include "tests/libzavx-universal/MediaVaultTestSupport.h"
 #include "libzavx-universal/ZAVFileManager.h"
+#include "tests/libzavx-universal/MediaVaultTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -23,7 +23,8 @@ TEST(ZAVMisc, LogLineHasHeadAndDebugIsSilent)
     EXPECT_NE(text.find("LibZOZU: compile time: "), std::string::npos);
     EXPECT_EQ(text.find("hidden"), std::string::npos);
     EXPECT_NE(text.find("[Info] TestZAVMisc.cpp: TestBody(): " + std::to_string(line) + ": shown text\n"),
-              std::string::npos) << text;
+              std::string::npos)
+        << text;
     EXPECT_NE(text.find("[Warn] TestZAVMisc.cpp: TestBody(): "), std::string::npos);
     EXPECT_NE(text.find("[Error] TestZAVMisc.cpp: TestBody(): "), std::string::npos);
 }
@@ -69,12 +70,16 @@ TEST(ZAVMisc, LinesOfThreadsDoNotInterleave)
 
 TEST(ZAVMisc, ErrorTexts)
 {
-    const std::pair<int, const char*> table[] = {
-        {0, "Success"}, {16, "Unable to open file"}, {256, "Invalid zav-code"},
-        {258, "Invalid suffix of code"}, {259, "Invalid media file"},
-        {768, "Corresponding media file is not found"},
-        {1280, "Failed for web server to allocate socket"},
-        {1281, "Failed for web server to binds socket"}, {1, "Unknown error"}, {4096, "Unknown error"}};
+    const std::pair<int, const char*> table[] = {{0, "Success"},
+                                                 {16, "Unable to open file"},
+                                                 {256, "Invalid zav-code"},
+                                                 {258, "Invalid suffix of code"},
+                                                 {259, "Invalid media file"},
+                                                 {768, "Corresponding media file is not found"},
+                                                 {1280, "Failed for web server to allocate socket"},
+                                                 {1281, "Failed for web server to binds socket"},
+                                                 {1, "Unknown error"},
+                                                 {4096, "Unknown error"}};
     for (const auto& [code, text] : table)
         EXPECT_STREQ(zavErrorText(code), text) << code;
     zavSetLastError(258);
@@ -93,11 +98,11 @@ TEST(ZAVMisc, Conversions)
     };
     const Case cases[] = {
         {{0x41, 0xE9, 0x4E2D}, "\x41\xC3\xA9\xE4\xB8\xAD"},
-        {{0xD83D, 0xDE00}, "\xF0\x9F\x98\x80"},          // a pair is one code point
-        {{0xD83D, 0x41}, "\xEF\xBF\xBD\x41"},            // lone high surrogate
-        {{0xDE00}, "\xEF\xBF\xBD"},                      // lone low surrogate
-        {{0xD83D}, "\xEF\xBF\xBD"},                      // pair cut by the end
-        {{0x41, 0, 0x42}, "A"},                          // ends at the first zero unit
+        {{0xD83D, 0xDE00}, "\xF0\x9F\x98\x80"}, // a pair is one code point
+        {{0xD83D, 0x41}, "\xEF\xBF\xBD\x41"},   // lone high surrogate
+        {{0xDE00}, "\xEF\xBF\xBD"},             // lone low surrogate
+        {{0xD83D}, "\xEF\xBF\xBD"},             // pair cut by the end
+        {{0x41, 0, 0x42}, "A"},                 // ends at the first zero unit
     };
     for (const Case& c : cases)
         EXPECT_EQ(utf16ToUtf8(c.units.data(), c.units.size()), c.utf8);
@@ -115,8 +120,7 @@ TEST(ZAVMisc, ReplaceAndSplit)
         std::vector<std::string> pieces;
     };
     const Case cases[] = {
-        {"a,,b", {"a", "", "b"}}, {"abc", {"abc"}}, {"a,b,", {"a", "b", ""}}, {"", {""}},
-        {"a;b,c", {"a", "b", "c"}}};
+        {"a,,b", {"a", "", "b"}}, {"abc", {"abc"}}, {"a,b,", {"a", "b", ""}}, {"", {""}}, {"a;b,c", {"a", "b", "c"}}};
     for (const Case& c : cases)
         EXPECT_EQ(splitText(c.text, ",;"), c.pieces) << c.text;
 }
@@ -127,11 +131,17 @@ TEST(ZAVMisc, NumberTexts)
         const char* text;
         std::optional<int64_t> value;
     };
-    const Case cases[] = {
-        {"123", 123}, {"  42abc", 42}, {"-7", -7}, {"+5", 5}, {"", std::nullopt},
-        {"abc", std::nullopt}, {"-", std::nullopt}, {"9223372036854775807", INT64_MAX},
-        {"9223372036854775808", std::nullopt}, {"-9223372036854775808", INT64_MIN},
-        {"000000000000123", 123}};
+    const Case cases[] = {{"123", 123},
+                          {"  42abc", 42},
+                          {"-7", -7},
+                          {"+5", 5},
+                          {"", std::nullopt},
+                          {"abc", std::nullopt},
+                          {"-", std::nullopt},
+                          {"9223372036854775807", INT64_MAX},
+                          {"9223372036854775808", std::nullopt},
+                          {"-9223372036854775808", INT64_MIN},
+                          {"000000000000123", 123}};
     for (const Case& c : cases)
         EXPECT_EQ(toInt64(c.text), c.value) << c.text;
     EXPECT_EQ(toInt32("2147483648"), std::nullopt);
@@ -148,8 +158,7 @@ TEST(ZAVMisc, RandomTextUsesTheSystemSourceAndLeavesRandAlone)
     EXPECT_EQ(std::rand(), expected);
     EXPECT_EQ(a.size(), 32u);
     EXPECT_NE(a, b);
-    EXPECT_EQ(a.find_first_not_of("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"),
-              std::string::npos);
+    EXPECT_EQ(a.find_first_not_of("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"), std::string::npos);
 
     uint32_t next = 10;
     setRandomSource([&next] { return next++; });

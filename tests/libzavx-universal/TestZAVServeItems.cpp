@@ -1,9 +1,9 @@
 // Served items: the MIME table, the built-in clip and the item list a code's pieces become.
-#include "tests/libzavx-universal/MediaVaultTestSupport.h"
 #include "libzavx-universal/server/ZAVBuiltInClip.h"
 #include "libzavx-universal/server/ZAVItemFile.h"
 #include "libzavx-universal/server/ZAVMimeTypes.h"
 #include "libzavx-universal/server/ZAVServeItemList.h"
+#include "tests/libzavx-universal/MediaVaultTestSupport.h"
 
 #include <gtest/gtest.h>
 

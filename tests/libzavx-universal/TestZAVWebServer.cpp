@@ -1,8 +1,8 @@
 // The local media server over real loopback sockets, with raw requests and with curl.
-#include "tests/libzavx-universal/MediaVaultTestSupport.h"
-#include "tests/libzavx-universal/WebServerTestClient.h"
 #include "libzavx-universal/server/ZAVBuiltInClip.h"
 #include "libzavx-universal/server/ZAVWebServer.h"
+#include "tests/libzavx-universal/MediaVaultTestSupport.h"
+#include "tests/libzavx-universal/WebServerTestClient.h"
 
 #include <gtest/gtest.h>
 

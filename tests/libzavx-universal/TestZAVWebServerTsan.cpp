@@ -1,8 +1,8 @@
 // Built with ThreadSanitizer: the server is stopped and destroyed while clients keep
 // requesting and the calling thread keeps replacing the served items.
+#include "libzavx-universal/server/ZAVWebServer.h"
 #include "tests/libzavx-universal/MediaVaultTestSupport.h"
 #include "tests/libzavx-universal/WebServerTestClient.h"
-#include "libzavx-universal/server/ZAVWebServer.h"
 
 #include <gtest/gtest.h>
 
@@ -29,8 +29,8 @@ void clientLoop(Target& target, const std::atomic<bool>& go, std::atomic<int>& a
             port = target.port;
             path = target.path;
         }
-        const mvtest::HttpAnswer answer =
-            mvtest::Exchange(port, mvtest::GetRequest(path, port, "Range: bytes=1000-70000\r\n"));
+        const mvtest::HttpAnswer answer = mvtest::Exchange(
+            port, mvtest::GetRequest(path, port, "Range: bytes=1000-70000\r\n"));
         if (answer.status == 206)
             answered.fetch_add(1);
     }

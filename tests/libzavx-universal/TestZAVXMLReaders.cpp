@@ -1,6 +1,6 @@
-#include "tests/libzavx-universal/MediaVaultTestSupport.h"
 #include "libzavx-universal/containers/ZOZUCodeResource.h"
 #include "libzavx-universal/containers/ZOZUExtendInfo.h"
+#include "tests/libzavx-universal/MediaVaultTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +12,8 @@ namespace {
 
 std::string resources(const std::string& info, const std::string& links, const std::string& rest = "")
 {
-    return "<ZAVCodeResources><ZAVCodeResourcesInfo>" + info + "</ZAVCodeResourcesInfo><Links>" + links +
-           "</Links>" + rest + "</ZAVCodeResources>";
+    return "<ZAVCodeResources><ZAVCodeResourcesInfo>" + info + "</ZAVCodeResourcesInfo><Links>" + links + "</Links>"
+           + rest + "</ZAVCodeResources>";
 }
 
 const char kInfo[] = "<Version>2.0</Version><ContentVersion>7</ContentVersion><PrefixCode>1234567890</PrefixCode>"
@@ -51,9 +51,9 @@ TEST(ZAVXMLReaders, CodeResourceVersionAndHeader)
     ASSERT_TRUE(p.ok);
     EXPECT_EQ(p.reader.PrefixCode, "1234567890");
     EXPECT_EQ(p.reader.Author, " spaced "); // whitespace kept
-    EXPECT_EQ(p.reader.Publisher, "P & Q");  // entities processed
+    EXPECT_EQ(p.reader.Publisher, "P & Q"); // entities processed
     EXPECT_EQ(p.reader.UUID, "u-1");
-    EXPECT_TRUE(p.reader.links.empty());     // an empty Links element
+    EXPECT_TRUE(p.reader.links.empty());      // an empty Links element
     EXPECT_TRUE(p.reader.codeRanges.empty()); // no ISLICodeInfo
     EXPECT_EQ(p.reader.ServiceCode, "");
     EXPECT_EQ(p.reader.SuffixCodeLength, 0);
@@ -72,16 +72,15 @@ TEST(ZAVXMLReaders, CodeResourceLinksAreTypedSkippedAndSorted)
 {
     LogCapture log;
     const std::string links =
-        normalLink("Type=\"Normal\"", "20", "<ResourceRef>a</ResourceRef><ResourceRef></ResourceRef>") +
-        normalLink("CodeMode=\"Normal\"", "3") +
-        normalLink("Type=\"Lead\" CodeMode=\"Normal\"", "100") +
-        normalLink("", "5") +                          // no type
-        normalLink("Type=\"Odd\"", "6") +              // unknown type
-        normalLink("Type=\"Normal\"", "x7") +          // code not a number
-        normalLink("Type=\"Normal\"", "") +            // no code
-        "<Link Type=\"FindGame\"><ZAVCode>8</ZAVCode><GameMode>Hide</GameMode></Link>" +
-        "<Link Type=\"FindGame\"><ZAVCode>9</ZAVCode><GameMode>RandomFind</GameMode>"
-        "<FailureCount>many</FailureCount><Targets><Target>t1</Target><Target/></Targets></Link>";
+        normalLink("Type=\"Normal\"", "20", "<ResourceRef>a</ResourceRef><ResourceRef></ResourceRef>")
+        + normalLink("CodeMode=\"Normal\"", "3") + normalLink("Type=\"Lead\" CodeMode=\"Normal\"", "100")
+        + normalLink("", "5") +               // no type
+        normalLink("Type=\"Odd\"", "6") +     // unknown type
+        normalLink("Type=\"Normal\"", "x7") + // code not a number
+        normalLink("Type=\"Normal\"", "") +   // no code
+        "<Link Type=\"FindGame\"><ZAVCode>8</ZAVCode><GameMode>Hide</GameMode></Link>"
+        + "<Link Type=\"FindGame\"><ZAVCode>9</ZAVCode><GameMode>RandomFind</GameMode>"
+          "<FailureCount>many</FailureCount><Targets><Target>t1</Target><Target/></Targets></Link>";
     ParsedResource p(resources(kInfo, links));
     ASSERT_TRUE(p.ok);
     std::vector<std::string> codes;
@@ -111,16 +110,17 @@ TEST(ZAVXMLReaders, CodeResourceGamesResourcesAndRanges)
         "<NotFoundMedias><ResourceRef>n1</ResourceRef><ResourceRef>n2</ResourceRef></NotFoundMedias>"
         "<ReFoundMedias><ResourceRef>r</ResourceRef></ReFoundMedias>"
         "<SubjectMedias><ResourceRef>sA</ResourceRef><ResourceRef>sB</ResourceRef></SubjectMedias></Link>"
-        "<Link Type=\"FindGame\"><ZAVCode>2</ZAVCode><GameMode>OrderFind</GameMode></Link>" +
-        normalLink("Type=\"Normal\"", "4", "<ResourceRef>nope</ResourceRef><ResourceRef>r2</ResourceRef>"
-                                           "<ResourceRef>r1</ResourceRef>");
-    const std::string rest =
-        "<Resources><Resource><UUID>r1</UUID><Path>a/one.mp3</Path><type>audio</type></Resource>"
-        "<Resource><UUID>r2</UUID><Path>two.ogg</Path><Size>12</Size></Resource></Resources>";
-    const std::string info = std::string(kInfo) +
-        "<ISLICodeInfo><ServiceCode>2</ServiceCode><SuffixCodeLength>5</SuffixCodeLength><ZAVCodeRanges>"
-        "<ZAVCodeRange><ZAVCodeStartCode>100</ZAVCodeStartCode><ZAVCodeEndCode>199</ZAVCodeEndCode></ZAVCodeRange>"
-        "<ZAVCodeRange><ZAVCodeStartCode>500</ZAVCodeStartCode></ZAVCodeRange></ZAVCodeRanges></ISLICodeInfo>";
+        "<Link Type=\"FindGame\"><ZAVCode>2</ZAVCode><GameMode>OrderFind</GameMode></Link>"
+        + normalLink("Type=\"Normal\"", "4",
+                     "<ResourceRef>nope</ResourceRef><ResourceRef>r2</ResourceRef>"
+                     "<ResourceRef>r1</ResourceRef>");
+    const std::string rest = "<Resources><Resource><UUID>r1</UUID><Path>a/one.mp3</Path><type>audio</type></Resource>"
+                             "<Resource><UUID>r2</UUID><Path>two.ogg</Path><Size>12</Size></Resource></Resources>";
+    const std::string info =
+        std::string(kInfo)
+        + "<ISLICodeInfo><ServiceCode>2</ServiceCode><SuffixCodeLength>5</SuffixCodeLength><ZAVCodeRanges>"
+          "<ZAVCodeRange><ZAVCodeStartCode>100</ZAVCodeStartCode><ZAVCodeEndCode>199</ZAVCodeEndCode></ZAVCodeRange>"
+          "<ZAVCodeRange><ZAVCodeStartCode>500</ZAVCodeStartCode></ZAVCodeRange></ZAVCodeRanges></ISLICodeInfo>";
     ParsedResource p(resources(info, links, rest));
     ASSERT_TRUE(p.ok);
     ASSERT_EQ(p.reader.links.size(), 3u);

@@ -13,8 +13,8 @@
 namespace mvtest {
 
 struct HttpAnswer {
-    int status = 0;                                // 0 when no status line came back
-    std::map<std::string, std::string> headers;    // names in lower case
+    int status = 0;                             // 0 when no status line came back
+    std::map<std::string, std::string> headers; // names in lower case
     std::string body;
 };
 
@@ -99,8 +99,8 @@ inline HttpAnswer ParseAnswer(const std::string& raw)
 inline std::string GetRequest(const std::string& target, int port, const std::string& extra = "",
                               const std::string& method = "GET")
 {
-    return method + " " + target + " HTTP/1.1\r\nHost: localhost:" + std::to_string(port)
-           + "\r\nUser-Agent: mvtest\r\n" + extra + "\r\n";
+    return method + " " + target + " HTTP/1.1\r\nHost: localhost:" + std::to_string(port) + "\r\nUser-Agent: mvtest\r\n"
+           + extra + "\r\n";
 }
 
 // Sends raw request bytes and reads the whole answer.

@@ -1,8 +1,8 @@
 #include "tests/pdf/TPdfTestBook.h"
 
-#include "tests/content/TContentFixtures.h"
 #include "pdf/TLocalFile.h"
 #include "pdf/TPdfDocument.h"
+#include "tests/content/TContentFixtures.h"
 
 TPdfTestBook::TPdfTestBook() = default;
 

@@ -1,5 +1,3 @@
-#include "tests/pdf/TBlockingFile.h"
-#include "tests/pdf/TFakeBlockRenderer.h"
 #include "pdf/TLocalFile.h"
 #include "pdf/TMuPdfBlockRenderer.h"
 #include "pdf/TPdfDocLoader.h"
@@ -8,6 +6,8 @@
 #include "pdf/TPdfPageLayout.h"
 #include "pdf/TPdfRenderCacheMgr.h"
 #include "pdf/TPdfRenderEngine.h"
+#include "tests/pdf/TBlockingFile.h"
+#include "tests/pdf/TFakeBlockRenderer.h"
 #include "tests/pdf/TPdfTestBook.h"
 
 #include <QElapsedTimer>

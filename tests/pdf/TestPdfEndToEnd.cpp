@@ -1,9 +1,9 @@
-#include "tests/content/TContentFixtures.h"
 #include "pdf/TLocalFile.h"
 #include "pdf/TPdfDocLoader.h"
 #include "pdf/TPdfDocument.h"
 #include "pdf/TPdfPageLayout.h"
 #include "pdf/TPdfRenderCacheMgr.h"
+#include "tests/content/TContentFixtures.h"
 
 #include <QJsonArray>
 #include <QPainter>

@@ -1,8 +1,8 @@
-#include "tests/pdf/TMemorySource.h"
-#include "tests/pdf/TPdfFixture.h"
 #include "pdf/engine/TPdfEngine.h"
 #include "pdf/engine/TPdfEngineDocument.h"
 #include "pdf/engine/TPdfTextModel.h"
+#include "tests/pdf/TMemorySource.h"
+#include "tests/pdf/TPdfFixture.h"
 
 #include <atomic>
 #include <chrono>

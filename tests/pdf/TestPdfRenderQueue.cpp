@@ -1,6 +1,6 @@
-#include "tests/pdf/TFakeBlockRenderer.h"
 #include "pdf/TPdfRenderCacheMgr.h"
 #include "pdf/TPdfRenderEngine.h"
+#include "tests/pdf/TFakeBlockRenderer.h"
 
 #include <QSignalSpy>
 #include <QtTest>

@@ -83,7 +83,8 @@ TEST(PlatformPaths, PrivateRuntimeDirIsOwnerOnly)
     ScopedEnv r("XDG_RUNTIME_DIR", runtime.c_str());
     const std::string dir = platform::PrivateRuntimeDir();
     EXPECT_EQ(dir, runtime + "/tavelo");
-    struct stat st {};
+    struct stat st {
+    };
     ASSERT_EQ(stat(dir.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
 

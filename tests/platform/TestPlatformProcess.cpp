@@ -52,7 +52,7 @@ TEST(PlatformProcess, AliveCheckTreatsZombiesAsGone)
     }
     EXPECT_TRUE(platform::IsProcessAlive(static_cast<unsigned long>(child)));
     kill(child, SIGKILL);
-    siginfo_t info {};
+    siginfo_t info{};
     // Wait for the end without reaping: the child stays a zombie.
     ASSERT_EQ(waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOWAIT), 0);
     EXPECT_FALSE(platform::IsProcessAlive(static_cast<unsigned long>(child)));

@@ -6,8 +6,7 @@
 
 #define STUB_EXPORT extern "C" __attribute__((visibility("default")))
 
-struct LibZOZU
-{
+struct LibZOZU {
     int unused = 0;
 };
 

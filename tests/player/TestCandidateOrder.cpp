@@ -5,8 +5,7 @@
 
 namespace {
 
-struct TCandidate
-{
+struct TCandidate {
     QString name;
     QString version;
     int type;
@@ -56,7 +55,8 @@ void TestCandidateOrder::playOrder_data()
                                                  {QStringLiteral("B"), QStringLiteral("3"), 2},
                                                  {QStringLiteral("C"), QStringLiteral("3"), 1},
                                                  {QStringLiteral("D"), QStringLiteral("5"), 1}});
-    QTest::newRow("current version 3 .zav") << abcd << QString() << 0 << QStringLiteral("3") << 1 << QStringLiteral("A D C B");
+    QTest::newRow("current version 3 .zav")
+        << abcd << QString() << 0 << QStringLiteral("3") << 1 << QStringLiteral("A D C B");
     QTest::newRow("with A the default") << abcd << QStringLiteral("/books/A") << 0 << QStringLiteral("3") << 1
                                         << QStringLiteral("A C D B");
     const QList<TZavFileInfo> abc = Candidates({{QStringLiteral("A"), QStringLiteral("1"), 2},
@@ -68,15 +68,15 @@ void TestCandidateOrder::playOrder_data()
                                               {QStringLiteral("N3"), QStringLiteral("1"), 2},
                                               {QStringLiteral("N4"), QStringLiteral("1"), 2}});
     QTest::newRow("four of one version") << n << QString() << 0 << QString() << 0 << QStringLiteral("N1 N4 N2 N3");
-    const QList<TZavFileInfo> xy = Candidates({{QStringLiteral("X"), QStringLiteral("1"), 2},
-                                               {QStringLiteral("Y"), QStringLiteral("1"), 2}});
+    const QList<TZavFileInfo> xy = Candidates(
+        {{QStringLiteral("X"), QStringLiteral("1"), 2}, {QStringLiteral("Y"), QStringLiteral("1"), 2}});
     QTest::newRow("two of type T") << xy << QString() << 0 << QString() << 0 << QStringLiteral("Y X");
     const QList<TZavFileInfo> odd = Candidates({{QStringLiteral("E"), QString(), 2},
                                                 {QStringLiteral("F"), QStringLiteral("x"), 1},
                                                 {QStringLiteral("G"), QStringLiteral("2"), 2}});
     // Empty and non-numeric versions count 0, below every version at or above the pivot.
-    QTest::newRow("empty and non-numeric versions") << odd << QString() << 0 << QStringLiteral("abc") << 1
-                                                    << QStringLiteral("G F E");
+    QTest::newRow("empty and non-numeric versions")
+        << odd << QString() << 0 << QStringLiteral("abc") << 1 << QStringLiteral("G F E");
     QTest::newRow("empty list") << QList<TZavFileInfo>() << QString() << 0 << QString() << 0 << QString();
 }
 

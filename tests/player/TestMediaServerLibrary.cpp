@@ -70,7 +70,8 @@ void TestMediaServerLibrary::decoyIsNeverLoaded()
 {
     QTemporaryDir programDir;
     QTemporaryDir workDir;
-    QVERIFY(QFile::copy(QStringLiteral(TAVELO_STUB_DIR "/full/libmediavault.so"), workDir.filePath(QStringLiteral("libmediavault.so"))));
+    QVERIFY(QFile::copy(QStringLiteral(TAVELO_STUB_DIR "/full/libmediavault.so"),
+                        workDir.filePath(QStringLiteral("libmediavault.so"))));
     qputenv("TAVELO_TEST_PROGRAM_DIR", QFile::encodeName(programDir.path()));
     const QString previous = QDir::currentPath();
     QVERIFY(QDir::setCurrent(workDir.path()));

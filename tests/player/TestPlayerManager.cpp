@@ -1,7 +1,7 @@
 #include "app/TCommonApp.h"
 #include "content/MediaServerLibrary.h"
-#include "player/TPlayerManager.h"
 #include "library/TUserRecordManager.h"
+#include "player/TPlayerManager.h"
 #include "tests/content/TContentFixtures.h"
 #include "tests/fakes/TFakeServices.h"
 #include "tests/support/THttpTestConfig.h"
@@ -105,7 +105,8 @@ void TestPlayerManager::initTestCase()
 {
     m_zav = TContentFixtures::ZavIn(m_dir, QStringLiteral("12_book.zav"), ZavDescription(m_dir, 3));
     QVERIFY(!m_zav.isEmpty());
-    m_library = std::make_unique<MediaServerLibrary>(qEnvironmentVariable("TAVELO_BIN_DIR") + QStringLiteral("/libmediavault.so"));
+    m_library = std::make_unique<MediaServerLibrary>(qEnvironmentVariable("TAVELO_BIN_DIR")
+                                                     + QStringLiteral("/libmediavault.so"));
     QVERIFY(m_library->Loaded());
     QVERIFY(m_fake.Start({}));
     QVERIFY(THttpTestConfig::ResetFakeServices(m_fake));
@@ -134,7 +135,7 @@ QStringList TestPlayerManager::PostedPlays()
 }
 
 std::unique_ptr<TPlayerManager> TestPlayerManager::Make(QList<TLocalGoodsInfo> candidates, int pageTimeoutMs,
-                                                         MediaServerLibrary* library)
+                                                        MediaServerLibrary* library)
 {
     TPlayerManager::TSettings settings;
     settings.candidates = [candidates](const TZavCode&) { return candidates; };
@@ -342,7 +343,8 @@ void TestPlayerManager::playRecords()
     QTRY_VERIFY_WITH_TIMEOUT(!manager->IsPlaying(), 5000);
     QCOMPARE(PostedPlays().size(), 1);
     QMetaObject::invokeMethod(manager.get(), "OnPlayMediaFinish");
-    QTRY_COMPARE_WITH_TIMEOUT(PostedPlays(), (QStringList{QStringLiteral("failed 00150"), QStringLiteral("success 00101")}), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(PostedPlays(),
+                              (QStringList{QStringLiteral("failed 00150"), QStringLiteral("success 00101")}), 5000);
 }
 
 // A container replaced at the same path is never served from the old file's index.

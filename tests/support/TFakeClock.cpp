@@ -7,10 +7,7 @@
 class TFakeClock::THandle : public platform::TPeriodicTimer
 {
 public:
-    explicit THandle(std::shared_ptr<TTimer> timer)
-        : m_timer(std::move(timer))
-    {
-    }
+    explicit THandle(std::shared_ptr<TTimer> timer) : m_timer(std::move(timer)) {}
     ~THandle() override { m_timer->running = false; }
 
 private:
@@ -27,7 +24,7 @@ void TFakeClock::Sleep(std::chrono::milliseconds duration)
 }
 
 bool TFakeClock::WaitFor(std::condition_variable&, std::unique_lock<std::mutex>& lock,
-    std::chrono::milliseconds timeout, const std::function<bool()>& ready)
+                         std::chrono::milliseconds timeout, const std::function<bool()>& ready)
 {
     while (!ready()) {
         lock.unlock();
@@ -43,10 +40,10 @@ bool TFakeClock::WaitFor(std::condition_variable&, std::unique_lock<std::mutex>&
     return false;
 }
 
-std::unique_ptr<platform::TPeriodicTimer> TFakeClock::StartPeriodic(
-    std::chrono::milliseconds period, std::function<void()> tick)
+std::unique_ptr<platform::TPeriodicTimer> TFakeClock::StartPeriodic(std::chrono::milliseconds period,
+                                                                    std::function<void()> tick)
 {
-    auto timer = std::make_shared<TTimer>(TTimer { period, m_now + period, std::move(tick) });
+    auto timer = std::make_shared<TTimer>(TTimer{period, m_now + period, std::move(tick)});
     m_timers.push_back(timer);
     return std::make_unique<THandle>(timer);
 }

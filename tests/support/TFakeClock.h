@@ -19,9 +19,9 @@ public:
     std::chrono::milliseconds Now() override { return m_now; }
     void Sleep(std::chrono::milliseconds duration) override;
     bool WaitFor(std::condition_variable& condition, std::unique_lock<std::mutex>& lock,
-        std::chrono::milliseconds timeout, const std::function<bool()>& ready) override;
-    std::unique_ptr<platform::TPeriodicTimer> StartPeriodic(
-        std::chrono::milliseconds period, std::function<void()> tick) override;
+                 std::chrono::milliseconds timeout, const std::function<bool()>& ready) override;
+    std::unique_ptr<platform::TPeriodicTimer> StartPeriodic(std::chrono::milliseconds period,
+                                                            std::function<void()> tick) override;
 
     // Moves time on, running every tick that falls due on the way.
     void Advance(std::chrono::milliseconds duration);
@@ -32,8 +32,7 @@ public:
     std::size_t RunningTimers() const;
 
 private:
-    struct TTimer
-    {
+    struct TTimer {
         std::chrono::milliseconds period;
         std::chrono::milliseconds due;
         std::function<void()> tick;
@@ -41,7 +40,7 @@ private:
     };
     class THandle;
 
-    std::chrono::milliseconds m_now { 0 };
+    std::chrono::milliseconds m_now{0};
     std::function<bool()> m_deliver;
     std::vector<std::chrono::milliseconds> m_sleeps;
     std::vector<std::chrono::milliseconds> m_expiredWaits;

@@ -40,7 +40,7 @@ bool WriteFile(const QString& path, const QByteArray& content, QFileDevice::Perm
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(content) == content.size()
-        && file.setPermissions(permissions);
+           && file.setPermissions(permissions);
 }
 
 } // namespace THttpTestConfig

@@ -18,6 +18,6 @@ void UseFakeServices(const TFakeServices& fake, const QString& systemId);
 bool ResetFakeServices(TFakeServices& fake);
 // Writes a file with the given permissions (default: owner read and write only).
 bool WriteFile(const QString& path, const QByteArray& content,
-    QFileDevice::Permissions permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+               QFileDevice::Permissions permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 
 } // namespace THttpTestConfig

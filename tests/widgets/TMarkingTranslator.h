@@ -7,10 +7,7 @@
 class TMarkingTranslator : public QTranslator
 {
 public:
-    explicit TMarkingTranslator(const char* context)
-        : context(context)
-    {
-    }
+    explicit TMarkingTranslator(const char* context) : context(context) {}
 
     bool isEmpty() const override { return false; }
 

@@ -1,6 +1,6 @@
+#include "app/TSignalBridgeManager.h"
 #include "widgets/TBubbleDialog.h"
 #include "widgets/TDialog.h"
-#include "app/TSignalBridgeManager.h"
 #include "widgets/TTextBrowser.h"
 
 #include <QElapsedTimer>

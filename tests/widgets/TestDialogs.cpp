@@ -1,8 +1,8 @@
+#include "app/TAppFont.h"
+#include "app/TSignalBridgeManager.h"
+#include "tests/widgets/TMarkingTranslator.h"
 #include "widgets/TDialog.h"
 #include "widgets/TMessageDialog.h"
-#include "tests/widgets/TMarkingTranslator.h"
-#include "app/TSignalBridgeManager.h"
-#include "app/TAppFont.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -209,15 +209,17 @@ void TestDialogs::widgetTree_data()
     QTest::addColumn<QStringList>("expectedButtons");
     QTest::newRow("ok") << 2 << QStringList{QStringLiteral("ok:CommonBlueButton")};
     QTest::newRow("close+ok+cancel") << 7
-        << QStringList{QStringLiteral("CloseButton"), QStringLiteral("ok:CommonBlueButton"),
-                       QStringLiteral("cancel:CommonBlueFrameButton")};
+                                     << QStringList{QStringLiteral("CloseButton"),
+                                                    QStringLiteral("ok:CommonBlueButton"),
+                                                    QStringLiteral("cancel:CommonBlueFrameButton")};
     QTest::newRow("close+yes+no") << 25
-        << QStringList{QStringLiteral("CloseButton"), QStringLiteral("yes:CommonBlueButton"),
-                       QStringLiteral("no:CommonBlueFrameButton")};
+                                  << QStringList{QStringLiteral("CloseButton"), QStringLiteral("yes:CommonBlueButton"),
+                                                 QStringLiteral("no:CommonBlueFrameButton")};
     QTest::newRow("all") << 31
-        << QStringList{QStringLiteral("CloseButton"), QStringLiteral("ok:CommonBlueButton"),
-                       QStringLiteral("cancel:CommonBlueFrameButton"), QStringLiteral("yes:CommonBlueButton"),
-                       QStringLiteral("no:CommonBlueFrameButton")};
+                         << QStringList{QStringLiteral("CloseButton"), QStringLiteral("ok:CommonBlueButton"),
+                                        QStringLiteral("cancel:CommonBlueFrameButton"),
+                                        QStringLiteral("yes:CommonBlueButton"),
+                                        QStringLiteral("no:CommonBlueFrameButton")};
 }
 
 void TestDialogs::widgetTree()
@@ -341,8 +343,9 @@ void TestDialogs::shortcutsRunOkOnlyBoxes()
             dialog->close();
     });
     const QString text = QStringLiteral("The pen is not connected.");
-    const int result = which == 0 ? TMessageDialog::Prompt(text)
-        : which == 1 ? TMessageDialog::Warning(text) : TMessageDialog::Error(text);
+    const int result = which == 0   ? TMessageDialog::Prompt(text)
+                       : which == 1 ? TMessageDialog::Warning(text)
+                                    : TMessageDialog::Error(text);
     QCOMPARE(result, expected);
     QCOMPARE(seenTitle, title);
     QVERIFY(!hadCloseButton);

@@ -23,7 +23,8 @@ QString Row(TPageSelectWidget& selector)
             button->text().toInt(&isNumber);
             if (isNumber)
                 parts << (button->objectName() == QLatin1String("Checked")
-                              ? QLatin1Char('[') + button->text() + QLatin1Char(']') : button->text());
+                              ? QLatin1Char('[') + button->text() + QLatin1Char(']')
+                              : button->text());
         } else if (auto* label = qobject_cast<QLabel*>(widget)) {
             if (label->text() == QLatin1String("..."))
                 parts << label->text();
@@ -166,8 +167,7 @@ void TestPageSelectWidget::buttonsMoveThePage()
     TPageSelectWidget selector;
     Open(selector, 20, 10);
     QSignalSpy spy(&selector, &TPageSelectWidget::PageChanged);
-    const struct
-    {
+    const struct {
         const char* button;
         int expected;
     } steps[] = {{"Prev", 9}, {"11", 11}, {"Next", 12}, {"1", 1}, {"20", 20}, {"Prev", 19}, {"Next", 20}};
@@ -196,12 +196,18 @@ void TestPageSelectWidget::goFieldClampsAndLimitsInput_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("accepted");
     QTest::addColumn<int>("page");
-    QTest::newRow("empty") << "" << "1" << 1;
-    QTest::newRow("zero") << "0" << "1" << 1;
-    QTest::newRow("beyond the count") << "500" << "20" << 20;
-    QTest::newRow("four digits") << "1234" << "20" << 20;
-    QTest::newRow("in range") << "7" << "7" << 7;
-    QTest::newRow("sign and letters") << "-x3" << "3" << 3;
+    QTest::newRow("empty") << ""
+                           << "1" << 1;
+    QTest::newRow("zero") << "0"
+                          << "1" << 1;
+    QTest::newRow("beyond the count") << "500"
+                                      << "20" << 20;
+    QTest::newRow("four digits") << "1234"
+                                 << "20" << 20;
+    QTest::newRow("in range") << "7"
+                              << "7" << 7;
+    QTest::newRow("sign and letters") << "-x3"
+                                      << "3" << 3;
 }
 
 void TestPageSelectWidget::goFieldClampsAndLimitsInput()

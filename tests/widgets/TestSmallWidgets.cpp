@@ -14,8 +14,7 @@ namespace {
 class TStateRow : public TIconTextIconWidget
 {
 public:
-    explicit TStateRow(QWidget* parent = nullptr)
-        : TIconTextIconWidget(parent)
+    explicit TStateRow(QWidget* parent = nullptr) : TIconTextIconWidget(parent)
     {
         SetText(QStringLiteral("Log in"));
         RefreshIcons();

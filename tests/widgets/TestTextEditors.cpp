@@ -1,5 +1,5 @@
-#include "widgets/TContextMenuTranslator.h"
 #include "tests/widgets/TMarkingTranslator.h"
+#include "widgets/TContextMenuTranslator.h"
 #include "widgets/TPlainTextEdit.h"
 #include "widgets/TTextBrowser.h"
 #include "widgets/TTextEdit.h"
@@ -85,14 +85,20 @@ void TestTextEditors::menusReadTheProgramsWords_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QStringList>("entries");
-    const QStringList editable{QStringLiteral("&Undo"), QStringLiteral("&Redo"), QString(), QStringLiteral("Cut"),
-                               QStringLiteral("&Copy"), QStringLiteral("&Paste"), QStringLiteral("Delete"), QString(),
+    const QStringList editable{QStringLiteral("&Undo"),
+                               QStringLiteral("&Redo"),
+                               QString(),
+                               QStringLiteral("Cut"),
+                               QStringLiteral("&Copy"),
+                               QStringLiteral("&Paste"),
+                               QStringLiteral("Delete"),
+                               QString(),
                                QStringLiteral("Select All")};
     QTest::newRow("plain text edit") << "TPlainTextEdit" << editable;
     QTest::newRow("text edit") << "TTextEdit" << editable;
     QTest::newRow("text browser") << "TTextBrowser"
-        << QStringList{QStringLiteral("&Copy"), QStringLiteral("Copy &Link Location"), QString(),
-                       QStringLiteral("Select All")};
+                                  << QStringList{QStringLiteral("&Copy"), QStringLiteral("Copy &Link Location"),
+                                                 QString(), QStringLiteral("Select All")};
 }
 
 void TestTextEditors::menusReadTheProgramsWords()
@@ -128,9 +134,12 @@ void TestTextEditors::translationUsesTheClassContext_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("entry");
-    QTest::newRow("plain text edit") << "TPlainTextEdit" << "[Cut]";
-    QTest::newRow("text edit") << "TTextEdit" << "&[Undo]";
-    QTest::newRow("text browser") << "TTextBrowser" << "[Copy] &[Link Location]";
+    QTest::newRow("plain text edit") << "TPlainTextEdit"
+                                     << "[Cut]";
+    QTest::newRow("text edit") << "TTextEdit"
+                               << "&[Undo]";
+    QTest::newRow("text browser") << "TTextBrowser"
+                                  << "[Copy] &[Link Location]";
 }
 
 void TestTextEditors::translationUsesTheClassContext()

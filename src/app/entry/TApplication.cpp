@@ -1,18 +1,18 @@
 #include "app/entry/TApplication.h"
 
+#include "app/TAppFont.h"
 #include "app/TCommonApp.h"
 #include "app/TLogManager.h"
-#include "app/TAppFont.h"
 #include "platform/Paths.h"
 #include "platform/TNamedEvent.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
-#include <QElapsedTimer>
-#include <QFileInfo>
 #include <QDebug>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QFont>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -106,31 +106,29 @@ int TApplication::InitInstance()
 
 void TApplication::LogStart()
 {
-    qInfo().noquote() << "Tavelo Suite Start" << "PID" << QCoreApplication::applicationPid() << "Version"
-                      << kVersion << "UpdateTime" << "2018/08/01 15:34:03";
-    qInfo().noquote() << "TApplication::InitInstance" << "argument" << m_arguments.size();
+    qInfo().noquote() << "Tavelo Suite Start"
+                      << "PID" << QCoreApplication::applicationPid() << "Version" << kVersion << "UpdateTime"
+                      << "2018/08/01 15:34:03";
+    qInfo().noquote() << "TApplication::InitInstance"
+                      << "argument" << m_arguments.size();
     for (const QString& argument : qAsConst(m_arguments))
         qInfo().noquote() << argument;
-    qInfo().noquote() << "TApplication::InitInstance" << "software OpenGL" << testAttribute(Qt::AA_UseSoftwareOpenGL);
-    qInfo().noquote() << "TApplication::InitInstance" << "last instance" << TCommonApp::Instance()->GetLastInstanceName();
+    qInfo().noquote() << "TApplication::InitInstance"
+                      << "software OpenGL" << testAttribute(Qt::AA_UseSoftwareOpenGL);
+    qInfo().noquote() << "TApplication::InitInstance"
+                      << "last instance" << TCommonApp::Instance()->GetLastInstanceName();
 }
 
 bool TApplication::CreateDataDirs()
 {
     TCommonApp* store = TCommonApp::Instance();
     const QList<std::function<QString()>> folders = {
-        [store] { return store->GetAppDir(); },
-        [store] { return store->GetTranslationsDir(); },
-        [store] { return store->GetResourcesDir(); },
-        [store] { return store->GetAppDataDir(); },
-        [store] { return store->GetConfigDir(); },
-        [store] { return store->GetDBDir(); },
-        [store] { return store->GetDeviceDir(); },
-        [store] { return store->GetDefaultDownloadDir(); },
-        [store] { return store->GetLogDir(); },
-        [store] { return store->GetTempDir(); },
-        [store] { return store->GetThumbnailDir(); },
-        [store] { return store->GetUsersDir(); },
+        [store] { return store->GetAppDir(); },       [store] { return store->GetTranslationsDir(); },
+        [store] { return store->GetResourcesDir(); }, [store] { return store->GetAppDataDir(); },
+        [store] { return store->GetConfigDir(); },    [store] { return store->GetDBDir(); },
+        [store] { return store->GetDeviceDir(); },    [store] { return store->GetDefaultDownloadDir(); },
+        [store] { return store->GetLogDir(); },       [store] { return store->GetTempDir(); },
+        [store] { return store->GetThumbnailDir(); }, [store] { return store->GetUsersDir(); },
     };
     for (const auto& folder : folders) {
         if (folder().isEmpty())
@@ -178,7 +176,7 @@ QString TApplication::LocalServerPath()
         return QString();
     const QByteArray tag = QCryptographicHash::hash(QByteArray::fromStdString(runtimeDir), QCryptographicHash::Sha1);
     return QString::fromStdString(shortDir) + QLatin1Char('/') + QString::fromLatin1(tag.toHex().left(16))
-         + QStringLiteral("-Tavelo");
+           + QStringLiteral("-Tavelo");
 }
 
 // The instance lock decides which start serves the socket; the socket only carries links.
@@ -187,7 +185,8 @@ bool TApplication::StartLocalServer()
     const QString path = LocalServerPath();
     if (path.isEmpty()) {
         // A socket in the shared temp folder could be planted by another user: run unguarded instead.
-        qWarning() << "TApplication::StartLocalServer" << "no private runtime folder, single instance not checked";
+        qWarning() << "TApplication::StartLocalServer"
+                   << "no private runtime folder, single instance not checked";
         return true;
     }
     QElapsedTimer waiting;
@@ -208,7 +207,8 @@ bool TApplication::StartLocalServer()
             waiting.restart();
         }
         if (waiting.elapsed() > kPrimaryWaitMs) {
-            qWarning() << "TApplication::StartLocalServer" << "the running instance holds its lock but does not answer";
+            qWarning() << "TApplication::StartLocalServer"
+                       << "the running instance holds its lock but does not answer";
             delete m_peerSocket;
             m_peerSocket = nullptr;
             return false;
@@ -230,8 +230,8 @@ bool TApplication::TakeInstanceLock()
     case platform::TNamedEvent::ECreate::Failed:
         break;
     }
-    qWarning() << "TApplication::StartLocalServer" << "instance lock failed, single instance not checked:"
-               << QString::fromLocal8Bit(std::strerror(error));
+    qWarning() << "TApplication::StartLocalServer"
+               << "instance lock failed, single instance not checked:" << QString::fromLocal8Bit(std::strerror(error));
     return true;
 }
 
@@ -251,31 +251,38 @@ bool TApplication::WaitForPreviousInstanceQuit()
         return false;
     const QString text = QString::fromUtf8(m_peerSocket->readAll());
     if (text.contains(kExited)) {
-        qDebug() << "TApplication::WaitForPreviousInstanceQuit" << "previous Instance exited!";
+        qDebug() << "TApplication::WaitForPreviousInstanceQuit"
+                 << "previous Instance exited!";
         return true;
     }
     if (text != kExiting)
         return false;
-    qDebug() << "TApplication::WaitForPreviousInstanceQuit" << "previous Instance exiting!";
+    qDebug() << "TApplication::WaitForPreviousInstanceQuit"
+             << "previous Instance exiting!";
     if (m_peerSocket->state() == QLocalSocket::UnconnectedState || m_peerSocket->waitForDisconnected(kExitWaitMs)) {
-        qDebug() << "TApplication::WaitForPreviousInstanceQuit" << "previous Instance exited!(socket disconnected)";
+        qDebug() << "TApplication::WaitForPreviousInstanceQuit"
+                 << "previous Instance exited!(socket disconnected)";
         return true;
     }
-    qWarning() << "TApplication::WaitForPreviousInstanceQuit" << "wait previous Instance exited fail!";
+    qWarning() << "TApplication::WaitForPreviousInstanceQuit"
+               << "wait previous Instance exited fail!";
     return false;
 }
 
 void TApplication::HandOverLink()
 {
     if (m_arguments.size() < 2) {
-        qDebug() << "TApplication::StartLocalServer" << "no url indicated,sending focus";
+        qDebug() << "TApplication::StartLocalServer"
+                 << "no url indicated,sending focus";
         m_peerSocket->write("tavelo://focus");
     } else {
-        qDebug().noquote() << "TApplication::StartLocalServer" << "sending" << m_arguments.at(1);
+        qDebug().noquote() << "TApplication::StartLocalServer"
+                           << "sending" << m_arguments.at(1);
         m_peerSocket->write(m_arguments.at(1).toUtf8());
     }
     const bool sent = m_peerSocket->waitForBytesWritten(kExitWaitMs);
-    qDebug() << "TApplication::StartLocalServer" << "send" << sent;
+    qDebug() << "TApplication::StartLocalServer"
+             << "send" << sent;
 }
 
 void TApplication::BecomeServer(const QString& path)
@@ -285,8 +292,8 @@ void TApplication::BecomeServer(const QString& path)
     // Listening replaces whatever is at the path, so a name is taken over only when nobody answers
     // on it: then it is left over from a run that crashed.
     if (QFileInfo::exists(path) && ConnectToPrimary(path)) {
-        qWarning() << "TApplication::BecomeServer" << "cannot listen on" << path
-                   << ": a process without the instance lock answers there";
+        qWarning() << "TApplication::BecomeServer"
+                   << "cannot listen on" << path << ": a process without the instance lock answers there";
         delete m_peerSocket;
         m_peerSocket = nullptr;
         return;
@@ -296,7 +303,8 @@ void TApplication::BecomeServer(const QString& path)
     m_localServer = new QLocalServer(this);
     m_localServer->setSocketOptions(QLocalServer::UserAccessOption);
     if (!m_localServer->listen(path)) {
-        qWarning() << "TApplication::BecomeServer" << "cannot listen on" << path << ":" << m_localServer->errorString();
+        qWarning() << "TApplication::BecomeServer"
+                   << "cannot listen on" << path << ":" << m_localServer->errorString();
         return;
     }
     connect(m_localServer, &QLocalServer::newConnection, this, &TApplication::OnNewConnection);
@@ -312,13 +320,15 @@ void TApplication::OnNewConnection()
         return;
     }
     if (m_peerSocket) {
-        qDebug() << "TApplication::OnNewConnection" << "a new app has waitting for start!";
+        qDebug() << "TApplication::OnNewConnection"
+                 << "a new app has waitting for start!";
         return;
     }
     m_peerSocket = socket;
     m_peerSocket->write(m_exitStatus.toUtf8());
     const bool written = m_peerSocket->waitForBytesWritten(kExitWaitMs);
-    qDebug().noquote() << "TApplication::OnNewConnection" << "send exit status: " << m_exitStatus << ", ret:" << written;
+    qDebug().noquote() << "TApplication::OnNewConnection"
+                       << "send exit status: " << m_exitStatus << ", ret:" << written;
 }
 
 // Reads the link of a later start without blocking the window: until the peer hangs up or 3 s pass.
@@ -341,11 +351,14 @@ void TApplication::ReadPeerLink(QLocalSocket* socket)
         readSome();
         socket->deleteLater();
         if (state->data.isEmpty()) {
-            qDebug() << "TApplication::OnNewConnection" << "waitForReadyRead timeout";
+            qDebug() << "TApplication::OnNewConnection"
+                     << "waitForReadyRead timeout";
         } else if (state->data.size() > kMaxLinkBytes) {
-            qWarning() << "TApplication::OnNewConnection" << "link too long, ignored";
+            qWarning() << "TApplication::OnNewConnection"
+                       << "link too long, ignored";
         } else {
-            qDebug() << "TApplication::OnNewConnection" << "received" << state->data;
+            qDebug() << "TApplication::OnNewConnection"
+                     << "received" << state->data;
             emit UrlReceived(QUrl(QString::fromUtf8(state->data), QUrl::TolerantMode));
         }
     };
@@ -362,12 +375,14 @@ void TApplication::ReadPeerLink(QLocalSocket* socket)
 void TApplication::OnExit(QString strExitStatus)
 {
     m_exitStatus = strExitStatus;
-    qDebug().noquote() << "TApplication::OnExit" << "recv exit status:" << m_exitStatus;
+    qDebug().noquote() << "TApplication::OnExit"
+                       << "recv exit status:" << m_exitStatus;
     if (!m_peerSocket)
         return;
     m_peerSocket->write(m_exitStatus.toUtf8());
     const bool flushed = m_peerSocket->flush();
-    qDebug().noquote() << "TApplication::OnExit" << "send exit status: " << m_exitStatus << ", ret:" << flushed;
+    qDebug().noquote() << "TApplication::OnExit"
+                       << "send exit status: " << m_exitStatus << ", ret:" << flushed;
     if (m_exitStatus == kExited) {
         m_peerSocket->disconnectFromServer();
         m_peerSocket->deleteLater();
@@ -386,7 +401,8 @@ void TApplication::LoadLanguage()
     }
     if (language.compare(QStringLiteral("system"), Qt::CaseInsensitive) == 0)
         language = QLocale::system().language() == QLocale::Chinese ? QStringLiteral("zh_CN") : QStringLiteral("en");
-    QString uiCode = language.startsWith(QStringLiteral("zh"), Qt::CaseInsensitive) ? QStringLiteral("zh") : QStringLiteral("en");
+    QString uiCode = language.startsWith(QStringLiteral("zh"), Qt::CaseInsensitive) ? QStringLiteral("zh")
+                                                                                    : QStringLiteral("en");
     const QString dir = store->GetTranslationsDir();
     if (!m_qtTranslator)
         m_qtTranslator = std::make_unique<QTranslator>();
@@ -395,17 +411,20 @@ void TApplication::LoadLanguage()
     if (language != QStringLiteral("en")) {
         const QString file = QStringLiteral("qt_%1.qm").arg(language);
         const bool loaded = m_qtTranslator->load(file, dir);
-        qDebug().noquote() << "TApplication::LoadLanguage" << "load" << file << (loaded ? "success" : "fail");
+        qDebug().noquote() << "TApplication::LoadLanguage"
+                           << "load" << file << (loaded ? "success" : "fail");
         if (loaded)
             installTranslator(m_qtTranslator.get());
     }
     const QString file = QStringLiteral("Tavelo_Win_%1.qm").arg(language);
     int pixelSize = 14;
     if (m_appTranslator->load(file, dir)) {
-        qDebug().noquote() << "TApplication::LoadLanguage" << "load" << file << "success";
+        qDebug().noquote() << "TApplication::LoadLanguage"
+                           << "load" << file << "success";
         installTranslator(m_appTranslator.get());
     } else {
-        qDebug().noquote() << "TApplication::LoadLanguage" << "load" << file << "fail";
+        qDebug().noquote() << "TApplication::LoadLanguage"
+                           << "load" << file << "fail";
         uiCode = QStringLiteral("en");
         pixelSize = 13;
     }
@@ -420,7 +439,9 @@ void TApplication::LoadResource()
     store->SetSkin(skin);
     qDebug().noquote() << "TApplication::LoadResource" << store->GetCustomVersion() << skin;
     const QString dir = store->GetResourcesDir();
-    auto pathOf = [&dir](const QString& name) -> QString { return dir + QDir::separator() + name + QStringLiteral(".rcc"); };
+    auto pathOf = [&dir](const QString& name) -> QString {
+        return dir + QDir::separator() + name + QStringLiteral(".rcc");
+    };
     m_skinResourcePath = pathOf(skin);
     if (!QFile(m_skinResourcePath).open(QIODevice::ReadOnly)) {
         const QString fileName = skin + QStringLiteral(".rcc");

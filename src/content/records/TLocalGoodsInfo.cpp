@@ -23,9 +23,7 @@ int CompareNumbers(const QString& a, const QString& b)
 } // namespace
 
 TLocalGoodsInfo::TCodeTexts::TCodeTexts(const TZavCode& code)
-    : service(code.ServiceString())
-    , prefix(code.PrefixString())
-    , number(WithoutLeadingZeros(code.PrefixSuffixString()))
+    : service(code.ServiceString()), prefix(code.PrefixString()), number(WithoutLeadingZeros(code.PrefixSuffixString()))
 {
 }
 

@@ -14,12 +14,11 @@ class TZavCode;
 // The goods library's record of one local goods file: the part that the goods-file parse
 // tool reads out of the container, and the shop's goods record that the goods library adds
 // (only its goods id while the shop's record is not at hand).
-struct TLocalGoodsInfo
-{
+struct TLocalGoodsInfo {
     QString path;
     QString uuid;
     QString name;
-    int fileType = 0;  // 1 ".zav", 2 ".zozu"
+    int fileType = 0; // 1 ".zav", 2 ".zozu"
     QString serviceCode;
     QString prefixCode;
     QList<TZavCodeRange> codeRanges;
@@ -33,8 +32,7 @@ struct TLocalGoodsInfo
     QDateTime lastModified;
 
     // The texts of a code that ContainsCode compares, made once for a walk over many files.
-    struct TCodeTexts
-    {
+    struct TCodeTexts {
         explicit TCodeTexts(const TZavCode& code);
         QString service; // empty for an invalid code
         QString prefix;

@@ -26,10 +26,14 @@ bool AllDigits(const QString& text)
 int PrefixWidthOf(int service)
 {
     switch (service) {
-    case 0: return 10;
-    case 1: return 12;
-    case 2: return 15;
-    default: return 0;
+    case 0:
+        return 10;
+    case 1:
+        return 12;
+    case 2:
+        return 15;
+    default:
+        return 0;
     }
 }
 
@@ -54,33 +58,39 @@ TZavCode::TZavCode(int service, quint64 prefix, quint32 suffix, int version)
 TZavCode TZavCode::FromDeviceCode(const char* bytes, int size)
 {
     if (!bytes || size != kDeviceCodeSize) {
-        qWarning() << "TZavCode::FromDeviceCode" << "!code || size != 7" << static_cast<const void*>(bytes) << size;
+        qWarning() << "TZavCode::FromDeviceCode"
+                   << "!code || size != 7" << static_cast<const void*>(bytes) << size;
         return TZavCode();
     }
     quint64 value = 0;
     for (int i = 0; i < kDeviceCodeSize; ++i)
         value = (value << 8) | static_cast<quint8>(bytes[i]);
     if (value == 0) {
-        qWarning() << "TZavCode::FromDeviceCode" << "codeU64 is 0 code is" << HexBytes(bytes, size);
+        qWarning() << "TZavCode::FromDeviceCode"
+                   << "codeU64 is 0 code is" << HexBytes(bytes, size);
         return TZavCode();
     }
     const QString digits = QStringLiteral("%1").arg(value, kCodeDigits, 10, QLatin1Char('0'));
     if (digits.size() != kCodeDigits) {
-        qWarning() << "TZavCode::FromDeviceCode" << "printf_size is" << digits.size() << "code is" << HexBytes(bytes, size);
+        qWarning() << "TZavCode::FromDeviceCode"
+                   << "printf_size is" << digits.size() << "code is" << HexBytes(bytes, size);
         return TZavCode();
     }
     const int sum = LuhnSum(digits.left(kCodeDigits - 1)) + digits.at(kCodeDigits - 1).digitValue();
     if (sum % 10 != 0) {
-        qWarning() << "TZavCode::FromDeviceCode" << "verify failed code is" << digits;
+        qWarning() << "TZavCode::FromDeviceCode"
+                   << "verify failed code is" << digits;
         return TZavCode();
     }
     if (PrefixWidthOf(digits.leftRef(kServiceDigits).toInt()) == 0) {
-        qWarning() << "TZavCode::FromDeviceCode" << "service not supported" << digits;
+        qWarning() << "TZavCode::FromDeviceCode"
+                   << "service not supported" << digits;
         return TZavCode();
     }
     const TZavCode code = FromDigits(digits);
     if (!code.IsValid()) {
-        qWarning() << "TZavCode::FromDeviceCode" << "service/prefix/suffix is invalid" << digits;
+        qWarning() << "TZavCode::FromDeviceCode"
+                   << "service/prefix/suffix is invalid" << digits;
         return TZavCode();
     }
     return code;
@@ -137,10 +147,14 @@ int TZavCode::LuhnSum(const QString& digits)
 bool TZavCode::IsValid() const
 {
     switch (m_service) {
-    case 0: return m_prefix > 0 && m_prefix <= 9999999999ULL && m_suffix < 100000;
-    case 1: return m_prefix > 0 && m_prefix <= 999999999999ULL && m_suffix < 1000;
-    case 2: return m_prefix > 0 && m_prefix <= 999999999999999ULL && m_suffix == 0;
-    default: return false;
+    case 0:
+        return m_prefix > 0 && m_prefix <= 9999999999ULL && m_suffix < 100000;
+    case 1:
+        return m_prefix > 0 && m_prefix <= 999999999999ULL && m_suffix < 1000;
+    case 2:
+        return m_prefix > 0 && m_prefix <= 999999999999999ULL && m_suffix == 0;
+    default:
+        return false;
     }
 }
 
@@ -152,7 +166,7 @@ bool TZavCode::IsIsliPageCode() const
 bool TZavCode::HasVersionSuffix() const
 {
     return (m_service == 0 && m_suffix >= 99964 && m_suffix <= 99998)
-        || (m_service == 1 && m_suffix >= 964 && m_suffix <= 998);
+           || (m_service == 1 && m_suffix >= 964 && m_suffix <= 998);
 }
 
 int TZavCode::Version() const
@@ -221,5 +235,5 @@ QString TZavCode::ToString() const
 bool TZavCode::operator==(const TZavCode& other) const
 {
     return m_service == other.m_service && m_prefix == other.m_prefix && m_suffix == other.m_suffix
-        && m_version == other.m_version;
+           && m_version == other.m_version;
 }

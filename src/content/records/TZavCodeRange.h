@@ -3,8 +3,7 @@
 #include <QString>
 
 // First and last code of a code range, as decimal texts.
-struct TZavCodeRange
-{
+struct TZavCodeRange {
     QString start;
     QString end;
 };

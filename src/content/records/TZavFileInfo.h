@@ -5,8 +5,7 @@
 #include <QString>
 
 // The file half of a candidate: what the local container says about itself.
-struct TZavFileLocalPart
-{
+struct TZavFileLocalPart {
     QString filePath;
     QString prefixCode;
     QString goodsId; // the goods id known for the file
@@ -23,8 +22,7 @@ struct TZavFileLocalPart
 };
 
 // The shop half of a candidate; empty when the file has no valid goods record.
-struct TZavFileGoodsPart
-{
+struct TZavFileGoodsPart {
     QString goodsId;
     QString cover;
     QString zavCode;
@@ -42,8 +40,7 @@ struct TZavFileGoodsPart
 
 // One candidate container file of a printed code. Storage kinds: 1 cloud, 2 computer, 4 pen;
 // 6 for a record built from a local file, 7 for one built empty.
-struct TZavFileInfo
-{
+struct TZavFileInfo {
     TZavFileLocalPart localPart;
     TZavFileGoodsPart goodsPart;
     int storage = 7;

@@ -61,7 +61,7 @@ bool TZavGoodsInfo::FromReplyItem(const QJsonObject& item, TZavGoodsInfo* out)
 bool TZavGoodsInfo::IsValid() const
 {
     return !goodsId.isEmpty() && (!name.isEmpty() || !publicationName.isEmpty()) && (zavType == 1 || zavType == 2)
-        && (!shopId.isEmpty() || !publisher.isEmpty());
+           && (!shopId.isEmpty() || !publisher.isEmpty());
 }
 
 bool TZavGoodsInfo::GetPrice(const QString& brandId, double* price) const
@@ -86,23 +86,29 @@ QJsonObject TZavGoodsInfo::ToJson() const
 {
     QJsonArray priceList;
     for (auto it = prices.constBegin(); it != prices.constEnd(); ++it)
-        priceList.append(
-            QJsonObject { { QStringLiteral("brandId"), it.key() }, { QStringLiteral("price"), it.value() } });
-    return QJsonObject { { QStringLiteral("goodsId"), goodsId }, { QStringLiteral("name"), name },
-        { QStringLiteral("cover"), cover }, { QStringLiteral("zavType"), zavType },
-        { QStringLiteral("zavCode"), zavCode }, { QStringLiteral("versionCode"), versionCode },
-        { QStringLiteral("versionInfo"), versionInfo }, { QStringLiteral("author"), author },
-        { QStringLiteral("zavFileName"), zavFileName }, { QStringLiteral("zavFileSize"), zavFileSize },
-        { QStringLiteral("shopId"), shopId }, { QStringLiteral("shopName"), shopName },
-        { QStringLiteral("publicationName"), publicationName }, { QStringLiteral("publisher"), publisher },
-        { QStringLiteral("prices"), priceList } };
+        priceList.append(QJsonObject{{QStringLiteral("brandId"), it.key()}, {QStringLiteral("price"), it.value()}});
+    return QJsonObject{{QStringLiteral("goodsId"), goodsId},
+                       {QStringLiteral("name"), name},
+                       {QStringLiteral("cover"), cover},
+                       {QStringLiteral("zavType"), zavType},
+                       {QStringLiteral("zavCode"), zavCode},
+                       {QStringLiteral("versionCode"), versionCode},
+                       {QStringLiteral("versionInfo"), versionInfo},
+                       {QStringLiteral("author"), author},
+                       {QStringLiteral("zavFileName"), zavFileName},
+                       {QStringLiteral("zavFileSize"), zavFileSize},
+                       {QStringLiteral("shopId"), shopId},
+                       {QStringLiteral("shopName"), shopName},
+                       {QStringLiteral("publicationName"), publicationName},
+                       {QStringLiteral("publisher"), publisher},
+                       {QStringLiteral("prices"), priceList}};
 }
 
 bool TZavGoodsInfo::operator==(const TZavGoodsInfo& other) const
 {
     return goodsId == other.goodsId && name == other.name && cover == other.cover && zavType == other.zavType
-        && zavCode == other.zavCode && price == other.price && versionCode == other.versionCode
-        && versionInfo == other.versionInfo && author == other.author && zavFileName == other.zavFileName
-        && zavFileSize == other.zavFileSize && shopId == other.shopId && shopName == other.shopName
-        && publicationName == other.publicationName && publisher == other.publisher && prices == other.prices;
+           && zavCode == other.zavCode && price == other.price && versionCode == other.versionCode
+           && versionInfo == other.versionInfo && author == other.author && zavFileName == other.zavFileName
+           && zavFileSize == other.zavFileSize && shopId == other.shopId && shopName == other.shopName
+           && publicationName == other.publicationName && publisher == other.publisher && prices == other.prices;
 }

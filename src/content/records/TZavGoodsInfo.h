@@ -7,8 +7,7 @@
 
 // The shop's record of one goods, as the goods-information service sends it. A plain value that
 // crosses threads inside queued signals.
-struct TZavGoodsInfo
-{
+struct TZavGoodsInfo {
     QString goodsId;
     QString name;
     QString cover;

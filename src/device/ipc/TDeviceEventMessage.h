@@ -12,8 +12,7 @@ namespace ipc {
 // A device event as devicehub publishes it on the device-event topic: inline bytes 0-3 the event
 // id (little-endian), byte 4 the drive letter, bytes 5-17 the serial without terminating zero, and
 // one parameter with the event's data. Both ends use this pair, so the layout lives in one place.
-struct TDeviceEventMessage
-{
+struct TDeviceEventMessage {
     std::int32_t eventId = 0; // an EZAVDeviceEvent value
     char driveLetter = 0;
     char serial[kSerialLength] = {};

@@ -26,7 +26,7 @@ bool PairMatches(const std::string& publicKey, const std::string& secretKey)
     std::uint8_t decoded[32];
     char derived[TIpcCurveKeys::kZ85Length + 1] = {};
     return zmq_z85_decode(decoded, publicKey.c_str()) && zmq_curve_public(derived, secretKey.c_str()) == 0
-        && publicKey == derived;
+           && publicKey == derived;
 }
 
 } // namespace

@@ -6,7 +6,7 @@
 namespace devicehub {
 namespace {
 
-std::atomic<std::FILE*> g_output { stdout };
+std::atomic<std::FILE*> g_output{stdout};
 
 void AppendHex(std::string* text, uint8_t byte)
 {

@@ -26,7 +26,7 @@ void PutEscaped(std::vector<uint8_t>* out, uint8_t byte)
 } // namespace
 
 uint8_t SlpChecksum(uint8_t type, uint8_t sequenceHigh, uint8_t sequenceLow, uint8_t length, const uint8_t* payload,
-    std::size_t payloadSize)
+                    std::size_t payloadSize)
 {
     unsigned sum = type + sequenceHigh + sequenceLow + length;
     for (std::size_t i = 0; i < payloadSize; ++i)
@@ -36,8 +36,8 @@ uint8_t SlpChecksum(uint8_t type, uint8_t sequenceHigh, uint8_t sequenceLow, uin
 
 uint8_t SlpPacketChecksum(const TSlpPacket& packet)
 {
-    return SlpChecksum(
-        packet.type, packet.sequenceHigh, packet.sequenceLow, packet.length, packet.payload.data(), packet.payloadSize);
+    return SlpChecksum(packet.type, packet.sequenceHigh, packet.sequenceLow, packet.length, packet.payload.data(),
+                       packet.payloadSize);
 }
 
 uint16_t SlpNextSequence(uint16_t sequence)
@@ -45,8 +45,8 @@ uint16_t SlpNextSequence(uint16_t sequence)
     return sequence >= kSlpLastSequence ? 0 : static_cast<uint16_t>(sequence + 1);
 }
 
-std::vector<uint8_t> SlpBuildPacket(
-    uint8_t type, uint16_t sequence, const uint8_t* message, std::size_t length, std::size_t limit, std::size_t* taken)
+std::vector<uint8_t> SlpBuildPacket(uint8_t type, uint16_t sequence, const uint8_t* message, std::size_t length,
+                                    std::size_t limit, std::size_t* taken)
 {
     constexpr std::size_t kHeader = 5;
     std::size_t count = 0;
@@ -58,16 +58,16 @@ std::vector<uint8_t> SlpBuildPacket(
     const auto high = static_cast<uint8_t>(word >> 8);
     const auto low = static_cast<uint8_t>(word & 0xFF);
     const auto lengthByte = static_cast<uint8_t>(count + 1);
-    std::vector<uint8_t> packet = { kSlpEscape, type, AdjustSequenceHigh(high), AdjustSequenceLow(low),
-        lengthByte == kSlpEscape ? uint8_t(0xFF) : lengthByte };
+    std::vector<uint8_t> packet = {kSlpEscape, type, AdjustSequenceHigh(high), AdjustSequenceLow(low),
+                                   lengthByte == kSlpEscape ? uint8_t(0xFF) : lengthByte};
     for (std::size_t i = 0; i < count; ++i)
         PutEscaped(&packet, message[i]);
     PutEscaped(&packet, SlpChecksum(type, high, low, lengthByte, message, count));
     return packet;
 }
 
-std::vector<std::vector<uint8_t>> SlpSplitMessage(
-    uint8_t type, const uint8_t* message, std::size_t length, std::size_t limit)
+std::vector<std::vector<uint8_t>> SlpSplitMessage(uint8_t type, const uint8_t* message, std::size_t length,
+                                                  std::size_t limit)
 {
     std::vector<std::vector<uint8_t>> packets;
     std::size_t offset = 0;
@@ -84,7 +84,7 @@ std::vector<std::vector<uint8_t>> SlpSplitMessage(
 std::vector<uint8_t> SlpBuildAnswer(uint8_t type, uint8_t sequenceHigh, uint8_t sequenceLow)
 {
     const auto high = static_cast<uint8_t>(sequenceHigh & 0x7F);
-    std::vector<uint8_t> packet = { kSlpEscape, type, high, sequenceLow, 1 };
+    std::vector<uint8_t> packet = {kSlpEscape, type, high, sequenceLow, 1};
     PutEscaped(&packet, SlpChecksum(type, high, sequenceLow, 1, nullptr, 0));
     return packet;
 }

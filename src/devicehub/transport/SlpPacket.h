@@ -24,14 +24,13 @@ constexpr uint16_t kSlpLastSequence = 0x3FFF;
 
 // A packet as received: the sequence bytes as they came, the length byte with 0xFF turned back
 // into 0x5C.
-struct TSlpPacket
-{
+struct TSlpPacket {
     uint8_t type = 0;
     uint8_t sequenceHigh = 0;
     uint8_t sequenceLow = 0;
     uint8_t length = 0;
     std::size_t payloadSize = 0;
-    std::array<uint8_t, kSlpMaxPayload> payload {};
+    std::array<uint8_t, kSlpMaxPayload> payload{};
     uint8_t checksum = 0;
 
     uint16_t Sequence() const { return static_cast<uint16_t>(((sequenceHigh & 0x7F) << 8) | sequenceLow); }
@@ -40,17 +39,17 @@ struct TSlpPacket
 
 // Sum of type, both sequence bytes, the length byte and the payload, modulo 256.
 uint8_t SlpChecksum(uint8_t type, uint8_t sequenceHigh, uint8_t sequenceLow, uint8_t length, const uint8_t* payload,
-    std::size_t payloadSize);
+                    std::size_t payloadSize);
 uint8_t SlpPacketChecksum(const TSlpPacket& packet);
 uint16_t SlpNextSequence(uint16_t sequence);
 
 // One packet of a message from its start: payload is taken while fewer than limit - 2 packet bytes
 // are written; *taken says how much. Bit 15 of the sequence is set when bytes remain.
-std::vector<uint8_t> SlpBuildPacket(
-    uint8_t type, uint16_t sequence, const uint8_t* message, std::size_t length, std::size_t limit, std::size_t* taken);
+std::vector<uint8_t> SlpBuildPacket(uint8_t type, uint16_t sequence, const uint8_t* message, std::size_t length,
+                                    std::size_t limit, std::size_t* taken);
 // A whole message as packets with sequences 0, 1, 2, ...
-std::vector<std::vector<uint8_t>> SlpSplitMessage(
-    uint8_t type, const uint8_t* message, std::size_t length, std::size_t limit = kSlpPacketLimit);
+std::vector<std::vector<uint8_t>> SlpSplitMessage(uint8_t type, const uint8_t* message, std::size_t length,
+                                                  std::size_t limit = kSlpPacketLimit);
 // An acknowledgement ('A') or negative acknowledgement ('N') of a received packet: its sequence
 // bytes as received, bit 15 cleared, no payload.
 std::vector<uint8_t> SlpBuildAnswer(uint8_t type, uint8_t sequenceHigh, uint8_t sequenceLow);

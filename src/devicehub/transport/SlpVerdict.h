@@ -6,8 +6,7 @@ namespace devicehub {
 
 // How the packet that came back after a transmission is judged. Everything but Accepted and
 // PenReset makes the sender try again.
-enum class ESlpVerdict
-{
+enum class ESlpVerdict {
     Accepted = 0,
     NoAnswer = 1,
     OtherSequence = 2,

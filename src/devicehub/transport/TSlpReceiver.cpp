@@ -6,7 +6,7 @@ namespace {
 bool IsTypeLetter(uint8_t byte, bool tickAllowed)
 {
     return byte == kSlpAck || byte == kSlpNak || byte == kSlpPushed || byte == kSlpReset || byte == kSlpData
-        || (tickAllowed && byte == kSlpTick);
+           || (tickAllowed && byte == kSlpTick);
 }
 
 } // namespace

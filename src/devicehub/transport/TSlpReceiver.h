@@ -12,8 +12,7 @@ namespace devicehub {
 class TSlpReceiver
 {
 public:
-    enum class EState
-    {
+    enum class EState {
         Idle,
         Start,
         SequenceHigh,

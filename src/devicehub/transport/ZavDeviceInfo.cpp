@@ -12,8 +12,7 @@ constexpr std::size_t kHeader = 4;
 constexpr std::size_t kItems = 11;
 constexpr std::size_t kMaxPairPart = 31;
 
-enum EItem
-{
+enum EItem {
     kKind,
     kSerial,
     kModel,
@@ -27,8 +26,7 @@ enum EItem
     kAudioParameters
 };
 
-struct TItem
-{
+struct TItem {
     std::size_t offset = 0;
     std::size_t length = 0;
     bool present = false;

@@ -7,8 +7,7 @@ namespace devicehub {
 
 // The device-information block: 776 bytes, little-endian numbers, texts NUL-terminated. It is
 // what request 6 returns and what the main program reads its device record from.
-struct ZavDeviceInfo
-{
+struct ZavDeviceInfo {
     int32_t kind; // 1 "ZAVDevice_PenReader", 2 "ZAVDevice_BookDisk", 0 other
     char serial[32];
     char model[32];
@@ -27,8 +26,8 @@ struct ZavDeviceInfo
 };
 static_assert(sizeof(ZavDeviceInfo) == 776, "the block is 776 bytes");
 static_assert(offsetof(ZavDeviceInfo, storagePath) == 624 && offsetof(ZavDeviceInfo, audioFormat) == 752
-        && offsetof(ZavDeviceInfo, reserved2) == 772,
-    "field offsets of the block");
+                  && offsetof(ZavDeviceInfo, reserved2) == 772,
+              "field offsets of the block");
 
 // Fills info from the pen's device-information reply, of which length bytes were received. The
 // block is zeroed first; a descriptor that points outside those bytes is ignored.

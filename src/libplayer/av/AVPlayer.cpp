@@ -19,28 +19,26 @@ namespace {
 constexpr int kCloseWaitMs = 3000;
 
 const char* const kOptions[][2] = {
-    { "config", "no" },
-    { "load-scripts", "no" },
-    { "ytdl", "no" },
-    { "osc", "no" },
-    { "input-default-bindings", "no" },
-    { "input-vo-keyboard", "no" },
-    { "terminal", "no" },
-    { "hwdec", "no" },
+    {"config", "no"},
+    {"load-scripts", "no"},
+    {"ytdl", "no"},
+    {"osc", "no"},
+    {"input-default-bindings", "no"},
+    {"input-vo-keyboard", "no"},
+    {"terminal", "no"},
+    {"hwdec", "no"},
     // A media file cannot make the engine open other files.
-    { "access-references", "no" },
-    { "audio-fallback-to-null", "yes" },
-    { "idle", "yes" },
-    { "keep-open", "no" },
-    { "volume-max", "400" },
-    { "vid", "no" },
+    {"access-references", "no"},
+    {"audio-fallback-to-null", "yes"},
+    {"idle", "yes"},
+    {"keep-open", "no"},
+    {"volume-max", "400"},
+    {"vid", "no"},
 };
 
 } // namespace
 
-AVPlayer::AVPlayer(QObject* parent)
-    : QObject(parent)
-    , m_audio(new AudioOutput(this))
+AVPlayer::AVPlayer(QObject* parent) : QObject(parent), m_audio(new AudioOutput(this))
 {
     qRegisterMetaType<AV::MediaStatus>();
     // The engine reads numbers with the C locale's decimal point.
@@ -99,8 +97,8 @@ void AVPlayer::setRenderer(VideoRenderer* renderer)
     if (!renderer || !m_mpv)
         return;
     mpv_render_param params[] = {
-        { MPV_RENDER_PARAM_API_TYPE, const_cast<char*>(MPV_RENDER_API_TYPE_SW) },
-        { MPV_RENDER_PARAM_INVALID, nullptr },
+        {MPV_RENDER_PARAM_API_TYPE, const_cast<char*>(MPV_RENDER_API_TYPE_SW)},
+        {MPV_RENDER_PARAM_INVALID, nullptr},
     };
     if (mpv_render_context_create(&m_render, m_mpv, params) < 0) {
         qDebug() << "AV::AVPlayer::setRenderer"
@@ -178,7 +176,7 @@ void AVPlayer::play()
     m_playing = true;
     pause(false);
     const QByteArray uri = m_source->Uri();
-    const char* args[] = { "loadfile", uri.constData(), nullptr };
+    const char* args[] = {"loadfile", uri.constData(), nullptr};
     Command(args, false);
     SetStatus(LoadingMedia);
 }
@@ -194,7 +192,7 @@ void AVPlayer::seek(qint64 ms)
     if (!m_playing)
         return;
     const QByteArray seconds = QByteArray::number(double(ms) / 1000.0, 'f', 3);
-    const char* args[] = { "seek", seconds.constData(), "absolute", nullptr };
+    const char* args[] = {"seek", seconds.constData(), "absolute", nullptr};
     Command(args, false);
 }
 
@@ -204,7 +202,7 @@ void AVPlayer::stop()
         return;
     const std::shared_ptr<EngineSource> source = std::move(m_source);
     EngineSource::Withdraw(source);
-    const char* args[] = { "stop", nullptr };
+    const char* args[] = {"stop", nullptr};
     Command(args, true);
     // The engine cancels the stream's reads as it stops; the wait is bounded all the same.
     if (!source->WaitClosed(kCloseWaitMs))

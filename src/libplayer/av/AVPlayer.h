@@ -34,7 +34,7 @@ public:
     // Not owned; the input must stay until the player stopped or the input closed its gate.
     void setInput(MediaIO* input);
     MediaIO* input() const { return m_input; }
-    void setBufferMode(int /*mode*/) { }
+    void setBufferMode(int /*mode*/) {}
     // The surface video is drawn on (not owned); without one the engine decodes no video.
     void setRenderer(VideoRenderer* renderer);
     VideoRenderer* renderer() const { return m_renderer; }

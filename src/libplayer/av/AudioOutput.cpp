@@ -4,11 +4,7 @@
 
 namespace AV {
 
-AudioOutput::AudioOutput(AVPlayer* player)
-    : QObject(player)
-    , m_player(player)
-{
-}
+AudioOutput::AudioOutput(AVPlayer* player) : QObject(player), m_player(player) {}
 
 void AudioOutput::setMute(bool mute)
 {

@@ -44,7 +44,7 @@ private:
     MediaIO* m_input = nullptr;
     std::shared_ptr<MediaIO::Gate> m_gate;
     QByteArray m_uri;
-    std::atomic<bool> m_readFailed { false };
+    std::atomic<bool> m_readFailed{false};
     std::mutex m_lock;
     std::condition_variable m_closedChanged;
     bool m_open = false;

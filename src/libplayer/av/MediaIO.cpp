@@ -2,10 +2,7 @@
 
 namespace AV {
 
-MediaIO::MediaIO(QObject* parent)
-    : QObject(parent)
-{
-}
+MediaIO::MediaIO(QObject* parent) : QObject(parent) {}
 
 MediaIO::~MediaIO()
 {

@@ -34,7 +34,7 @@ public:
     virtual qint64 size() const = 0;
     virtual bool isVariableSize() const { return false; }
     // The engine gives the input up: a blocked read returns at once and later reads fail.
-    virtual void cancelRead() { }
+    virtual void cancelRead() {}
 
     // The engine's calls into an input pass this gate, so that an input can end them before it
     // goes: Enter fails once the gate is closed; Close cancels the reads and waits for the calls
@@ -55,7 +55,7 @@ public:
     std::shared_ptr<Gate> gate() const { return m_gate; }
 
 protected:
-    virtual void onUrlChanged() { }
+    virtual void onUrlChanged() {}
     // Every input calls this first in its destructor, while its own members still exist.
     void closeGate();
 

@@ -5,8 +5,7 @@
 namespace AV {
 
 // The media states the players report (the values a media framework gives them).
-enum MediaStatus
-{
+enum MediaStatus {
     UnknownMediaStatus = 0,
     NoMedia = 1,
     LoadingMedia = 2,

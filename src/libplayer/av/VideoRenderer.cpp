@@ -65,8 +65,8 @@ bool VideoRenderer::EnsureImage()
     // Rows aligned for the software renderer's fast paths.
     const int stride = (size.width() * 4 + kAlignment - 1) / kAlignment * kAlignment;
     void* data = std::aligned_alloc(kAlignment, size_t(stride) * size_t(size.height()));
-    m_image = QImage(
-        static_cast<uchar*>(data), size.width(), size.height(), stride, QImage::Format_RGBX8888, &FreeAligned, data);
+    m_image = QImage(static_cast<uchar*>(data), size.width(), size.height(), stride, QImage::Format_RGBX8888,
+                     &FreeAligned, data);
     m_image.fill(Qt::black);
     return true;
 }
@@ -78,18 +78,18 @@ void VideoRenderer::RenderFrame()
     const bool resized = EnsureImage();
     if (!resized && !(mpv_render_context_update(m_context) & MPV_RENDER_UPDATE_FRAME))
         return;
-    int size[2] = { m_image.width(), m_image.height() };
+    int size[2] = {m_image.width(), m_image.height()};
     size_t stride = size_t(m_image.bytesPerLine());
     char format[] = "rgb0";
     // The GUI thread never sleeps until a frame's display time.
     int block = 0;
     mpv_render_param params[] = {
-        { MPV_RENDER_PARAM_SW_SIZE, size },
-        { MPV_RENDER_PARAM_SW_FORMAT, format },
-        { MPV_RENDER_PARAM_SW_STRIDE, &stride },
-        { MPV_RENDER_PARAM_SW_POINTER, m_image.bits() },
-        { MPV_RENDER_PARAM_BLOCK_FOR_TARGET_TIME, &block },
-        { MPV_RENDER_PARAM_INVALID, nullptr },
+        {MPV_RENDER_PARAM_SW_SIZE, size},
+        {MPV_RENDER_PARAM_SW_FORMAT, format},
+        {MPV_RENDER_PARAM_SW_STRIDE, &stride},
+        {MPV_RENDER_PARAM_SW_POINTER, m_image.bits()},
+        {MPV_RENDER_PARAM_BLOCK_FOR_TARGET_TIME, &block},
+        {MPV_RENDER_PARAM_INVALID, nullptr},
     };
     mpv_render_context_render(m_context, params);
 }

@@ -10,8 +10,7 @@ namespace AV {
 
 class AVPlayer;
 
-enum VideoRendererId
-{
+enum VideoRendererId {
     VideoRendererId_Widget = 1,
 };
 

@@ -21,8 +21,7 @@ bool eraseFirst(std::vector<std::string>& list, const std::string& text)
 
 // The next clip of a list, the index moving on in turn. With keepLast the last clip is left for
 // its special use (the end of the game, the last allowed miss).
-bool appendInTurn(const std::vector<EntryInfo>& list, uint32_t& index, bool keepLast,
-                  std::vector<EntryInfo>& out)
+bool appendInTurn(const std::vector<EntryInfo>& list, uint32_t& index, bool keepLast, std::vector<EntryInfo>& out)
 {
     if (list.empty())
         return false;
@@ -123,8 +122,7 @@ void ZAVAbstractMediaFile::startGame(const std::string& code, const FindGameItem
 }
 
 // A random target of the candidates becomes the one expected, and its prompt is served.
-void ZAVAbstractMediaFile::promptNextTarget(const std::vector<std::string>& candidates,
-                                            std::vector<EntryInfo>& out)
+void ZAVAbstractMediaFile::promptNextTarget(const std::vector<std::string>& candidates, std::vector<EntryInfo>& out)
 {
     FindGameState& game = *m_game;
     const std::string target = candidates[randomNumber() % candidates.size()];
@@ -179,8 +177,7 @@ bool ZAVAbstractMediaFile::findingGame_handleSuffix(const std::string& suffix, s
     return findingGame_handleUnexpectedSuffix(suffix, out);
 }
 
-bool ZAVAbstractMediaFile::findingGame_handleExpectedSuffix(const std::string& suffix,
-                                                            std::vector<EntryInfo>& out)
+bool ZAVAbstractMediaFile::findingGame_handleExpectedSuffix(const std::string& suffix, std::vector<EntryInfo>& out)
 {
     FindGameState& game = *m_game;
     game.failCount = 0;

@@ -2,8 +2,7 @@
 
 using tinyxml2::XMLElement;
 
-ZAVXMLParser::ZAVXMLParser(const char* bytes, size_t length)
-    : m_document(true, tinyxml2::PRESERVE_WHITESPACE)
+ZAVXMLParser::ZAVXMLParser(const char* bytes, size_t length) : m_document(true, tinyxml2::PRESERVE_WHITESPACE)
 {
     m_loaded = bytes && length > 0 && m_document.Parse(bytes, length) == tinyxml2::XML_SUCCESS;
 }
@@ -15,8 +14,7 @@ const XMLElement* ZAVXMLParser::rootElement(const char* name) const
     return m_loaded ? m_document.FirstChildElement(name) : nullptr;
 }
 
-const XMLElement* ZAVXMLParser::firstListItem(const XMLElement* element, const char* listName,
-                                              const char* itemName)
+const XMLElement* ZAVXMLParser::firstListItem(const XMLElement* element, const char* listName, const char* itemName)
 {
     const XMLElement* list = element ? element->FirstChildElement(listName) : nullptr;
     return list ? list->FirstChildElement(itemName) : nullptr;

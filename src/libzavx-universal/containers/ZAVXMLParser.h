@@ -33,8 +33,8 @@ protected:
     static std::string childText(const tinyxml2::XMLElement* parent, const char* name);
     static std::string attributeOf(const tinyxml2::XMLElement* element, const char* name);
     // Texts of the itemName children of element's first listName child; empty texts skipped.
-    static std::vector<std::string> readTextList(const tinyxml2::XMLElement* element,
-                                                 const char* listName, const char* itemName);
+    static std::vector<std::string> readTextList(const tinyxml2::XMLElement* element, const char* listName,
+                                                 const char* itemName);
 
     tinyxml2::XMLDocument m_document;
     bool m_loaded = false;

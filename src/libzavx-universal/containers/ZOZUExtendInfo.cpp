@@ -12,8 +12,11 @@ bool ZOZUExtendInfo::parse()
     if (!root)
         return false;
     // Applied in byte order: with both elements present the text of "Vertion" is kept.
-    m_fieldMap = {{"CompletenessFlag", &CompletenessFlag}, {"FromMaker", &FromMaker},
-                  {"TotalCodes", &TotalCodes}, {"Version", &Version}, {"Vertion", &Version}};
+    m_fieldMap = {{"CompletenessFlag", &CompletenessFlag},
+                  {"FromMaker", &FromMaker},
+                  {"TotalCodes", &TotalCodes},
+                  {"Version", &Version},
+                  {"Vertion", &Version}};
     fillMappedFields(root);
     m_fieldMap.clear();
     const XMLElement* pagesNode = root->FirstChildElement("Pages");
@@ -40,8 +43,8 @@ ZOZUExtendInfo::Hotlink ZOZUExtendInfo::readHotlink(const XMLElement* element)
     for (const XMLElement* p = firstListItem(element, "Paths", "Path"); p; p = p->NextSiblingElement("Path")) {
         Path path;
         for (const XMLElement* q = p->FirstChildElement("Point"); q; q = q->NextSiblingElement("Point")) {
-            path.push_back(Point{attributeOf(q, "x1"), attributeOf(q, "y1"), attributeOf(q, "x2"),
-                                 attributeOf(q, "y2"), attributeOf(q, "x3"), attributeOf(q, "y3")});
+            path.push_back(Point{attributeOf(q, "x1"), attributeOf(q, "y1"), attributeOf(q, "x2"), attributeOf(q, "y2"),
+                                 attributeOf(q, "x3"), attributeOf(q, "y3")});
         }
         ZAV_DEBUG("suffix: %s, point.size: %d\n", hotlink.onCode.c_str(), int(path.size()));
         hotlink.paths.push_back(std::move(path));

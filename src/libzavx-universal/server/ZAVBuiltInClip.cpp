@@ -27,10 +27,10 @@ constexpr Clip makeClip()
     for (int frame = 0; frame < kFrameCount; ++frame) {
         const uint64_t start = frameStart(frame);
         const bool padded = frameStart(frame + 1) - start == 418;
-        clip.bytes[start] = 0xFF;                        // sync
-        clip.bytes[start + 1] = 0xFB;                    // MPEG-1, Layer III, no CRC
-        clip.bytes[start + 2] = padded ? 0x92 : 0x90;    // 128 kbit/s, 44.1 kHz, padding bit
-        clip.bytes[start + 3] = 0x00;                    // stereo
+        clip.bytes[start] = 0xFF;                     // sync
+        clip.bytes[start + 1] = 0xFB;                 // MPEG-1, Layer III, no CRC
+        clip.bytes[start + 2] = padded ? 0x92 : 0x90; // 128 kbit/s, 44.1 kHz, padding bit
+        clip.bytes[start + 3] = 0x00;                 // stereo
     }
     return clip;
 }

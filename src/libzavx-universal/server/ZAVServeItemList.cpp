@@ -70,8 +70,8 @@ bool ZAVServeItemList::keepsSingleItem(const PieceInfo& piece, std::vector<ItemP
     }
     // A container registered anew at the same path (a replaced file) brings its own open file.
     if (current->builtIn != piece.builtIn || current->containerPath != piece.containerPath
-        || current->mediaType != piece.mediaType || current->length != piece.length
-        || current->offset != piece.offset || (piece.file && piece.file != current->file))
+        || current->mediaType != piece.mediaType || current->length != piece.length || current->offset != piece.offset
+        || (piece.file && piece.file != current->file))
         return false;
     auto item = std::make_shared<MediaServeItem>(*current);
     prepareServeItem(*item);

@@ -37,10 +37,8 @@ public:
 private:
     using FileCache = std::map<std::string, std::shared_ptr<const ZAVItemFile>>;
 
-    static void appendPieceItems(const PieceInfo& piece, FileCache& files,
-                                 std::vector<ItemPtr>& out);
-    static void appendPackageItems(const PieceInfo& piece, FileCache& files,
-                                   std::vector<ItemPtr>& out);
+    static void appendPieceItems(const PieceInfo& piece, FileCache& files, std::vector<ItemPtr>& out);
+    static void appendPackageItems(const PieceInfo& piece, FileCache& files, std::vector<ItemPtr>& out);
     static std::shared_ptr<const ZAVItemFile> containerFile(const PieceInfo& piece, FileCache& files);
     bool keepsSingleItem(const PieceInfo& piece, std::vector<ItemPtr>& replaced) const;
 

@@ -1,8 +1,7 @@
 #pragma once
 
 // How opening a book ended.
-enum class EPdfLoadState
-{
+enum class EPdfLoadState {
     Ready,
     NoSource,
     Empty,
@@ -16,8 +15,7 @@ enum class EPdfLoadState
 };
 
 // How one render block or one page of text ended. Cancelled results are never reported.
-enum class EPdfBlockState
-{
+enum class EPdfBlockState {
     Rendered,
     NotLoadable,
     Damaged,

@@ -16,8 +16,7 @@ struct fz_display_list;
 
 // One block of a page: the whole page at width x height pixels, turned by rotation quarter
 // turns, of which the block at (x, y) of blockWidth x blockHeight is drawn.
-struct TPdfBlockRequest
-{
+struct TPdfBlockRequest {
     int page = -1;
     int width = 0;
     int height = 0;
@@ -74,6 +73,6 @@ private:
     int mListPage = -1;
     std::mutex mCookieMutex;
     int* mAbortFlag = nullptr; // the running operation's cookie flag
-    std::atomic<bool> mStopped { false };
-    std::atomic<int> mWarnings { 0 };
+    std::atomic<bool> mStopped{false};
+    std::atomic<int> mWarnings{0};
 };

@@ -9,8 +9,7 @@
 class TPdfTextModel
 {
 public:
-    struct TChar
-    {
+    struct TChar {
         char32_t code = 0;
         double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
         bool IsEmptyBox() const;

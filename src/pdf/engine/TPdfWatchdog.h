@@ -22,8 +22,7 @@ public:
     bool Disarm(uint64_t token);
 
 private:
-    struct TEntry
-    {
+    struct TEntry {
         std::chrono::steady_clock::time_point deadline;
         int* abortFlag = nullptr;
         bool fired = false;

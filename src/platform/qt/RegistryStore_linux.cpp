@@ -8,8 +8,7 @@
 namespace platform {
 namespace {
 
-struct RegistryLocation
-{
+struct RegistryLocation {
     QString organization;
     QString application;
     QString group;
@@ -18,15 +17,15 @@ struct RegistryLocation
 // A part that could step out of the settings folder or name no key at all is refused.
 bool SafePart(const QString& part)
 {
-    return !part.isEmpty() && part != QLatin1String(".") && part != QLatin1String("..") &&
-           !part.contains(QLatin1Char('/')) && !part.contains(QChar(0));
+    return !part.isEmpty() && part != QLatin1String(".") && part != QLatin1String("..")
+           && !part.contains(QLatin1Char('/')) && !part.contains(QChar(0));
 }
 
 bool ParseLocation(const QString& path, RegistryLocation& location)
 {
     const QStringList parts = path.split(QLatin1Char('\\'));
-    if (parts.size() < 3 || parts.at(0) != QLatin1String("HKEY_CURRENT_USER") ||
-        parts.at(1) != QLatin1String("Software"))
+    if (parts.size() < 3 || parts.at(0) != QLatin1String("HKEY_CURRENT_USER")
+        || parts.at(1) != QLatin1String("Software"))
         return false;
     for (int i = 2; i < parts.size(); ++i) {
         if (!SafePart(parts.at(i)))

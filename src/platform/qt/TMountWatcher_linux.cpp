@@ -4,8 +4,7 @@
 
 namespace platform {
 
-TMountWatcher::TMountWatcher(QObject* parent)
-    : QObject(parent)
+TMountWatcher::TMountWatcher(QObject* parent) : QObject(parent)
 {
     if (!m_watch.Open())
         return;

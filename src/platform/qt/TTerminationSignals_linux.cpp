@@ -28,7 +28,8 @@ TTerminationSignals::TTerminationSignals(QObject* parent) : QObject(parent)
         return;
     m_notifier = new QSocketNotifier(g_signalFds[0], QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &TTerminationSignals::OnReadable);
-    struct sigaction action {};
+    struct sigaction action {
+    };
     action.sa_handler = OnSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;

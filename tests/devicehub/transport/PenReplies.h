@@ -10,10 +10,10 @@ namespace penreplies {
 using TBytes = std::vector<uint8_t>;
 
 // Command frames devicehub sends.
-const TBytes kInfoFrame = { 0x04, 0x00, 0x06, 0x00 };
-const TBytes kPollStartFrame = { 0x04, 0x00, 0x01, 0x00 };
-const TBytes kPollStopFrame = { 0x04, 0x00, 0x01, 0x01 };
-const TBytes kStatusFrame = { 0x04, 0x00, 0x02, 0x00 };
+const TBytes kInfoFrame = {0x04, 0x00, 0x06, 0x00};
+const TBytes kPollStartFrame = {0x04, 0x00, 0x01, 0x00};
+const TBytes kPollStopFrame = {0x04, 0x00, 0x01, 0x01};
+const TBytes kStatusFrame = {0x04, 0x00, 0x02, 0x00};
 
 // Total length (16-bit little-endian), the two command bytes, the payload.
 TBytes Frame(uint8_t command, uint8_t subcommand, const TBytes& payload = {});

@@ -26,10 +26,7 @@ bool WaitExit(pid_t pid, int timeoutMs)
 
 } // namespace
 
-TFakePenProcess::TFakePenProcess(const std::vector<std::string>& options)
-    : m_options(options)
-{
-}
+TFakePenProcess::TFakePenProcess(const std::vector<std::string>& options) : m_options(options) {}
 
 TFakePenProcess::~TFakePenProcess()
 {
@@ -52,7 +49,7 @@ bool TFakePenProcess::Start(std::string* path)
     int toChild[2], fromChild[2];
     if (!python || !source || pipe2(toChild, O_CLOEXEC) != 0 || pipe2(fromChild, O_CLOEXEC) != 0)
         return false;
-    std::vector<std::string> args = { python, "-u", std::string(source) + "/tests/fakes/pen/fake_pen.py" };
+    std::vector<std::string> args = {python, "-u", std::string(source) + "/tests/fakes/pen/fake_pen.py"};
     args.insert(args.end(), m_options.begin(), m_options.end());
     std::vector<char*> argv;
     for (std::string& arg : args)

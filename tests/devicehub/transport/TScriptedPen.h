@@ -1,9 +1,9 @@
 #pragma once
 
-#include "tests/support/TFakeClock.h"
 #include "devicehub/transport/SlpPacket.h"
 #include "devicehub/transport/TSlpLink.h"
 #include "devicehub/transport/TSlpReceiver.h"
+#include "tests/support/TFakeClock.h"
 
 #include <cstdint>
 #include <deque>

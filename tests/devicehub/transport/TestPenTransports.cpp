@@ -1,15 +1,15 @@
 // The HID and serial-dongle transports against the pen stand-in: the device information through
 // command 06, start and stop of the poll, a pushed status frame with a code, the report chunking
 // of the HID test socket, and a pen that sends garbage, stops mid-packet or goes away.
-#include "tests/devicehub/transport/PenReplies.h"
-#include "tests/devicehub/transport/TFakePenProcess.h"
-#include "tests/devicehub/transport/TScriptedPen.h"
 #include "devicehub/transport/PacketDump.h"
 #include "devicehub/transport/TSlpReceiver.h"
 #include "devicehub/transport/TTransportRegistry.h"
 #include "devicehub/transport/TZAVDeviceHIDComm.h"
 #include "devicehub/transport/TZAVDeviceZigbeeComm.h"
 #include "devicehub/transport/ZavDeviceInfo.h"
+#include "tests/devicehub/transport/PenReplies.h"
+#include "tests/devicehub/transport/TFakePenProcess.h"
+#include "tests/devicehub/transport/TScriptedPen.h"
 
 #include <algorithm>
 #include <chrono>
@@ -141,7 +141,7 @@ protected:
 
 TEST_F(PenTransports, DongleOnAPseudoTerminal)
 {
-    TFakePenProcess pen({ "--pty", "--tick-ms", "500" });
+    TFakePenProcess pen({"--pty", "--tick-ms", "500"});
     std::string tty;
     ASSERT_TRUE(pen.Start(&tty));
     setenv("TAVELO_TEST_DONGLE_TTY", tty.c_str(), 1);
@@ -179,7 +179,7 @@ TEST_F(PenTransports, HidSocketWithSmallReports)
 {
     const std::string socketPath = TestSocketPath();
     TFakePenProcess pen(
-        { "--hid-socket", socketPath, "--output-report", "9", "--input-report", "17", "--tick-ms", "500" });
+        {"--hid-socket", socketPath, "--output-report", "9", "--input-report", "17", "--tick-ms", "500"});
     ASSERT_TRUE(StartHidPen(&pen));
     {
         TZAVDeviceHIDComm hid;
@@ -217,7 +217,7 @@ TEST_F(PenTransports, HidSocketWithSmallReports)
 
 TEST_F(PenTransports, HidAcknowledgementFillsOne65ByteReport)
 {
-    TFakePenProcess pen({ "--hid-socket", TestSocketPath(), "--tick-ms", "500" });
+    TFakePenProcess pen({"--hid-socket", TestSocketPath(), "--tick-ms", "500"});
     ASSERT_TRUE(StartHidPen(&pen));
     TZAVDeviceHIDComm hid;
     ASSERT_EQ(hid.Key(), 0);
@@ -228,7 +228,7 @@ TEST_F(PenTransports, HidAcknowledgementFillsOne65ByteReport)
 
 TEST_F(PenTransports, GarbageSilenceCutPacketsAndADisappearingPen)
 {
-    TFakePenProcess pen({ "--hid-socket", TestSocketPath(), "--tick-ms", "300" });
+    TFakePenProcess pen({"--hid-socket", TestSocketPath(), "--tick-ms", "300"});
     ASSERT_TRUE(StartHidPen(&pen));
     TZAVDeviceHIDComm hid;
     ASSERT_TRUE(WaitAlive(hid));

@@ -1,13 +1,13 @@
 // A bounded random-input run of the packet decoder, the link and the device-information parser,
 // built with AddressSanitizer and UndefinedBehaviorSanitizer: random bytes, mutated valid packets
 // and random chunk splits must never read or write out of bounds, and the link must keep working.
-#include "tests/support/TFakeClock.h"
 #include "devicehub/transport/PacketDump.h"
 #include "devicehub/transport/SlpPacket.h"
 #include "devicehub/transport/TSlpLink.h"
 #include "devicehub/transport/TSlpReceiver.h"
 #include "devicehub/transport/TZAVDeviceSLPComm.h"
 #include "devicehub/transport/ZavDeviceInfo.h"
+#include "tests/support/TFakeClock.h"
 
 #include <cstring>
 #include <gtest/gtest.h>
@@ -23,7 +23,7 @@ constexpr int kRounds = 20000;
 // Valid packets of every type, then bytes flipped, dropped, doubled or escapes sprinkled in.
 TBytes MutatedStream(std::mt19937& random)
 {
-    static const uint8_t kTypes[] = { kSlpData, kSlpPushed, kSlpAck, kSlpNak, kSlpReset, kSlpTick, 0x00 };
+    static const uint8_t kTypes[] = {kSlpData, kSlpPushed, kSlpAck, kSlpNak, kSlpReset, kSlpTick, 0x00};
     TBytes stream;
     const int packets = static_cast<int>(random() % 6);
     for (int p = 0; p < packets; ++p) {
@@ -86,7 +86,7 @@ TEST(SlpFuzz, RandomStreamsThroughTheLink)
     }
     // Still a working link: a clean reply arrives whole.
     link.SlpResetReceiver();
-    const TBytes reply = { 0x06, 0x00, 0x06, 0x00, 0x5C, 0x01 };
+    const TBytes reply = {0x06, 0x00, 0x06, 0x00, 0x5C, 0x01};
     for (const TBytes& packet : SlpSplitMessage(kSlpData, reply.data(), reply.size()))
         link.SlpOnBytes(packet.data(), packet.size());
     TBytes message(64);

@@ -1,9 +1,9 @@
 // The packet link on a fake clock with an in-process pen: transmissions and their retries,
 // received messages on the reply and push channels, acknowledgements, resets and the alive count.
-#include "tests/support/TFakeClock.h"
-#include "tests/devicehub/transport/TScriptedPen.h"
 #include "devicehub/transport/PacketDump.h"
 #include "devicehub/transport/TSlpLink.h"
+#include "tests/devicehub/transport/TScriptedPen.h"
+#include "tests/support/TFakeClock.h"
 
 #include <gtest/gtest.h>
 #include <optional>

@@ -12,8 +12,7 @@ namespace {
 class TFakeTransport : public TZAVDeviceComm
 {
 public:
-    TFakeTransport(uint8_t key, int* alive)
-        : m_alive(alive)
+    TFakeTransport(uint8_t key, int* alive) : m_alive(alive)
     {
         SetKey(key);
         ++*m_alive;
@@ -48,8 +47,8 @@ protected:
     int driveTransports = 0;
     int hidAlive = 0;
     int created = 0;
-    TFakeTransport hid { 0, &hidAlive };
-    TTransportRegistry registry { [this](uint8_t key, TZAVDeviceComm** t) { return Create(key, t); } };
+    TFakeTransport hid{0, &hidAlive};
+    TTransportRegistry registry{[this](uint8_t key, TZAVDeviceComm** t) { return Create(key, t); }};
 };
 
 } // namespace

@@ -1,13 +1,13 @@
 // The transport operations over the packet link, on a fake clock with an in-process pen: the
 // device-information cache and its expiry, the status poll from pushed frames, echo checks and
 // the resets after failures.
-#include "tests/devicehub/transport/PenReplies.h"
-#include "tests/support/TFakeClock.h"
-#include "tests/devicehub/transport/TScriptedPen.h"
 #include "devicehub/transport/PacketDump.h"
 #include "devicehub/transport/TZAVDeviceSLPComm.h"
 #include "devicehub/transport/ZavDeviceInfo.h"
 #include "platform/TManualResetEvent.h"
+#include "tests/devicehub/transport/PenReplies.h"
+#include "tests/devicehub/transport/TScriptedPen.h"
+#include "tests/support/TFakeClock.h"
 
 #include <cstring>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The device-information block from the pen's reply: layout, cuts, comparisons, the audio
 // parameter list, and descriptors that point outside the reply.
-#include "tests/devicehub/transport/PenReplies.h"
 #include "devicehub/transport/ZavDeviceInfo.h"
+#include "tests/devicehub/transport/PenReplies.h"
 
 #include <algorithm>
 #include <cstring>
@@ -75,36 +75,35 @@ TEST(ZavDeviceInfo, TypicalReplyFillsTheBlock)
 
 TEST(ZavDeviceInfo, ItemTable)
 {
-    struct TRow
-    {
+    struct TRow {
         const char* name;
         std::vector<TBytes> items;
         std::function<bool(const ZavDeviceInfo&)> holds;
     };
     const std::string longModel(40, 'M');
     const TRow rows[] = {
-        { "book disk", With(0, Text("ZAVDevice_BookDisk")), [](const auto& i) { return i.kind == 2; } },
-        { "other kind", With(0, Text("ZAVDevice_Pen")), [](const auto& i) { return i.kind == 0; } },
-        { "kind is compared whole", With(0, Text("ZAVDevice_PenReaderX")), [](const auto& i) { return i.kind == 0; } },
-        { "no kind", With(0, {}), [](const auto& i) { return i.kind == 0; } },
-        { "model cut to 31", With(2, Text(longModel)),
-            [&](const auto& i) { return std::string(i.model) == longModel.substr(0, 31) && i.model[31] == 0; } },
-        { "serial cut to 31", With(1, Text(std::string(64, 'S'))),
-            [](const auto& i) { return std::strlen(i.serial) == 31; } },
-        { "identifier cut to 40", With(4, TBytes(60, 0x33)),
-            [](const auto& i) { return i.identifier[39] == 0x33 && i.version[0] == 'V'; } },
-        { "WAV", With(7, Text("WAV")), [](const auto& i) { return i.audioFormat == 1; } },
-        { "OGG", With(7, Text("OGG")), [](const auto& i) { return i.audioFormat == 4; } },
-        { "other audio", With(7, Text("AAC")), [](const auto& i) { return i.audioFormat == 0; } },
-        { "parameters need the text before them", With(9, {}),
-            [](const auto& i) { return i.channels == 0 && i.sampleRate == 0 && i.bitrate == 0; } },
-        { "unknown keys and a last pair without ';'", With(10, Text("Foo=9;SampleRate=8000;Bitrate=32")),
-            [](const auto& i) { return i.sampleRate == 8000 && i.bitrate == 32 && i.channels == 0; } },
-        { "an overlong key or value drops its pair",
-            With(10, Text("Channels=" + std::string(32, '2') + ";" + std::string(32, 'K') + "=1;SampleRate=44100;")),
-            [](const auto& i) { return i.channels == 0 && i.sampleRate == 44100; } },
-        { "a 31-character value is read", With(10, Text("Bitrate=" + std::string(29, '0') + "96;")),
-            [](const auto& i) { return i.bitrate == 96; } },
+        {"book disk", With(0, Text("ZAVDevice_BookDisk")), [](const auto& i) { return i.kind == 2; }},
+        {"other kind", With(0, Text("ZAVDevice_Pen")), [](const auto& i) { return i.kind == 0; }},
+        {"kind is compared whole", With(0, Text("ZAVDevice_PenReaderX")), [](const auto& i) { return i.kind == 0; }},
+        {"no kind", With(0, {}), [](const auto& i) { return i.kind == 0; }},
+        {"model cut to 31", With(2, Text(longModel)),
+         [&](const auto& i) { return std::string(i.model) == longModel.substr(0, 31) && i.model[31] == 0; }},
+        {"serial cut to 31", With(1, Text(std::string(64, 'S'))),
+         [](const auto& i) { return std::strlen(i.serial) == 31; }},
+        {"identifier cut to 40", With(4, TBytes(60, 0x33)),
+         [](const auto& i) { return i.identifier[39] == 0x33 && i.version[0] == 'V'; }},
+        {"WAV", With(7, Text("WAV")), [](const auto& i) { return i.audioFormat == 1; }},
+        {"OGG", With(7, Text("OGG")), [](const auto& i) { return i.audioFormat == 4; }},
+        {"other audio", With(7, Text("AAC")), [](const auto& i) { return i.audioFormat == 0; }},
+        {"parameters need the text before them", With(9, {}),
+         [](const auto& i) { return i.channels == 0 && i.sampleRate == 0 && i.bitrate == 0; }},
+        {"unknown keys and a last pair without ';'", With(10, Text("Foo=9;SampleRate=8000;Bitrate=32")),
+         [](const auto& i) { return i.sampleRate == 8000 && i.bitrate == 32 && i.channels == 0; }},
+        {"an overlong key or value drops its pair",
+         With(10, Text("Channels=" + std::string(32, '2') + ";" + std::string(32, 'K') + "=1;SampleRate=44100;")),
+         [](const auto& i) { return i.channels == 0 && i.sampleRate == 44100; }},
+        {"a 31-character value is read", With(10, Text("Bitrate=" + std::string(29, '0') + "96;")),
+         [](const auto& i) { return i.bitrate == 96; }},
     };
     for (const TRow& row : rows)
         EXPECT_TRUE(row.holds(Parse(InfoReply(row.items)))) << row.name;
@@ -114,7 +113,7 @@ TEST(ZavDeviceInfo, EmptyAndForeignReplies)
 {
     EXPECT_TRUE(AllZero(Parse(InfoReply(std::vector<TBytes>(11)))));
     EXPECT_TRUE(AllZero(Parse({})));
-    EXPECT_TRUE(AllZero(Parse({ 0x30, 0x00, 0x06 })));
+    EXPECT_TRUE(AllZero(Parse({0x30, 0x00, 0x06})));
     ZavDeviceInfo info;
     ParseDeviceInfo(nullptr, 100, &info);
     EXPECT_TRUE(AllZero(info));
@@ -124,8 +123,8 @@ TEST(ZavDeviceInfo, DescriptorsOutsideTheReplyAreIgnored)
 {
     TBytes reply = InfoReply(TypicalItems());
     SetDescriptor(&reply, 1, static_cast<unsigned>(reply.size()) - 2, 13); // serial runs past the end
-    SetDescriptor(&reply, 2, 0xFFF0, 0x20); // model far outside
-    SetDescriptor(&reply, 3, static_cast<unsigned>(reply.size()) - 2, 2); // firmware needs 4 bytes
+    SetDescriptor(&reply, 2, 0xFFF0, 0x20);                                // model far outside
+    SetDescriptor(&reply, 3, static_cast<unsigned>(reply.size()) - 2, 2);  // firmware needs 4 bytes
     const ZavDeviceInfo info = Parse(reply);
     EXPECT_STREQ(info.serial, "");
     EXPECT_STREQ(info.model, "");
@@ -142,7 +141,7 @@ TEST(ZavDeviceInfo, DescriptorsOutsideTheReplyAreIgnored)
 
 TEST(ZavDeviceInfo, TextsWithoutNulStopAtTheEndOfTheReply)
 {
-    TBytes reply = InfoReply({ Text("ZAVDevice_PenReader") });
+    TBytes reply = InfoReply({Text("ZAVDevice_PenReader")});
     reply.pop_back(); // the kind text's NUL
     EXPECT_EQ(Parse(reply).kind, 1);
     TBytes audio = InfoReply(With(10, Text("Channels=2")));
