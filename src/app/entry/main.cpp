@@ -10,6 +10,7 @@
 #include "library/TTokenManager.h"
 #include "library/TUserDeviceBindManager.h"
 #include "library/TUserRecordManager.h"
+#include "library/TZavGoodsInfoManager.h"
 #include "THttpCommon.h"
 #include "THttpRequestManager.h"
 #include "TNetworkErrorHelper.h"
@@ -66,6 +67,7 @@ void StartSupportLibrary()
 void ShutdownProcessObjects()
 {
     TPlayerManager::Shutdown();
+    TZavGoodsInfoManager::Shutdown();
     // The downloads' writer threads are joined before the request layers go.
     THttpDownloadManager::Shutdown();
     TThumbnailManager::Shutdown();
