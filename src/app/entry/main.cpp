@@ -1,11 +1,24 @@
-#include "app/TAppMonitor.h"
-#include "app/THttpCommon.h"
-#include "app/THttpRequestManager.h"
-#include "app/TNetworkErrorHelper.h"
-#include "app/TRequestManager.h"
-#include "app/TUpdateInstaller.h"
-#include "app/entry/TApplication.h"
-#include "app/entry/TTerminationWatcher.h"
+#include "TAppMonitor.h"
+#include "TApplication.h"
+#include "device/TDeviceManager.h"
+#include "library/TCloudGoodsManager.h"
+#include "library/TLibraryManagerNew.h"
+#include "player/TPlayerManager.h"
+#include "library/TLoginManager.h"
+#include "library/TPayRecordManager.h"
+#include "library/TShopMapManager.h"
+#include "library/TTokenManager.h"
+#include "library/TUserDeviceBindManager.h"
+#include "library/TUserRecordManager.h"
+#include "library/TZavGoodsInfoManager.h"
+#include "THttpCommon.h"
+#include "THttpRequestManager.h"
+#include "TNetworkErrorHelper.h"
+#include "TRequestManager.h"
+#include "TTerminationWatcher.h"
+#include "TUpdateInstaller.h"
+#include "TZAVDir.h"
+#include "TZAVSupport.h"
 #include "device/DeviceMonitor.h"
 #include "device/TDeviceManager.h"
 #include "libcoretools/TZAVDir.h"
@@ -63,6 +76,7 @@ void StartSupportLibrary()
 void ShutdownProcessObjects()
 {
     TPlayerManager::Shutdown();
+    TZavGoodsInfoManager::Shutdown();
     // The downloads' writer threads are joined before the request layers go.
     THttpDownloadManager::Shutdown();
     TThumbnailManager::Shutdown();
