@@ -1,4 +1,5 @@
 #include "app/TCommonApp.h"
+#include "library/TDownloadManager.h"
 #include "player/TControlWidget.h"
 #include "player/TImageScene.h"
 #include "player/TImageView.h"
@@ -7,11 +8,15 @@
 #include "player/TZavImageFrame.h"
 #include "player/TZavImageViewerWidget.h"
 
+#include <QBuffer>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QImageWriter>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -36,6 +41,9 @@ private slots:
     void refusesBadFiles();
     void nextImageRemovesReducedCopy();
     void dropOnScene();
+    void remoteImage_data();
+    void remoteImage();
+    void cleanupTestCase();
 
 private:
     QStackedWidget* MakeViewer(TZavImageViewerWidget** viewer);
@@ -336,6 +344,72 @@ void TestImageViewer::dropOnScene()
     QVERIFY(QImage(10, 10, QImage::Format_RGB32).save(path));
     manager->OnDragFileEnter(path);
     QTRY_VERIFY(manager->IsLoaded());
+}
+
+// A loopback server answering every request with one fixed reply.
+class TOneReplyServer : public QTcpServer
+{
+public:
+    explicit TOneReplyServer(const QByteArray& reply) : m_reply(reply)
+    {
+        connect(this, &QTcpServer::newConnection, this, [this] {
+            QTcpSocket* socket = nextPendingConnection();
+            connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                if (!socket->readAll().contains("\r\n\r\n"))
+                    return;
+                ++requests;
+                socket->write(m_reply);
+                socket->disconnectFromHost();
+            });
+        });
+    }
+    int requests = 0;
+
+private:
+    QByteArray m_reply;
+};
+
+void TestImageViewer::remoteImage_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("200") << 200 << true;
+    QTest::newRow("404") << 404 << false;
+}
+
+void TestImageViewer::remoteImage()
+{
+    QFETCH(int, status);
+    QFETCH(bool, shown);
+    QByteArray png;
+    QBuffer buffer(&png);
+    QImage image(300, 200, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QVERIFY(image.save(&buffer, "PNG"));
+    const QByteArray body = status == 200 ? png : QByteArray("missing");
+    TOneReplyServer server(QByteArray("HTTP/1.1 ") + QByteArray::number(status) + " X\r\nContent-Length: "
+                           + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    const QString url = QStringLiteral("http://127.0.0.1:%1/img/a.png").arg(server.serverPort());
+    TZavImageViewerWidget* viewer = nullptr;
+    QScopedPointer<QStackedWidget> stack(MakeViewer(&viewer));
+    TImageViewManager* manager = TImageViewManager::Instance();
+    viewer->Play(url, 0);
+    viewer->Play(url, 0);
+    const QString expected = QDir(TCommonApp::Instance()->GetTempDir())
+                                 .filePath(QString::fromLatin1(
+                                               QCryptographicHash::hash(url.toUtf8(), QCryptographicHash::Md5).toHex())
+                                           + QStringLiteral(".png"));
+    QCOMPARE(manager->DownloadPath(), expected);
+    QTRY_VERIFY_WITH_TIMEOUT(manager->IsLoaded() || manager->IsFailed(), 20000);
+    QCOMPARE(manager->IsLoaded(), shown);
+    QCOMPARE(QFile::exists(expected), shown);
+    QCOMPARE(server.requests, 1);
+}
+
+void TestImageViewer::cleanupTestCase()
+{
+    TDownloadManager::Shutdown();
 }
 
 QTEST_MAIN(TestImageViewer)
