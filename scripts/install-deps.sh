@@ -15,6 +15,7 @@ PACKAGES=(
   ffmpeg
   fonts-wqy-microhei
   xdg-utils
+  qt5-image-formats-plugins kimageformat-plugins
   clang-format
 )
 

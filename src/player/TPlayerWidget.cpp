@@ -5,6 +5,7 @@
 #include "player/TPlayerManager.h"
 #include "player/TPlayerStackedWidget.h"
 #include "player/TZavAutioPlayerWidget.h"
+#include "player/TZavImageViewerWidget.h"
 #include "player/TZavVideoPlayerWidget.h"
 #include "widgets/THLineWidget.h"
 
@@ -125,8 +126,10 @@ TPlayItemWidget* TPlayerWidget::DefaultPlugIn(PlayerPluginCategory category, QSt
         return new TZavAutioPlayerWidget(stack);
     case PPC_Video:
         return new TZavVideoPlayerWidget(stack);
+    case PPC_Image:
+        return new TZavImageViewerWidget(stack);
     default:
-        // The image, PDF, text and Flash viewers are not part of the program yet.
+        // The PDF, text and Flash viewers are not part of the program yet.
         return nullptr;
     }
 }
