@@ -13,12 +13,17 @@ int PortOf(const QUrl& url)
 
 } // namespace
 
+bool TServerBase::SameOrigin(const QUrl& a, const QUrl& b)
+{
+    return !a.host().isEmpty() && a.scheme() == b.scheme() && a.host() == b.host() && PortOf(a) == PortOf(b);
+}
+
 bool TServerBase::Contains(const QString& base, const QUrl& url)
 {
     const QUrl baseUrl(base.trimmed(), QUrl::StrictMode);
     if (base.trimmed().isEmpty() || !baseUrl.isValid() || baseUrl.host().isEmpty() || !url.isValid())
         return false;
-    if (baseUrl.scheme() != url.scheme() || baseUrl.host() != url.host() || PortOf(baseUrl) != PortOf(url))
+    if (!SameOrigin(baseUrl, url))
         return false;
     QString basePath = baseUrl.adjusted(QUrl::NormalizePathSegments).path(QUrl::FullyEncoded);
     const QString path = url.adjusted(QUrl::NormalizePathSegments).path(QUrl::FullyEncoded);

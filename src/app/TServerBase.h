@@ -11,4 +11,6 @@ class TServerBase
 {
 public:
     static bool Contains(const QString& base, const QUrl& url);
+    // Scheme, host and port equal, default ports filled in; false when a has no host.
+    static bool SameOrigin(const QUrl& a, const QUrl& b);
 };

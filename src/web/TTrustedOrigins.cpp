@@ -1,6 +1,7 @@
 #include "web/TTrustedOrigins.h"
 
 #include "app/TCommonApp.h"
+#include "app/TServerBase.h"
 
 #include <QDebug>
 #include <QJsonArray>
@@ -61,9 +62,7 @@ void TTrustedOrigins::AddEntries(QList<QUrl>& list, const QString& entries)
 
 bool TTrustedOrigins::SameOrigin(const QUrl& a, const QUrl& b)
 {
-    if (!IsWebScheme(a.scheme()) || a.scheme() != b.scheme() || a.host().isEmpty())
-        return false;
-    return a.host() == b.host() && a.port(DefaultPort(a.scheme())) == b.port(DefaultPort(b.scheme()));
+    return IsWebScheme(a.scheme()) && TServerBase::SameOrigin(a, b);
 }
 
 QString TTrustedOrigins::OriginOf(const QUrl& url)
