@@ -46,6 +46,8 @@ TLibraryManagerNew::TLibraryManagerNew()
             &TLibraryManagerNew::OnDeviceStatusChanged);
     connect(m_cloud, &TCloudGoodsManager::SigUpdated, this, &TLibraryManagerNew::OnCloudGoodsUpdated);
     connect(m_local, &TLocalGoodsManager::SigUpdated, this, &TLibraryManagerNew::OnLocalGoodsUpdated);
+    // A coarse timer may fire 5 % early; the merge promises its whole interval.
+    m_updateTimer.setTimerType(Qt::PreciseTimer);
     m_updateTimer.setSingleShot(true);
     m_updateTimer.setInterval(kMergeMs);
     connect(&m_updateTimer, &QTimer::timeout, this, &TLibraryManagerNew::OnUpdateTimer);
