@@ -152,6 +152,12 @@ bool TFakeServices::AddFile(const QJsonObject& file)
     return Control("POST", "files", QJsonDocument(file).toJson(QJsonDocument::Compact));
 }
 
+bool TFakeServices::SetGoods(const QJsonArray& goods)
+{
+    return Control("POST", "goods",
+                   QJsonDocument(QJsonObject{{QStringLiteral("goods"), goods}}).toJson(QJsonDocument::Compact));
+}
+
 QJsonObject TFakeServices::FileStats(const QString& name)
 {
     QByteArray body;

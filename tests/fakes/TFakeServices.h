@@ -51,6 +51,8 @@ public:
     // Registers a file of the file service (see tavelo_fakes/services/files.py):
     // {"name", "size", "seed", "modes"}; it is served at BaseUrl("files") + "/" + name.
     bool AddFile(const QJsonObject& file);
+    // The goods catalogue of the goods-information service (see tavelo_fakes/services/goods.py).
+    bool SetGoods(const QJsonArray& goods);
     // {"requests", "bytesSent", "hangups"} of one file; empty when it is unknown.
     QJsonObject FileStats(const QString& name);
     // The bytes the file service sends for size and seed (a replaced file: seed + 1000).

@@ -22,6 +22,7 @@
 #include "library/TUserDeviceBindManager.h"
 #include "library/TUserRecordManager.h"
 #include "library/TZavGoodsInfoManager.h"
+#include "player/TOfficeAppManager.h"
 #include "player/TPlayerManager.h"
 #include "ui/TMainWindow.h"
 
@@ -63,6 +64,8 @@ void StartSupportLibrary()
 // in the reverse order of their first use.
 void ShutdownProcessObjects()
 {
+    // The office converter is killed and its job removed.
+    TOfficeAppManager::Shutdown();
     TPlayerManager::Shutdown();
     TZavGoodsInfoManager::Shutdown();
     // The downloads' writer threads are joined before the request layers go.
