@@ -174,7 +174,8 @@ int main(int argc, char** argv)
     std::printf("%d opens of a %lld-byte text in each encoding\n", runs, static_cast<long long>(bytes));
     for (const TCase& kind : cases) {
         const QByteArray text = MakeText(bytes, kind.cjk, QTextCodec::codecForName(kind.codec));
-        const QString path = dir.filePath(QString::fromLatin1(kind.codec) + QLatin1String(kind.cjk ? "_cjk.txt" : "_ascii.txt"));
+        const QString path = dir.filePath(QString::fromLatin1(kind.codec)
+                                          + QLatin1String(kind.cjk ? "_cjk.txt" : "_ascii.txt"));
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
             return 1;
