@@ -6,6 +6,7 @@
 #include "player/TPlayerManager.h"
 #include "ui/TLinkActions.h"
 #include "ui/TLinkRules.h"
+#include "ui/TSettingWidget.h"
 #include "widgets/TBubbleDialog.h"
 #include "widgets/TStackedChildWidget.h"
 
@@ -34,6 +35,8 @@ void TCenterWidget::RegisterDefaultPages()
 {
     RegisterPage(QStringLiteral("player"),
                  [](TCenterWidget* host) -> TStackedChildWidget* { return new TPlayerWidget(host); });
+    RegisterPage(QStringLiteral("setting"),
+                 [](TCenterWidget* host) -> TStackedChildWidget* { return new TSettingWidget(host); });
 }
 
 bool TCenterWidget::RegisterPage(const QString& name, TPageFactory factory)
