@@ -52,6 +52,13 @@ def _refused(state, entry):
         return entry["refuse"]
 
 
+def _dropped():
+    """A reply that writes nothing: the connection closes without an answer."""
+    reply = Reply(200)
+    reply.writer = lambda handler: setattr(handler, "close_connection", True)
+    return reply
+
+
 def download(state, req):
     value = _check_body(req)
     entry = _entries(state).get(str(value.get("goodsId", "")))
@@ -62,7 +69,7 @@ def download(state, req):
         return Reply.json({"resultCode": code, "resultMsg": "REFUSED", "data": None})
     mode = entry.get("mode")
     if mode == "drop":
-        return None
+        return _dropped()
     if mode == "nonjson":
         return Reply(200, b"<html><body>busy</body></html>", content_type="text/html")
     data = {"downloadUrl": "", "resourceUrl": ""}
