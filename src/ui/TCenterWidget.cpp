@@ -8,6 +8,7 @@
 #include "player/TPlayerManager.h"
 #include "ui/TLinkActions.h"
 #include "ui/TLinkRules.h"
+#include "ui/TSettingWidget.h"
 #include "widgets/TBubbleDialog.h"
 #include "widgets/TStackedChildWidget.h"
 
@@ -39,6 +40,8 @@ void TCenterWidget::RegisterDefaultPages()
     RegisterPage(QStringLiteral("license"),
                  [](TCenterWidget*) -> TStackedChildWidget* { return new TLicenseWidget(); });
     RegisterPage(QStringLiteral("test"), [](TCenterWidget*) -> TStackedChildWidget* { return new TTestWidget(); });
+    RegisterPage(QStringLiteral("setting"),
+                 [](TCenterWidget* host) -> TStackedChildWidget* { return new TSettingWidget(host); });
 }
 
 bool TCenterWidget::RegisterPage(const QString& name, TPageFactory factory)
