@@ -4,6 +4,7 @@
 
 #include "app/TSignalBridgeManager.h"
 #include "player/TPlayerManager.h"
+#include "ui/TDeviceWidget.h"
 #include "ui/TLinkActions.h"
 #include "ui/TLinkRules.h"
 #include "ui/TSettingWidget.h"
@@ -37,6 +38,8 @@ void TCenterWidget::RegisterDefaultPages()
                  [](TCenterWidget* host) -> TStackedChildWidget* { return new TPlayerWidget(host); });
     RegisterPage(QStringLiteral("setting"),
                  [](TCenterWidget* host) -> TStackedChildWidget* { return new TSettingWidget(host); });
+    RegisterPage(QStringLiteral("devicemgr"),
+                 [](TCenterWidget* host) -> TStackedChildWidget* { return new TDeviceWidget(host); });
 }
 
 bool TCenterWidget::RegisterPage(const QString& name, TPageFactory factory)
