@@ -43,6 +43,8 @@ bool TFakeServices::Start(const TOptions& options)
         args << QStringLiteral("--system-id") << options.systemId;
     if (options.tls)
         args << QStringLiteral("--tls");
+    if (!options.pagesDir.isEmpty())
+        args << QStringLiteral("--pages") << options.pagesDir;
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_process.start(QStringLiteral(TAVELO_FAKES_PYTHON3), args);
     if (!m_process.waitForStarted(kStartMs))

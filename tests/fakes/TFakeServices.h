@@ -16,6 +16,7 @@ public:
     struct TOptions {
         bool tls = false; // serve https with the test certificate (TlsCertFile)
         QString systemId; // the system identifier the ticket service expects
+        QString pagesDir; // web pages served under BaseUrl("home"), index.html at its base
     };
 
     TFakeServices();
