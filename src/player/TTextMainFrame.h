@@ -1,6 +1,6 @@
 #pragma once
 
-#include "player/TMainFrame.h"
+#include "widgets/TMainFrame.h"
 
 // The text viewer's frameless frame: the viewers' common frame under the text viewer's name.
 class TTextMainFrame : public TMainFrame

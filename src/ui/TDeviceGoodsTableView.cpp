@@ -74,16 +74,18 @@ void TDeviceGoodsTableView::ShowItems(const QList<TGoodsItemInfo>& items)
     }
     for (int row = 0; row < items.size(); ++row) {
         // A row that stays selected from the last page gets no selection change: mark it here.
-        Items()[row].selected = IsGoodsSelected(PairOf(items.at(row)));
-        FillRow(row, Items().at(row));
+        const bool selected = IsGoodsSelected(PairOf(items.at(row)));
+        if (row < Items().size())
+            Items()[row].selected = selected;
+        FillRow(row, items.at(row), selected);
     }
     OnSelectGoods(Selection());
 }
 
-void TDeviceGoodsTableView::FillRow(int row, const TGoodsItemInfo& item)
+void TDeviceGoodsTableView::FillRow(int row, const TGoodsItemInfo& item, bool selected)
 {
     m_table->item(row, 0)->setText(item.name);
-    m_table->item(row, 0)->setCheckState(item.selected ? Qt::Checked : Qt::Unchecked);
+    m_table->item(row, 0)->setCheckState(selected ? Qt::Checked : Qt::Unchecked);
     m_table->item(row, 1)->setText(item.zavType == 1 ? QStringLiteral("ZAV") : QStringLiteral("ZOZU"));
     m_table->item(row, 2)->setText(item.shopName);
     m_table->item(row, 3)->setText(item.versionText);

@@ -29,7 +29,7 @@ public slots:
 
 private:
     void SetupTable();
-    void FillRow(int row, const TGoodsItemInfo& item);
+    void FillRow(int row, const TGoodsItemInfo& item, bool selected);
     void SelectRow(int row, bool selected);
     void MarkRows(const QItemSelection& ranges, bool checked, TGoodsPairList* pairs);
 
