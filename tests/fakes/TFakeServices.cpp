@@ -160,6 +160,12 @@ bool TFakeServices::SetGoods(const QJsonArray& goods)
                    QJsonDocument(QJsonObject{{QStringLiteral("goods"), goods}}).toJson(QJsonDocument::Compact));
 }
 
+bool TFakeServices::SetDownloads(const QJsonObject& downloads)
+{
+    return Control("POST", "downloads",
+                   QJsonDocument(QJsonObject{{QStringLiteral("downloads"), downloads}}).toJson(QJsonDocument::Compact));
+}
+
 QJsonObject TFakeServices::FileStats(const QString& name)
 {
     QByteArray body;
