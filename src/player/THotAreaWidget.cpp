@@ -15,14 +15,17 @@ constexpr int kEndlessFlashes = 20;
 // One rise or one fall should last about this long.
 constexpr int kHalfFlashMs = 500;
 
-// A key's value when it is a number within [low, high], else the default; written back either way.
+// A key's value when it is a number within [low, high], else the default; written back unless the
+// file holds it so already, since every play reads the file and a write waits for the disk.
 int ReadKey(QSettings& ini, const QString& key, int low, int high, int fallback)
 {
     bool ok = false;
-    int value = ini.value(key).toString().trimmed().toInt(&ok);
+    const QString stored = ini.value(key).toString();
+    int value = stored.trimmed().toInt(&ok);
     if (!ok || value < low || value > high)
         value = fallback;
-    ini.setValue(key, value);
+    if (!ini.contains(key) || stored != QString::number(value))
+        ini.setValue(key, value);
     return value;
 }
 
