@@ -87,6 +87,8 @@ public:
     // relative to the Config folder) that holds them as "user=" and "password=" lines.
     QString GetPreviewAuthServer() const;
     QString GetPreviewAuthFile() const;
+    // A value of server.ini's [config] group, empty when unset.
+    QString ServerConfig(const QString& name) const;
 
     // Service addresses: base address + path.
     QString GetDataCollectionUrl() const;
@@ -184,8 +186,6 @@ private:
 
     QString DataSubDir(const QString& name) const;
     QString ServiceUrl(const QString& serverKey, const char* path) const;
-    // A value of server.ini's [config] group, empty when unset.
-    QString ServerConfig(const QString& name) const;
     QVariant ReadIni(const QString& file, const QString& key, const QVariant& defaultValue) const;
     void WriteIni(const QString& file, const QString& key, const QVariant& value);
     QString DbListPath(const QString& fileName) const;

@@ -219,10 +219,12 @@ int InstallDeviceMonitor(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const QByteArray text =
         devicemonitor::EntryText(QCoreApplication::applicationName(), QCoreApplication::applicationFilePath()).toUtf8();
-    if (!text.isEmpty() && !WriteEntry(devicemonitor::SystemAutostartDir(), text))
-        WriteEntry(devicemonitor::UserAutostartDir(), text);
+    const bool written = !text.isEmpty()
+                         && (WriteEntry(devicemonitor::SystemAutostartDir(), text)
+                             || WriteEntry(devicemonitor::UserAutostartDir(), text));
     InstallUdevRule();
-    return 0;
+    // No entry means no autorun: the caller must not start a monitor for it.
+    return written ? 0 : 1;
 }
 
 bool IsDeviceMonitorInstalled()

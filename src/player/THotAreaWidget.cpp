@@ -1,30 +1,16 @@
 #include "player/THotAreaWidget.h"
 
-#include "app/TCommonApp.h"
+#include "app/THotAreaSettings.h"
 
 #include <QDebug>
 #include <QPainter>
-#include <QSettings>
 
 #include <cstdlib>
 
 namespace {
 
-// "duration" 20 flashes without end.
-constexpr int kEndlessFlashes = 20;
 // One rise or one fall should last about this long.
 constexpr int kHalfFlashMs = 500;
-
-// A key's value when it is a number within [low, high], else the default; written back either way.
-int ReadKey(QSettings& ini, const QString& key, int low, int high, int fallback)
-{
-    bool ok = false;
-    int value = ini.value(key).toString().trimmed().toInt(&ok);
-    if (!ok || value < low || value > high)
-        value = fallback;
-    ini.setValue(key, value);
-    return value;
-}
 
 } // namespace
 
@@ -86,13 +72,13 @@ void THotAreaWidget::LoadSettings()
     m_currentAlpha = 0;
     m_rising = true;
     m_flashesDone = 0;
-    QSettings ini(TCommonApp::Instance()->GetHotAreaIniFile(), QSettings::IniFormat);
-    m_flashLimit = ReadKey(ini, QStringLiteral("duration"), 0, kEndlessFlashes, 3);
-    const int alpha = ReadKey(ini, QStringLiteral("alpha"), 0, 100, 50);
-    m_red = ReadKey(ini, QStringLiteral("red"), 0, 255, 0);
-    m_green = ReadKey(ini, QStringLiteral("green"), 0, 255, 0);
-    m_blue = ReadKey(ini, QStringLiteral("blue"), 0, 255, 0);
-    ini.sync();
+    const THotAreaSettings settings = THotAreaSettings::Read();
+    settings.WriteAll();
+    m_flashLimit = settings.duration;
+    const int alpha = settings.alpha;
+    m_red = settings.red;
+    m_green = settings.green;
+    m_blue = settings.blue;
     m_maxAlpha = static_cast<int>(alpha / 100.0 * 255.0);
     ChooseStepAndInterval();
     qDebug() << "THotAreaWidget::LoadSettings"
@@ -129,7 +115,7 @@ void THotAreaWidget::onTimer()
             m_currentAlpha = 0;
             ++m_flashesDone;
             m_rising = true;
-            if (m_flashLimit != 0 && m_flashLimit != kEndlessFlashes && m_flashesDone >= m_flashLimit) {
+            if (m_flashLimit != 0 && m_flashLimit != THotAreaSettings::kMaxDuration && m_flashesDone >= m_flashLimit) {
                 StopShowHotArea();
                 m_currentAlpha = 0;
             }

@@ -6,6 +6,7 @@
 #include "player/TPlayerStackedWidget.h"
 #include "player/TZavAutioPlayerWidget.h"
 #include "player/TZavImageViewerWidget.h"
+#include "player/TZavTextViewerWidget.h"
 #include "player/TZavVideoPlayerWidget.h"
 #include "widgets/THLineWidget.h"
 
@@ -128,8 +129,10 @@ TPlayItemWidget* TPlayerWidget::DefaultPlugIn(PlayerPluginCategory category, QSt
         return new TZavVideoPlayerWidget(stack);
     case PPC_Image:
         return new TZavImageViewerWidget(stack);
+    case PPC_Text:
+        return new TZavTextViewerWidget(stack);
     default:
-        // The PDF, text and Flash viewers are not part of the program yet.
+        // The PDF and Flash viewers are not part of the program yet.
         return nullptr;
     }
 }

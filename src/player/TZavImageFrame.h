@@ -1,6 +1,6 @@
 #pragma once
 
-#include "player/TMainFrame.h"
+#include "widgets/TMainFrame.h"
 
 class TControlWidget;
 class TImageView;

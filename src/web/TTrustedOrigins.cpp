@@ -6,18 +6,8 @@
 #include <QDebug>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QSettings>
 
 namespace {
-
-QString ServerConfigValue(const QString& key)
-{
-    const QString path = TCommonApp::Instance()->GetServerIniFile();
-    if (path.isEmpty())
-        return QString();
-    QSettings ini(path, QSettings::IniFormat);
-    return ini.value(QStringLiteral("config/") + key).toString().trimmed();
-}
 
 int DefaultPort(const QString& scheme)
 {
@@ -35,9 +25,9 @@ TTrustedOrigins TTrustedOrigins::FromSettings()
 {
     TCommonApp* app = TCommonApp::Instance();
     QString full = app->GetHomeServer();
-    full += QLatin1Char(' ') + ServerConfigValue(QStringLiteral("trustedOrigins"));
+    full += QLatin1Char(' ') + app->ServerConfig(QStringLiteral("trustedOrigins"));
     QString isli = app->GetIsliServer();
-    isli += QLatin1Char(' ') + ServerConfigValue(QStringLiteral("isliOrigins"));
+    isli += QLatin1Char(' ') + app->ServerConfig(QStringLiteral("isliOrigins"));
     return TTrustedOrigins(full, isli);
 }
 
@@ -113,5 +103,5 @@ QString TTrustedOrigins::GateScript() const
 
 QString TTrustedOrigins::PayDomain()
 {
-    return ServerConfigValue(QStringLiteral("payDomain"));
+    return TCommonApp::Instance()->ServerConfig(QStringLiteral("payDomain")).trimmed();
 }

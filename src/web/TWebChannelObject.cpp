@@ -8,11 +8,11 @@
 #include "library/TAccountRequest.h"
 #include "library/TLibraryManagerNew.h"
 #include "library/TLoginManager.h"
+#include "platform/DesktopOpen.h"
+#include "platform/qt/SchemeHandler.h"
 #include "web/TGoodsDownloadProbe.h"
-#include "web/TSchemeHandlerProbe.h"
 
 #include <QDebug>
-#include <QDesktopServices>
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -297,7 +297,7 @@ QString TWebChannelObject::JsOpenQQ(const QString& param)
                    << "illegal account number";
         return QString();
     }
-    const bool installed = TSchemeHandlerProbe::HasSchemeHandler(QStringLiteral("tencent"));
+    const bool installed = platform::HasSchemeHandler(QStringLiteral("tencent"));
     qInfo() << "TWebChannelObject::JsOpenQQ"
             << "QQ path" << (installed ? "tencent handler" : "");
     if (!installed) {
@@ -306,7 +306,9 @@ QString TWebChannelObject::JsOpenQQ(const QString& param)
     }
     QUrl link(QStringLiteral("tencent://message/"));
     link.setQuery(QStringLiteral("uin=") + number);
-    QDesktopServices::openUrl(link);
+    if (!platform::OpenWithDesktop(link.toString(QUrl::FullyEncoded).toStdString()))
+        qWarning() << "TWebChannelObject::JsOpenQQ"
+                   << "no desktop opener";
     return QString();
 }
 

@@ -1,5 +1,6 @@
 // Runs the device-monitor modes the way the program's entry dispatches them, for the mode tests.
 #include "device/DeviceMonitor.h"
+#include "tests/support/DeviceMonitorDispatch.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -29,15 +30,12 @@ int UninstallElevatedElsewhere(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    int exitCode = 0;
+    if (DispatchDeviceMonitorMode(argc, argv, &exitCode))
+        return exitCode;
     if (argc <= 2)
         return 0;
     const QByteArray mode = QByteArray(argv[2]).toLower();
-    if (mode == "-installdevicemon")
-        return InstallDeviceMonitor(argc, argv);
-    if (mode == "-uninstalldevicemon")
-        return UninstallDeviceMonitor(argc, argv);
-    if (mode == "-devicemon")
-        return RunDeviceMonitor(argc, argv);
     if (mode == "-uninstallelevated")
         return UninstallElevatedElsewhere(argc, argv);
     return 0;

@@ -63,9 +63,12 @@ bool TDeviceLinkRig::Start(QString* error)
     m_pen.start(python,
                 {script, QStringLiteral("--pty"), QStringLiteral("--serial"), kSerial, QStringLiteral("--model"),
                  QStringLiteral("ZAV-3705"), QStringLiteral("--version"), QStringLiteral("V1.2 svn:2026;release")});
-    QByteArray ready;
-    for (int i = 0; i < 100 && ready.isEmpty() && m_pen.waitForReadyRead(100); ++i)
-        ready = m_pen.canReadLine() ? m_pen.readLine().trimmed() : QByteArray();
+    // Python may take longer than one wait to start on a loaded machine: up to 10 s for the line.
+    QElapsedTimer waited;
+    waited.start();
+    while (!m_pen.canReadLine() && m_pen.state() != QProcess::NotRunning && waited.elapsed() < 10000)
+        m_pen.waitForReadyRead(100);
+    const QByteArray ready = m_pen.canReadLine() ? m_pen.readLine().trimmed() : QByteArray();
     if (!ready.startsWith("READY ")) {
         *error = QStringLiteral("the pen stand-in did not start: ")
                  + QString::fromUtf8(ready + m_pen.readAllStandardError());
@@ -83,9 +86,14 @@ void TDeviceLinkRig::Pen(const QByteArray& command)
     m_pen.waitForBytesWritten();
 }
 
+QString TDeviceLinkRig::DriveFolder() const
+{
+    return m_drives.filePath(QStringLiteral("penE"));
+}
+
 bool TDeviceLinkRig::SetDrivePresent(bool present)
 {
-    const QString folder = m_drives.filePath(QStringLiteral("penE"));
+    const QString folder = DriveFolder();
     if (!present)
         return QDir(folder).removeRecursively();
     QDir().mkpath(folder + QStringLiteral("/Info"));

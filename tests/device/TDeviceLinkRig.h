@@ -21,6 +21,8 @@ public:
     void Pen(const QByteArray& command);
     // Plugs the test drive in (its folder exists) or pulls it out.
     bool SetDrivePresent(bool present);
+    // The folder that stands for drive E while it is plugged in.
+    QString DriveFolder() const;
     // The devicehub processes running from this run's copy (zombies are not counted).
     static QList<int> DeviceHubPids();
     // The 7 bytes of a valid printed code of service 0.

@@ -43,6 +43,8 @@ bool TFakeServices::Start(const TOptions& options)
         args << QStringLiteral("--system-id") << options.systemId;
     if (options.tls)
         args << QStringLiteral("--tls");
+    if (!options.pagesDir.isEmpty())
+        args << QStringLiteral("--pages") << options.pagesDir;
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_process.start(QStringLiteral(TAVELO_FAKES_PYTHON3), args);
     if (!m_process.waitForStarted(kStartMs))
@@ -150,6 +152,18 @@ bool TFakeServices::SetAccounts(const QJsonObject& accounts)
 bool TFakeServices::AddFile(const QJsonObject& file)
 {
     return Control("POST", "files", QJsonDocument(file).toJson(QJsonDocument::Compact));
+}
+
+bool TFakeServices::SetGoods(const QJsonArray& goods)
+{
+    return Control("POST", "goods",
+                   QJsonDocument(QJsonObject{{QStringLiteral("goods"), goods}}).toJson(QJsonDocument::Compact));
+}
+
+bool TFakeServices::SetDownloads(const QJsonObject& downloads)
+{
+    return Control("POST", "downloads",
+                   QJsonDocument(QJsonObject{{QStringLiteral("downloads"), downloads}}).toJson(QJsonDocument::Compact));
 }
 
 QJsonObject TFakeServices::FileStats(const QString& name)

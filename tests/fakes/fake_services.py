@@ -2,7 +2,7 @@
 """Starts the loopback stand-in for the maker's HTTP services.
 
   fake_services.py [--port N] [--record FILE] [--keys-dir DIR] [--system-id ID]
-                   [--tls] [--watch-stdin] [--make-keys]
+                   [--tls] [--watch-stdin] [--make-keys] [--pages DIR]
 
 Listens on 127.0.0.1 (port 0: any free port) and prints "READY <port>" once it
 accepts connections. Services live under /own, /open, /mon, /home, /isli and
@@ -10,7 +10,8 @@ accepts connections. Services live under /own, /open, /mon, /home, /isli and
 tavelo_fakes/rules.py). --keys-dir holds the test keys (made there when
 missing): the ticket service checks signatures with its sign_pub.pem, and --tls
 serves https with its tls_cert.pem. --watch-stdin ends the server when its
-standard input closes, so it cannot outlive the test that started it.
+standard input closes, so it cannot outlive the test that started it. --pages DIR
+serves the fixture pages of DIR under /home, index.html at its base address.
 """
 import argparse
 import os
@@ -32,6 +33,7 @@ def parse_args(argv):
     p.add_argument("--make-keys", action="store_true", help="only make the keys, then end")
     p.add_argument("--system-id", default="", help="system identifier the ticket service expects")
     p.add_argument("--tls", action="store_true", help="serve https with the test certificate")
+    p.add_argument("--pages", help="folder of web pages served under /home (index.html at its base)")
     p.add_argument("--watch-stdin", action="store_true", help="end when standard input closes")
     return p.parse_args(argv)
 

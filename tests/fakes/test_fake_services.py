@@ -33,20 +33,20 @@ class FakeServicesTest(unittest.TestCase):
     def tearDownClass(cls):
         cls.tmp.cleanup()
 
-    def start(self, tls=False):
-        options = SimpleNamespace(system_id=SYSTEM_ID)
+    def start(self, tls=False, pages=None):
+        options = SimpleNamespace(system_id=SYSTEM_ID, pages=pages)
         self.record = os.path.join(self.tmp.name, "records-%d.jsonl" % id(self))
         state = FakeState(options, self.record)
         state.public_key = keys.load_public_key(os.path.join(self.keys, keys.SIGN_PUBLIC_KEY))
         pair = (os.path.join(self.keys, keys.TLS_CERT), os.path.join(self.keys, keys.TLS_KEY))
-        self.server = FakeServer(state, tls=pair if tls else None)
-        thread = threading.Thread(target=self.server.serve_forever, kwargs={"poll_interval": 0.05})
+        server = self.server = FakeServer(state, tls=pair if tls else None)
+        thread = threading.Thread(target=server.serve_forever, kwargs={"poll_interval": 0.05})
         thread.start()
 
         def stop():
-            self.server.stop()
+            server.stop()
             thread.join()
-            self.server.server_close()
+            server.server_close()
             state.log.close()
         self.addCleanup(stop)
 
@@ -338,6 +338,33 @@ class FakeServicesTest(unittest.TestCase):
             reply, _ = self.call("POST", "/collect/isli_fullflow", payload, {"Content-Type": "application/json"})
             self.assertEqual(reply.status, 200)
             self.assertEqual(self.server.state.log.select("/collect/isli_fullflow")[-1]["checks"]["stringRecords"], strings)
+
+    def test_pages(self):
+        pages = os.path.join(self.tmp.name, "pages")
+        os.makedirs(os.path.join(pages, "sub"), exist_ok=True)
+        with open(os.path.join(pages, "index.html"), "w") as f:
+            f.write("<p>home</p>")
+        with open(os.path.join(pages, "sub", "a.js"), "w") as f:
+            f.write("var a;")
+        with open(os.path.join(self.tmp.name, "secret.txt"), "w") as f:
+            f.write("outside")
+        self.start(pages=pages)
+        for path, status, body in (("/home", 200, b"<p>home</p>"), ("/home/", 200, b"<p>home</p>"),
+                                   ("/home/sub/a.js", 200, b"var a;"), ("/home/sub", 404, None),
+                                   ("/home/../secret.txt", 404, None), ("/home/%2e%2e/secret.txt", 404, None),
+                                   ("/home/nothing.html", 404, None)):
+            reply, data = self.call("GET", path)
+            self.assertEqual(reply.status, status, path)
+            if body is not None:
+                self.assertEqual(data, body, path)
+        reply, _ = self.call("GET", "/home/sub/a.js")
+        self.assertTrue(reply.getheader("Content-Type").startswith("text/javascript")
+                        or reply.getheader("Content-Type").startswith("application/javascript"))
+        reply, data = self.call("GET", "/home/preview/list?id=1")
+        self.assertEqual(reply.status, 200)
+        self.start()
+        reply, data = self.call("GET", "/home/anything")
+        self.assertEqual(json.loads(data)["resultCode"], "00000000")
 
 
 if __name__ == "__main__":

@@ -4,9 +4,9 @@
 #include "player/TImageScene.h"
 #include "player/TImageView.h"
 #include "player/TImageViewManager.h"
-#include "player/TMainFrame.h"
 #include "player/TZavImageFrame.h"
 #include "player/TZavImageViewerWidget.h"
+#include "widgets/TMainFrame.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>

@@ -5,8 +5,9 @@
 #include "app/TSignalBridgeManager.h"
 #include "device/TDeviceManager.h"
 #include "library/TLoginManager.h"
-#include "tests/web/TFakeOpener.h"
+#include "tests/support/TFakeOpener.h"
 #include "tests/web/TLogSpy.h"
+#include "tests/web/TUrlHandlerSpy.h"
 #include "web/TWebChannelObject.h"
 
 #include <QDesktopServices>
@@ -69,7 +70,8 @@ private:
     TLogSpy m_log;
     TWebChannelObject* m_bridge = nullptr;
     QUrl m_caller;
-    TFakeOpener m_opener;
+    TUrlHandlerSpy m_urlSpy;
+    TFakeOpener m_desktop;
     QTemporaryDir m_bin;
 };
 
@@ -80,8 +82,8 @@ void TestWebBridge::initTestCase()
     m_bridge = new TWebChannelObject(this);
     m_bridge->SetOrigins(TTrustedOrigins(L(kFull), L(kIsli)));
     m_bridge->SetOriginProvider([this]() { return m_caller; });
-    QDesktopServices::setUrlHandler(L("tencent"), &m_opener, "Open");
-    QDesktopServices::setUrlHandler(L("tavelo"), &m_opener, "Open");
+    QDesktopServices::setUrlHandler(L("tencent"), &m_urlSpy, "Open");
+    QDesktopServices::setUrlHandler(L("tavelo"), &m_urlSpy, "Open");
     // A stand-in for xdg-mime whose answer the test chooses.
     QVERIFY(m_bin.isValid());
     QFile script(m_bin.filePath(L("xdg-mime")));
@@ -89,13 +91,14 @@ void TestWebBridge::initTestCase()
     script.write("#!/bin/sh\ncat \"$(dirname \"$0\")/answer\" 2>/dev/null\n");
     script.close();
     script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    qputenv("PATH", (m_bin.path() + L(":") + qEnvironmentVariable("PATH")).toLocal8Bit());
+    QVERIFY(m_desktop.IsValid());
+    qputenv("PATH", QFile::encodeName(m_bin.path()) + ':' + m_desktop.PathValue());
 }
 
 void TestWebBridge::init()
 {
     SetCaller(L(kFull) + L("/index.html"));
-    m_opener.urls.clear();
+    m_urlSpy.urls.clear();
     m_log.Clear();
 }
 
@@ -159,7 +162,8 @@ void TestWebBridge::refusedCallsDoNothing()
     QCOMPARE(prompts.count(), 0);
     QCOMPARE(requests.count(), 0);
     QCOMPARE(passwords.count(), 0);
-    QVERIFY(m_opener.urls.isEmpty());
+    QVERIFY(m_urlSpy.urls.isEmpty());
+    QCOMPARE(m_desktop.Calls(), QStringList());
     QCOMPARE(m_log.Count(L("untrusted origin http://127.0.0.1:18082")), 8);
 }
 
@@ -245,7 +249,12 @@ void TestWebBridge::openQQ()
     QSignalSpy prompt(TSignalBridgeManager::Instance(), &TSignalBridgeManager::PromptQQIsNotInstalled);
     m_bridge->JsOpenQQ(QStringLiteral(R"({"qq":"%1"})").arg(number));
     QCOMPARE(prompt.count(), prompts);
-    QCOMPARE(m_opener.urls.isEmpty() ? QString() : m_opener.urls.first().toString(), opened);
+    // The opener is started detached; a link handed out by an earlier row would show up here too.
+    if (opened.isEmpty())
+        QCOMPARE(m_desktop.Calls(), QStringList());
+    else
+        QTRY_COMPARE(m_desktop.Calls(), QStringList{L("1|") + opened});
+    QVERIFY(m_urlSpy.urls.isEmpty());
 }
 
 void TestWebBridge::answersBeforeReturn()

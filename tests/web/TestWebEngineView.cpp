@@ -3,9 +3,9 @@
 #include "app/TCommonApp.h"
 #include "tests/fakes/TFakeServices.h"
 #include "tests/support/THttpTestConfig.h"
-#include "tests/web/TFakeOpener.h"
 #include "tests/web/TLogSpy.h"
 #include "tests/web/TPageServer.h"
+#include "tests/web/TUrlHandlerSpy.h"
 #include "tests/web/TWebPageProbe.h"
 #include "web/TFullScreenWindow.h"
 #include "web/TWebChannelObject.h"
@@ -83,7 +83,7 @@ private:
     TPageServer* m_hostile = nullptr;
     TPageServer* m_pay = nullptr; // the payment provider
     std::unique_ptr<TWebEngineView> m_view;
-    TFakeOpener m_opener;
+    TUrlHandlerSpy m_urlSpy;
 };
 
 void TestWebEngineView::initTestCase()
@@ -99,7 +99,7 @@ void TestWebEngineView::initTestCase()
     THttpTestConfig::SetServerValue(L("url/isliserver"), QString());
     THttpTestConfig::SetServerValue(L("config/payDomain"), QStringLiteral("127.0.0.1:%1").arg(m_pay->Port()));
     TCommonApp::Instance()->InitLanguages(L("en"));
-    QDesktopServices::setUrlHandler(L("tavelo"), &m_opener, "Open");
+    QDesktopServices::setUrlHandler(L("tavelo"), &m_urlSpy, "Open");
 }
 
 void TestWebEngineView::init()
@@ -223,7 +223,7 @@ void TestWebEngineView::refusedWindowsLinksAndDownloads()
     TWebPageProbe::Evaluate(m_view->Page(), L("document.getElementById('tavelo').click(); 1"));
     TWebPageProbe::Evaluate(m_view->Page(), L("document.getElementById('attachment').click(); 1"));
     QTRY_VERIFY_WITH_TIMEOUT(m_log.Contains(L("TWebEngineView::OnDownloadRequested refused a download")), 10000);
-    QVERIFY(m_opener.urls.isEmpty());
+    QVERIFY(m_urlSpy.urls.isEmpty());
     QCOMPARE(QDir(downloads).entryList(QDir::Files).size(), filesBefore);
     QCOMPARE(m_view->Url().toString(), Shop());
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/AppVersion.h"
+
 #include <QApplication>
 #include <QByteArray>
 #include <QString>
@@ -25,7 +27,7 @@ class TApplication : public QApplication
     Q_OBJECT
 public:
     // The program's version as it reports it.
-    static constexpr const char* kVersion = "3.1.0.1941";
+    static constexpr const char* kVersion = kTaveloVersion;
 
     TApplication(int& argc, char** argv);
     ~TApplication() override;

@@ -115,7 +115,9 @@ class Handler(BaseHTTPRequestHandler):
             reply = Reply.json({"resultCode": "404", "resultMsg": "NO_SERVICE"}, status=404)
         else:
             handler = find_route(req.service, req.path)
-            reply = handler(state, req) if handler else Reply.json(DEFAULT_REPLY)
+            reply = handler(state, req) if handler else None
+            if reply is None:
+                reply = Reply.json(DEFAULT_REPLY)
         return apply_rule(reply, rule)
 
     def _read_body(self):

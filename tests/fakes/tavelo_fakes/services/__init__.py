@@ -1,7 +1,7 @@
 """Service handlers of the stand-in, one module per service area.
 
 Each module has ROUTES, a dict from (service, path below the service prefix) to
-handler(state, request) -> Reply, and may have PREFIX_ROUTES, a list of (service, path
+handler(state, request) -> Reply (None: the default reply), and may have PREFIX_ROUTES, a list of (service, path
 prefix, handler) for the paths below a prefix, inspect(state, request), which is called
 for every request and writes its findings into request.checks (they are recorded with the
 request), and handle_control(state, method, action, body), which answers the control
@@ -9,9 +9,9 @@ actions it knows and None for the others. A path without a handler gets the defa
 success reply; the path "*" stands for every path of its service without a handler
 of its own. To serve a new path, add a module here and list it in MODULES.
 """
-from . import account, collect, feedback, files, goods, media, monitor, preview, ticket, usage, versions
+from . import account, collect, downloads, feedback, files, goods, media, monitor, pages, preview, ticket, usage, versions
 
-MODULES = (ticket, monitor, preview, media, versions, files, usage, feedback, collect, account, goods)
+MODULES = (ticket, monitor, preview, media, versions, files, usage, feedback, collect, account, goods, pages, downloads)
 
 ROUTES = {}
 PREFIX_ROUTES = []

@@ -4,8 +4,8 @@
 #include <QObject>
 #include <QUrl>
 
-// Receives the links handed to the desktop's opener (QDesktopServices::setUrlHandler).
-class TFakeOpener : public QObject
+// Receives the links handed to QDesktopServices (setUrlHandler), which nothing should call.
+class TUrlHandlerSpy : public QObject
 {
     Q_OBJECT
 public:

@@ -16,6 +16,9 @@ public:
     static Qt::Edges HitTest(const QPoint& point, const QSize& size);
 
 protected:
+    // Hands a press on the resize band of a top-level, normal frame to the system.
+    bool StartEdgeResize(QMouseEvent* event);
+
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;

@@ -1,9 +1,11 @@
-#include "web/TSchemeHandlerProbe.h"
+#include "platform/qt/SchemeHandler.h"
 
 #include <QProcess>
 #include <QRegularExpression>
 
-bool TSchemeHandlerProbe::HasSchemeHandler(const QString& scheme)
+namespace platform {
+
+bool HasSchemeHandler(const QString& scheme)
 {
     static const QRegularExpression kScheme(QStringLiteral("^[a-z][a-z0-9+.-]*$"));
     if (!kScheme.match(scheme).hasMatch())
@@ -21,3 +23,5 @@ bool TSchemeHandlerProbe::HasSchemeHandler(const QString& scheme)
     return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0
            && !process.readAllStandardOutput().trimmed().isEmpty();
 }
+
+} // namespace platform

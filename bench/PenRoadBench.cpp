@@ -1,0 +1,315 @@
+// pen_road_bench: from a code pushed by the pen stand-in to the first decoded audio frame, stage by
+// stage. The real devicehub and device link, the code receiver, the page host, the player manager
+// over the goods library (the pen's drive) and libmediavault, the player page and libplayer run in
+// this process, offscreen with libplayer's null audio output, against the HTTP stand-in. Every code
+// is pushed from idle: the previous clip has ended and the manager's pause after it is over.
+// Times are CLOCK_MONOTONIC (std::chrono::steady_clock) in ms since the push, at the device link's
+// ZAVCodeCaptured, the manager's status 0, its play list, the audio plug-in's Play and libplayer's
+// first playback restart (the facade's "started"). Prints the median, minimum, maximum and 90th
+// percentile of every stage, with the first (cold) push also on its own line.
+//
+//   pen_road_bench [--codes N] (default 20)
+#include "device/TDeviceManager.h"
+#include "libplayer/IMediaPlayer.h"
+#include "library/TLibraryManagerNew.h"
+#include "player/TMediaPlayerFactory.h"
+#include "player/TPlayerManager.h"
+#include "player/TPlayerWidget.h"
+#include "player/TZavAutioPlayerWidget.h"
+#include "player/TZavCodeWidget.h"
+#include "tests/content/TContentFixtures.h"
+#include "tests/device/TDeviceLinkRig.h"
+#include "tests/fakes/TFakeServices.h"
+#include "tests/libplayer/PlayerTestSupport.h"
+#include "tests/player/TPenRoadGoods.h"
+#include "tests/support/THttpTestConfig.h"
+#include "ui/TCenterWidget.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QMetaMethod>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+namespace {
+
+constexpr quint64 kPrefix = 1234567890;
+constexpr quint32 kFirstSuffix = 101;
+constexpr int kWaitMs = 30000;
+const char* const kStageNames[] = {"ZAVCodeCaptured", "status 0", "play list", "Play", "first frame"};
+constexpr int kStages = 5;
+
+std::int64_t NowNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// The stages of the push under way; the manager's two are stamped on its own thread.
+std::array<std::atomic<std::int64_t>, kStages> g_stamps;
+std::atomic<int> g_finished{0};
+
+void Stamp(int stage)
+{
+    std::int64_t unset = 0;
+    g_stamps[stage].compare_exchange_strong(unset, NowNs());
+}
+
+// The audio plug-in, timed where the page hands it its item.
+class TTimedAudio : public TZavAutioPlayerWidget
+{
+public:
+    explicit TTimedAudio(QStackedWidget* parent) : TZavAutioPlayerWidget(parent) {}
+    bool Play(const QString& url, qint64 size) override
+    {
+        Stamp(3);
+        return TZavAutioPlayerWidget::Play(url, size);
+    }
+};
+
+// Receives libplayer's facade signal by name: its classes are libplayer.so's own.
+class TStartWatch : public QObject
+{
+    Q_OBJECT
+public slots:
+    void Started() { Stamp(4); }
+};
+
+TStartWatch g_startWatch;
+
+TPlayItemWidget* TimedPlugIn(PlayerPluginCategory category, QStackedWidget* stack)
+{
+    if (category != PPC_Audio)
+        return TPlayerWidget::DefaultPlugIn(category, stack);
+    auto* audio = new TTimedAudio(stack);
+    QObject::connect(audio, &TPlayItemWidget::Finish, [] { ++g_finished; });
+    return audio;
+}
+
+// libplayer's own players, each with its facade's first playback restart watched.
+IMediaPlayer* WatchedPlayer(QWidget* parent, int uiStyle, int mode, int reserved)
+{
+    IMediaPlayer* player = CreateMediaPlayer(parent, uiStyle, mode, reserved);
+    auto* object = dynamic_cast<QObject*>(player);
+    const QMetaMethod slot = g_startWatch.metaObject()->method(g_startWatch.metaObject()->indexOfSlot("Started()"));
+    for (QObject* child : object ? object->findChildren<QObject*>() : QList<QObject*>()) {
+        const int signal = child->metaObject()->indexOfSignal("started()");
+        if (child->inherits("AV::AVPlayer") && signal >= 0)
+            QObject::connect(child, child->metaObject()->method(signal), &g_startWatch, slot);
+    }
+    return player;
+}
+
+// Runs the event loop until done() holds (checked every millisecond) or ms pass.
+bool WaitUntil(const std::function<bool()>& done, int ms)
+{
+    QEventLoop loop;
+    QTimer poll;
+    QTimer limit;
+    limit.setSingleShot(true);
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done())
+            loop.quit();
+    });
+    QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+    poll.start(1);
+    limit.start(ms);
+    if (!done())
+        loop.exec();
+    return done();
+}
+
+void UseTemporaryUserFolders(const QTemporaryDir& root)
+{
+    for (const char* name :
+         {"APPDATA", "HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR", "TMPDIR"}) {
+        const QString folder = root.filePath(QString::fromLatin1(name));
+        QDir().mkpath(folder);
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        qputenv(name, folder.toUtf8());
+    }
+    qputenv("TAVELO_TEST_ROOT", root.path().toUtf8());
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("TAVELO_TEST_AUDIO_OUTPUT", "null");
+    if (qEnvironmentVariableIsEmpty("TAVELO_BIN_DIR"))
+        qputenv("TAVELO_BIN_DIR", TAVELO_BIN_PATH);
+    if (qEnvironmentVariableIsEmpty("TAVELO_SOURCE_DIR"))
+        qputenv("TAVELO_SOURCE_DIR", TAVELO_SOURCE_PATH);
+    if (qEnvironmentVariableIsEmpty("TAVELO_PYTHON3"))
+        qputenv("TAVELO_PYTHON3", "/usr/bin/python3");
+}
+
+// The pen's drive holds the goods; false when it could not be written.
+bool PlaceGoods(const TDeviceLinkRig& rig, const QTemporaryDir& work, int codes)
+{
+    const QString clip = playertest::MakeClip(work.filePath(QStringLiteral("clip.wav")),
+                                              {QStringLiteral("--seconds"), QStringLiteral("1")});
+    const QString books = rig.DriveFolder() + QStringLiteral("/ZAVBooks");
+    const QString made = work.filePath(QStringLiteral("16_road.zav"));
+    return !clip.isEmpty() && QDir().mkpath(books)
+           && TContentFixtures::MakeZav(made, TPenRoadGoods::Description(clip, kPrefix, kFirstSuffix, codes))
+           && QFile::rename(made, books + QStringLiteral("/16_road.zav"));
+}
+
+double Percentile(std::vector<double> values, double share)
+{
+    std::sort(values.begin(), values.end());
+    const size_t at = std::min(values.size() - 1, size_t(share * double(values.size() - 1) + 0.5));
+    return values[at];
+}
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+// One push from idle; the stages in ms since it, or false when a stage did not come.
+bool PushOnce(TDeviceLinkRig& rig, quint32 suffix, std::array<double, kStages>* stages)
+{
+    for (auto& stamp : g_stamps)
+        stamp = 0;
+    const int finishedBefore = g_finished.load();
+    const std::int64_t pushed = NowNs();
+    rig.Pen("status 010000 " + TDeviceLinkRig::CodeBytes(kPrefix, suffix).toHex());
+    if (!WaitUntil([] { return g_stamps[4].load() != 0; }, kWaitMs))
+        return false;
+    for (int i = 0; i < kStages; ++i)
+        (*stages)[i] = g_stamps[i].load() ? double(g_stamps[i].load() - pushed) / 1e6 : -1;
+    // Idle again: the clip ended and the manager's pause after the play is over.
+    return WaitUntil([&] { return g_finished.load() > finishedBefore && !TPlayerManager::Instance()->IsPlaying(); },
+                     kWaitMs);
+}
+
+void PrintRow(const char* name, const std::vector<double>& values)
+{
+    std::printf("%-16s median %8.1f  min %8.1f  max %8.1f  p90 %8.1f\n", name, Median(values),
+                *std::min_element(values.begin(), values.end()), *std::max_element(values.begin(), values.end()),
+                Percentile(values, 0.9));
+}
+
+int Report(const std::vector<std::array<double, kStages>>& runs)
+{
+    std::printf("first push (cold):");
+    for (int i = 0; i < kStages; ++i)
+        std::printf("  %s %.1f", kStageNames[i], runs.front()[i]);
+    std::printf(" ms\nall %zu pushes, ms since the push:\n", runs.size());
+    for (int i = 0; i < kStages; ++i) {
+        std::vector<double> values;
+        for (const auto& run : runs)
+            values.push_back(run[i]);
+        PrintRow(kStageNames[i], values);
+    }
+    std::vector<double> total;
+    for (const auto& run : runs)
+        total.push_back(run[kStages - 1]);
+    const double median = Median(total);
+    std::printf("push to first decoded frame: median %.1f ms (goal: under 300 ms) %s\n", median,
+                median < 300 ? "met" : "MISSED");
+    return 0;
+}
+
+int Run(TDeviceLinkRig& rig, int codes)
+{
+    TMediaPlayerFactory::Replace(&WatchedPlayer, &ReleaseMediaPlayer);
+    TCenterWidget host;
+    host.RegisterPage(QStringLiteral("player"), [](TCenterWidget* parent) -> TStackedChildWidget* {
+        return new TPlayerWidget(parent, nullptr, &TimedPlugIn);
+    });
+    host.resize(1100, 820);
+    host.show();
+    TZavCodeWidget receiver(nullptr);
+    TDeviceManager* devices = TDeviceManager::Instance();
+    QObject::connect(devices, &TDeviceManager::ZAVCodeCaptured, [] { Stamp(0); });
+    QObject::connect(
+        TPlayerManager::Instance(), &TPlayerManager::PlayStatusChanged, TPlayerManager::Instance(),
+        [](EPlayStatus status) {
+            if (status == PlayListSent)
+                Stamp(1);
+        },
+        Qt::DirectConnection);
+    QObject::connect(
+        TPlayerManager::Instance(), &TPlayerManager::SigPlayListUrl, TPlayerManager::Instance(), [] { Stamp(2); },
+        Qt::DirectConnection);
+    // What the menu bar's binding does once a pen is connected.
+    QObject::connect(devices, &TDeviceManager::DeviceStatusChanged, [devices](EDeviceStatus status) {
+        if (status == DeviceConnected)
+            devices->SetDeviceStatus(DeviceReady);
+    });
+    devices->Init();
+    const TZavCode last(0, kPrefix, kFirstSuffix + quint32(codes) - 1);
+    if (!WaitUntil(
+            [&] {
+                QList<TLocalGoodsInfo> found;
+                TLibraryManagerNew::Instance()->QueryLocalGoodsInfo(found, last);
+                return !found.isEmpty();
+            },
+            kWaitMs)) {
+        std::fprintf(stderr, "the goods library did not list the pen's goods\n");
+        return 1;
+    }
+    std::vector<std::array<double, kStages>> runs;
+    for (int i = 0; i < codes; ++i) {
+        std::array<double, kStages> stages{};
+        if (!PushOnce(rig, kFirstSuffix + quint32(i), &stages)) {
+            std::fprintf(stderr, "push %d: a stage did not come within %d ms\n", i + 1, kWaitMs);
+            return 1;
+        }
+        runs.push_back(stages);
+    }
+    return Report(runs);
+}
+
+void ShutDown()
+{
+    TPlayerManager::Shutdown();
+    TLibraryManagerNew::Shutdown();
+    TDeviceManager::Instance()->Uninit(1500);
+    TDeviceManager::Shutdown();
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    int codes = 20;
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (qstrcmp(argv[i], "--codes") == 0)
+            codes = std::max(1, std::min(90, atoi(argv[++i])));
+    }
+    QTemporaryDir root;
+    UseTemporaryUserFolders(root);
+    TDeviceLinkRig rig;
+    QString error;
+    if (!rig.Start(&error)) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return 1;
+    }
+    QApplication app(argc, argv);
+    TFakeServices fake;
+    if (!fake.Start({false, QStringLiteral("0123456789abcdef0123456789abcdef")})) {
+        std::fprintf(stderr, "the HTTP stand-in did not start\n");
+        return 1;
+    }
+    THttpTestConfig::UseFakeServices(fake, QStringLiteral("0123456789abcdef0123456789abcdef"));
+    QTemporaryDir work;
+    if (!PlaceGoods(rig, work, codes)) {
+        std::fprintf(stderr, "the goods could not be made\n");
+        return 1;
+    }
+    const int result = Run(rig, codes);
+    ShutDown();
+    return result;
+}
+
+#include "PenRoadBench.moc"
