@@ -49,6 +49,12 @@
 namespace {
 const std::string kPen = "ZAV3705000001";
 constexpr int kLocalFiles = 23;
+#ifdef TAVELO_DELETE_RUNS
+// The AddressSanitizer copy repeats the deletions, whose results come back from the deleter's thread.
+constexpr int kDeleteRuns = TAVELO_DELETE_RUNS;
+#else
+constexpr int kDeleteRuns = 1;
+#endif
 
 TLibraryManagerNew* Library()
 {
@@ -111,6 +117,8 @@ private slots:
 
 private:
     TDeviceWidget* OpenPage();
+    void DeleteQuestions();
+    void FolderReplacedBeforeOk();
     QStringList MakeFiles(const QString& folder, int firstId, int count);
 
     QTemporaryDir m_root;
@@ -237,6 +245,12 @@ void TestDevicePage::pagesFollowTheCountAndMasks()
 
 void TestDevicePage::deleteAsksOnlyForLocalGoodsOfThePage()
 {
+    for (int run = 0; run < kDeleteRuns && !QTest::currentTestFailed(); ++run)
+        DeleteQuestions();
+}
+
+void TestDevicePage::DeleteQuestions()
+{
     TFixedPageView view;
     view.resize(400, 300);
     view.show();
@@ -304,6 +318,12 @@ void TestDevicePage::deleteAsksOnlyForLocalGoodsOfThePage()
 }
 
 void TestDevicePage::onlyRemovedFilesLeaveTheSelection()
+{
+    for (int run = 0; run < kDeleteRuns && !QTest::currentTestFailed(); ++run)
+        FolderReplacedBeforeOk();
+}
+
+void TestDevicePage::FolderReplacedBeforeOk()
 {
     const QString folder = m_root.filePath(L("more"));
     const QStringList files = MakeFiles(folder, 601, 2);
