@@ -18,6 +18,11 @@ PACKAGES=(
   qt5-image-formats-plugins kimageformat-plugins
   clang-format
 )
+# Office documents are converted with LibreOffice; a suite already installed (soffice) is kept, as
+# the packages without a user interface would replace it.
+if ! command -v soffice >/dev/null 2>&1; then
+  PACKAGES+=(libreoffice-writer-nogui libreoffice-calc-nogui libreoffice-impress-nogui)
+fi
 
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi

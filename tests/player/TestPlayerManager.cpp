@@ -72,6 +72,7 @@ private slots:
     void initTestCase();
     void playsACodeOfAZav();
     void busyWhileThePageHoldsItsAnswer();
+    void chosenGoodsClearTheirMark();
     void failedCandidates_data();
     void failedCandidates();
     void missingLibraryTriesEveryCandidate();
@@ -189,6 +190,37 @@ void TestPlayerManager::playsACodeOfAZav()
     QTRY_VERIFY_WITH_TIMEOUT(lists.size() > listsBefore, 5000);
     const QList<TPlayerInfo> again = lists.last().first().value<QList<TPlayerInfo>>();
     QCOMPARE(Fetch(again.first().url), TContentFixtures::Pattern(2000, 102));
+}
+
+// The version strip's goods parameters clear the chosen mark of the candidates holding them.
+void TestPlayerManager::chosenGoodsClearTheirMark()
+{
+    TLocalGoodsInfo goods = Goods(m_zav, 3);
+    goods.goodsInfo.goodsId = QStringLiteral("77");
+    goods.goodsInfo.name = QStringLiteral("Book");
+    goods.goodsInfo.zavType = 1;
+    goods.goodsInfo.shopId = QStringLiteral("12");
+    auto manager = Make({goods});
+    QSignalSpy lists(manager.get(), &TPlayerManager::SigPlayListUrl);
+    QMetaObject::invokeMethod(manager.get(), "SigPlayZavCode", Q_ARG(TZavCode, TZavCode(0, kPrefix, 101)));
+    QTRY_COMPARE_WITH_TIMEOUT(lists.size(), 1, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!manager->IsPlaying(), 5000);
+    auto chosen = [&manager] {
+        bool preferred = false;
+        QMetaObject::invokeMethod(
+            manager.get(), [&] { preferred = manager->Candidates().value(0).localPart.preferred; },
+            Qt::BlockingQueuedConnection);
+        return preferred;
+    };
+    QVERIFY(chosen());
+    TGoodsInfoParam other;
+    other.goodsId = 78;
+    manager->OnGetGoodsInfoParam(0, {other});
+    QVERIFY(chosen());
+    TGoodsInfoParam same;
+    same.goodsId = 77;
+    manager->OnGetGoodsInfoParam(0, {other, same});
+    QVERIFY(!chosen());
 }
 
 void TestPlayerManager::busyWhileThePageHoldsItsAnswer()

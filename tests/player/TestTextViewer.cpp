@@ -3,14 +3,12 @@
 #include "player/TColorPicker.h"
 #include "player/TColorPickerPopup.h"
 #include "player/TTextControl.h"
-#ifdef TAVELO_KIT
 #include "player/TTextDialog.h"
-#endif
 #include "player/TTextMessageBox.h"
 #include "player/TTextViewUI.h"
 #include "player/TTextViewerMainWindow.h"
 #include "player/TextEncoding.h"
-#include "tests/player/TTextPromptWatchdog.h"
+#include "tests/support/TMessageBoxWatchdog.h"
 #include "widgets/TPlainTextEdit.h"
 
 #include <QAction>
@@ -150,7 +148,7 @@ void TestTextViewer::search()
     QFETCH(int, highlights);
     QFETCH(int, boxes);
     QFETCH(int, selectionStart);
-    TTextPromptWatchdog watchdog;
+    TMessageBoxWatchdog watchdog;
     TTextViewUI view;
     view.show();
     view.OnShowText(text);
@@ -360,7 +358,7 @@ void TestTextViewer::stylePacks()
 
 void TestTextViewer::cutText()
 {
-    TTextPromptWatchdog watchdog;
+    TMessageBoxWatchdog watchdog;
     TTextViewerMainWindow window(nullptr, 64, 1000);
     window.show();
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("only the first 1000")));
@@ -427,7 +425,6 @@ void TestTextViewer::hostileTexts()
 
 void TestTextViewer::dialogForwardsAndTab()
 {
-#ifdef TAVELO_KIT
     TTextDialog dialog;
     auto* first = new QLineEdit(&dialog);
     auto* second = new QLineEdit(&dialog);
@@ -443,12 +440,11 @@ void TestTextViewer::dialogForwardsAndTab()
     dialog.SetMovable(false);
     QCOMPARE(dialog.SystemHit(QPoint(10, 10)), 0);
     // Each box button answers its flag; Information's empty title is the translated one.
-    TTextPromptWatchdog watchdog(QStringLiteral("YesButton"));
+    TMessageBoxWatchdog watchdog(QStringLiteral("YesButton"));
     QCOMPARE(TTextMessageBox::Question(nullptr, QString(), QStringLiteral("q")), 0x4000);
-    TTextPromptWatchdog okWatchdog;
+    TMessageBoxWatchdog okWatchdog;
     QCOMPARE(TTextMessageBox::Information(nullptr, QString(), QStringLiteral("i")), 0x400);
     QCOMPARE(okWatchdog.Titles().first(), QStringLiteral("Information"));
-#endif
 }
 
 QTEST_MAIN(TestTextViewer)
