@@ -35,6 +35,7 @@
 #include "widgets/TPageSelectWidget.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHeaderView>
@@ -90,6 +91,18 @@ public:
     void Select(const TGoodsItemInfo& item) { SetGoodsSelected(PairOf(item), true); }
 };
 
+QImage SolidPng(const QColor& colour)
+{
+    QImage image(150, 150, QImage::Format_RGB32);
+    image.fill(colour);
+    return image;
+}
+
+QColor CoverCentre(TDeviceGoodsIconWidget* cell)
+{
+    return cell->CoverLabel()->pixmap(Qt::ReturnByValue).toImage().pixelColor(75, 75);
+}
+
 int LogLines(const char* text)
 {
     return TLibraryTestFiles::LogLines(QLatin1String(text));
@@ -111,6 +124,7 @@ private slots:
     void gridMeasure_data();
     void gridMeasure();
     void cellsShowButtonsByStorageAndToggleInside();
+    void coversFromTheThumbnailFolderAndLater();
     void tableRowsFollowThePage();
     void filterBoxesSetBothViews();
     void selectionSurvivesModesAndPages();
@@ -167,6 +181,15 @@ void TestDevicePage::initTestCase()
     for (const char* id : {"301", "302"})
         m_source.records.insert(L(id), TLibraryTestFiles::ValidGoods(L(id)));
     m_source.records[L("302")].zavType = 2;
+    // 301's cover is in the thumbnail folder already; 302's comes from the file service.
+    m_source.records[L("301")].cover = m_rig.Fake().BaseUrl(L("files")) + L("/cached.png");
+    m_source.records[L("302")].cover = m_rig.Fake().BaseUrl(L("files")) + L("/remote.png");
+    QVERIFY(SolidPng(Qt::red).save(TCommonApp::Instance()->GetThumbnailDir() + L("/cached.png"), "PNG"));
+    QByteArray remote;
+    QBuffer buffer(&remote);
+    QVERIFY(buffer.open(QIODevice::WriteOnly) && SolidPng(Qt::blue).save(&buffer, "PNG"));
+    QVERIFY(m_rig.Fake().AddFile(
+        QJsonObject{{L("name"), L("remote.png")}, {L("bodyBase64"), QString::fromLatin1(remote.toBase64())}}));
     Library();
     TCloudGoodsManager::Instance()->SetGoodsInfoSource(&m_source);
 
@@ -534,9 +557,42 @@ void TestDevicePage::cellsShowButtonsByStorageAndToggleInside()
     QVERIFY(cloud->IsSelected());
     QCOMPARE(selection.count(), 1);
     QVERIFY(view->IsGoodsSelected(cloud->GetPathGoodsId()));
+    // Hovering switches the style sheet's name.
+    QEvent enter(QEvent::Enter);
+    QApplication::sendEvent(cloud, &enter);
+    QCOMPARE(cloud->objectName(), L("DeviceGoodsIconWidgetHover"));
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(cloud, &leave);
+    QCOMPARE(cloud->objectName(), L("DeviceGoodsIconWidget"));
     QVERIFY(page->TableView()->IsGoodsSelected(cloud->GetPathGoodsId()));
     view->OnSelectGoods({});
     page->TableView()->OnSelectGoods({});
+    page->StorageBox()->setCurrentIndex(0);
+}
+
+void TestDevicePage::coversFromTheThumbnailFolderAndLater()
+{
+    TDeviceWidget* page = OpenPage();
+    QVERIFY(page);
+    page->OnIconModeButtonClicked();
+    page->StorageBox()->setCurrentIndex(2);
+    TDeviceGoodsIconView* view = page->IconView();
+    QTRY_COMPARE(view->PageItems().size(), 2);
+    TDeviceGoodsIconWidget* cached = nullptr;
+    TDeviceGoodsIconWidget* remote = nullptr;
+    for (TDeviceGoodsIconWidget* cell : view->Cells()) {
+        if (!cell->isHidden() && cell->Item().goodsId == L("301"))
+            cached = cell;
+        if (!cell->isHidden() && cell->Item().goodsId == L("302"))
+            remote = cell;
+    }
+    QVERIFY(cached && remote);
+    // Filled again with no event in between: the cached cover shows at once.
+    cached->SetItem(cached->Item());
+    QCOMPARE(CoverCentre(cached), QColor(Qt::red));
+    QTRY_COMPARE_WITH_TIMEOUT(CoverCentre(remote), QColor(Qt::blue), 10000);
+    QVERIFY(!m_rig.Fake().Requests(L("/files/remote.png")).isEmpty());
+    QVERIFY(m_rig.Fake().Requests(L("/files/cached.png")).isEmpty());
     page->StorageBox()->setCurrentIndex(0);
 }
 
