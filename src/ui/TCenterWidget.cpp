@@ -3,6 +3,7 @@
 #include "player/TPlayerWidget.h"
 
 #include "app/TSignalBridgeManager.h"
+#include "pdf/TZavPdfViewerWidget.h"
 #include "player/TPlayerManager.h"
 #include "ui/TLinkActions.h"
 #include "ui/TLinkRules.h"
@@ -30,11 +31,25 @@ TCenterWidget::TCenterWidget(QWidget* parent) : QStackedWidget(parent), m_action
     connect(TPlayerManager::Instance(), &TPlayerManager::PlayStatusChanged, this, &TCenterWidget::OnPlayStatusChanged);
 }
 
+namespace {
+// The player page's plug-ins: its own, and those of the viewers above it, by category.
+TPlayItemWidget* PlayerPlugIn(PlayerPluginCategory category, QStackedWidget* stack)
+{
+    switch (category) {
+    case PPC_Pdf:
+        return new TZavPdfViewerWidget(stack);
+    default:
+        return TPlayerWidget::DefaultPlugIn(category, stack);
+    }
+}
+} // namespace
+
 // The pages that exist so far; later pages enter their factories here.
 void TCenterWidget::RegisterDefaultPages()
 {
-    RegisterPage(QStringLiteral("player"),
-                 [](TCenterWidget* host) -> TStackedChildWidget* { return new TPlayerWidget(host); });
+    RegisterPage(QStringLiteral("player"), [](TCenterWidget* host) -> TStackedChildWidget* {
+        return new TPlayerWidget(host, nullptr, &PlayerPlugIn);
+    });
     RegisterPage(QStringLiteral("setting"),
                  [](TCenterWidget* host) -> TStackedChildWidget* { return new TSettingWidget(host); });
 }
