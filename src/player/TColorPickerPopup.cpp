@@ -124,7 +124,13 @@ void TColorPickerPopup::PaintHover(QPainter* painter)
         painter->setPen(pen);
         painter->setBrush(Qt::NoBrush);
         painter->drawRect(cell.rect.adjusted(-2, -2, 2, 2));
-        QToolTip::showText(QCursor::pos() + QPoint(0, 5), cell.color.name(), this);
+        // Shown after the paint: a tool tip raised inside it would paint again within it.
+        const QString name = cell.color.name();
+        if (!QToolTip::isVisible() || QToolTip::text() != name) {
+            QMetaObject::invokeMethod(
+                this, [this, name] { QToolTip::showText(QCursor::pos() + QPoint(0, 5), name, this); },
+                Qt::QueuedConnection);
+        }
         return;
     }
 }

@@ -5,7 +5,9 @@
 #include "player/TPlayerManager.h"
 #include "player/TPlayerStackedWidget.h"
 #include "player/TZavAutioPlayerWidget.h"
+#include "player/TZavFlashPlayerWidget.h"
 #include "player/TZavImageViewerWidget.h"
+#include "player/TZavTextViewerWidget.h"
 #include "player/TZavVideoPlayerWidget.h"
 #include "widgets/THLineWidget.h"
 
@@ -128,8 +130,12 @@ TPlayItemWidget* TPlayerWidget::DefaultPlugIn(PlayerPluginCategory category, QSt
         return new TZavVideoPlayerWidget(stack);
     case PPC_Image:
         return new TZavImageViewerWidget(stack);
+    case PPC_Text:
+        return new TZavTextViewerWidget(stack);
+    case PPC_Flash:
+        return new TZavFlashPlayerWidget(stack);
     default:
-        // The PDF, text and Flash viewers are not part of the program yet.
+        // The PDF viewer is not part of the program yet.
         return nullptr;
     }
 }
