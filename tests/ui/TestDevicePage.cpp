@@ -19,6 +19,7 @@
 #include "tests/library/TAccountRig.h"
 #include "tests/library/TFakePenLink.h"
 #include "tests/library/TLibraryTestFiles.h"
+#include "tests/support/TDialogDriver.h"
 #include "tests/support/TPenReadyFlow.h"
 #include "ui/TCenterWidget.h"
 #include "ui/TDeviceGoodsIconView.h"
@@ -48,40 +49,28 @@
 namespace {
 const std::string kPen = "ZAV3705000001";
 constexpr int kLocalFiles = 23;
+#ifdef TAVELO_DELETE_RUNS
+// The AddressSanitizer copy repeats the deletions, whose results come back from the deleter's thread.
+constexpr int kDeleteRuns = TAVELO_DELETE_RUNS;
+#else
+constexpr int kDeleteRuns = 1;
+#endif
 
 TLibraryManagerNew* Library()
 {
     return TLibraryManagerNew::Instance();
 }
 
-// Answers the next modal dialog of type T once it shows, while this object lives.
-template <typename T> class TModalAnswer
+void AnswerOk(TDialogDriver& driver)
 {
-public:
-    explicit TModalAnswer(std::function<void(T*)> answer) : m_answer(std::move(answer))
-    {
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget());
-            if (!dialog || !dialog->isVisible())
-                return;
-            m_timer.stop();
-            m_seen = true;
-            m_answer(dialog);
-        });
-        m_timer.start(10);
-    }
-    bool Seen() const { return m_seen; }
+    if (!driver.Texts().contains(QStringLiteral("Sure to delete?")))
+        driver.Fail(QStringLiteral("not the delete question: ") + driver.Texts().join(QLatin1Char('|')));
+    driver.Click(QStringLiteral("CommonBlueButton"), QStringLiteral("ok"));
+}
 
-private:
-    std::function<void(T*)> m_answer;
-    QTimer m_timer;
-    bool m_seen = false;
-};
-
-QString BubbleText(TBubbleDialog* bubble)
+void AnswerCancel(TDialogDriver& driver)
 {
-    auto* view = bubble->findChild<QTextEdit*>();
-    return view ? view->toPlainText().trimmed() : QString();
+    driver.Click(QStringLiteral("CommonBlueFrameButton"), QStringLiteral("cancel"));
 }
 
 // A goods view of a fixed page size, to count the pages a refresh shows.
@@ -128,6 +117,8 @@ private slots:
 
 private:
     TDeviceWidget* OpenPage();
+    void DeleteQuestions();
+    void FolderReplacedBeforeOk();
     QStringList MakeFiles(const QString& folder, int firstId, int count);
 
     QTemporaryDir m_root;
@@ -254,6 +245,12 @@ void TestDevicePage::pagesFollowTheCountAndMasks()
 
 void TestDevicePage::deleteAsksOnlyForLocalGoodsOfThePage()
 {
+    for (int run = 0; run < kDeleteRuns && !QTest::currentTestFailed(); ++run)
+        DeleteQuestions();
+}
+
+void TestDevicePage::DeleteQuestions()
+{
     TFixedPageView view;
     view.resize(400, 300);
     view.show();
@@ -264,10 +261,13 @@ void TestDevicePage::deleteAsksOnlyForLocalGoodsOfThePage()
     // The selection lies on page 1; page 2 holds none of it: nothing is asked.
     view.PageSelector()->SetCurrentPage(2);
     {
-        TModalAnswer<QDialog> asked([](QDialog* dialog) { dialog->reject(); });
+        // Were anything asked, the driver would close it; it must time out instead.
+        TDialogDriver driver;
+        driver.Expect(
+            QStringLiteral("QDialog"), [](TDialogDriver& d) { d.Close(); }, 300);
         view.DeleteSelected();
-        QTest::qWait(100);
-        QVERIFY(!asked.Seen());
+        QVERIFY(!driver.WaitDone());
+        QVERIFY(driver.Answered().isEmpty());
     }
     QCOMPARE(view.Selection().size(), 1);
 
@@ -280,40 +280,50 @@ void TestDevicePage::deleteAsksOnlyForLocalGoodsOfThePage()
     const TGoodsItemInfo cloud = view.PageItems().last();
     QCOMPARE(cloud.storage, 1);
     view.Select(cloud);
-    QString bubble;
-    const auto readBubble = [&bubble](TBubbleDialog* dialog) {
-        bubble = BubbleText(dialog);
-        dialog->close();
+    QStringList bubble;
+    const auto readBubble = [&bubble](TDialogDriver& d) {
+        bubble = d.Texts();
+        d.Close();
     };
     {
-        TModalAnswer<TBubbleDialog> shown(readBubble);
+        TDialogDriver driver;
+        driver.Expect(QStringLiteral("TBubbleDialog"), readBubble);
         view.DeleteSelected();
-        QVERIFY(shown.Seen());
-        QCOMPARE(bubble, QStringLiteral("Cannot delete cloud goods"));
+        QVERIFY2(driver.WaitDone(), qPrintable(driver.Failure()));
+        QVERIFY2(bubble.contains(QStringLiteral("Cannot delete cloud goods")),
+                 qPrintable(bubble.join(QLatin1Char('|'))));
     }
     QVERIFY(QFile::exists(firstLocal.filePath));
 
     // An empty selection says so.
     view.OnSelectGoods({});
     {
-        TModalAnswer<TBubbleDialog> shown(readBubble);
+        TDialogDriver driver;
+        driver.Expect(QStringLiteral("TBubbleDialog"), readBubble);
         view.DeleteSelected();
-        QVERIFY(shown.Seen());
-        QCOMPARE(bubble, QStringLiteral("Please select goods"));
+        QVERIFY2(driver.WaitDone(), qPrintable(driver.Failure()));
+        QVERIFY2(bubble.contains(QStringLiteral("Please select goods")), qPrintable(bubble.join(QLatin1Char('|'))));
     }
 
     // Cancel deletes nothing.
     view.Select(firstLocal);
     QSignalSpy deleted(&view, &TDeviceGoodsView::FileDeleted);
-    TModalAnswer<TMessageDialog> cancel([](TMessageDialog* dialog) { dialog->OnCancelBtnClicked(); });
+    TDialogDriver driver;
+    driver.Expect(QStringLiteral("TMessageDialog"), AnswerCancel);
     view.DeleteSelected();
-    QVERIFY(cancel.Seen());
+    QVERIFY2(driver.WaitDone(), qPrintable(driver.Failure()));
     QTest::qWait(100);
     QVERIFY(QFile::exists(firstLocal.filePath));
     QCOMPARE(deleted.count(), 0);
 }
 
 void TestDevicePage::onlyRemovedFilesLeaveTheSelection()
+{
+    for (int run = 0; run < kDeleteRuns && !QTest::currentTestFailed(); ++run)
+        FolderReplacedBeforeOk();
+}
+
+void TestDevicePage::FolderReplacedBeforeOk()
 {
     const QString folder = m_root.filePath(L("more"));
     const QStringList files = MakeFiles(folder, 601, 2);
@@ -330,13 +340,14 @@ void TestDevicePage::onlyRemovedFilesLeaveTheSelection()
     QCOMPARE(view.Selection().size(), 2);
     QSignalSpy deleted(&view, &TDeviceGoodsView::FileDeleted);
     // While the question is open the first file becomes a folder, which the deleter never removes.
-    TModalAnswer<TMessageDialog> asked([&files](TMessageDialog* dialog) {
+    TDialogDriver driver;
+    driver.Expect(QStringLiteral("TMessageDialog"), [&files](TDialogDriver& d) {
         QFile::remove(files.at(0));
         QDir().mkpath(files.at(0));
-        dialog->OnOnBtnClicked();
+        AnswerOk(d);
     });
     view.DeleteSelected();
-    QVERIFY(asked.Seen());
+    QVERIFY2(driver.WaitDone(), qPrintable(driver.Failure()));
     QTRY_COMPARE(deleted.count(), 1);
     QCOMPARE(deleted.at(0).at(0).toString(), files.at(1));
     QCOMPARE(deleted.at(0).at(1).toString(), L("602"));
@@ -614,12 +625,13 @@ void TestDevicePage::deleteButtonsWorkThroughTheShownViewOnly()
     page->SelectAllBox()->setChecked(true);
     int questions = 0;
     for (QPushButton* button : {page->DeleteIconButton(), page->DeleteTextButton()}) {
-        TModalAnswer<TMessageDialog> asked([&questions](TMessageDialog* dialog) {
+        TDialogDriver driver;
+        driver.Expect(QStringLiteral("TMessageDialog"), [&questions](TDialogDriver& d) {
             ++questions;
-            dialog->OnCancelBtnClicked();
+            AnswerCancel(d);
         });
         QTest::mouseClick(button, Qt::LeftButton);
-        QVERIFY(asked.Seen());
+        QVERIFY2(driver.WaitDone(), qPrintable(driver.Failure()));
     }
     // One question per press: the hidden icon view asked nothing.
     QTest::qWait(100);

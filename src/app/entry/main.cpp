@@ -24,6 +24,7 @@
 #include "library/TUserRecordManager.h"
 #include "library/TZavDownloadManager.h"
 #include "library/TZavGoodsInfoManager.h"
+#include "platform/qt/FlashControl.h"
 #include "player/TOfficeAppManager.h"
 #include "player/TPlayerManager.h"
 #include "ui/TMainWindow.h"
@@ -157,6 +158,8 @@ int GuiMain(int argc, char** argv)
     if (SoftwareOpenGlWanted(argc, argv))
         QCoreApplication::setAttribute(Qt::AA_UseSoftwareOpenGL, true);
     Q_INIT_RESOURCE(tavelo_ui);
+    // Web-engine schemes are known before the application object.
+    platform::RegisterFlashScheme();
     auto app = std::make_unique<TApplication>(argc, argv);
     int result = 0;
     {
