@@ -1,9 +1,12 @@
 #include "ui/TCenterWidget.h"
 
 #include "player/TPlayerWidget.h"
+#include "ui/TLicenseWidget.h"
+#include "ui/TTestWidget.h"
 
 #include "app/TSignalBridgeManager.h"
 #include "player/TPlayerManager.h"
+#include "ui/TDeviceWidget.h"
 #include "ui/TLinkActions.h"
 #include "ui/TLinkRules.h"
 #include "ui/TSettingWidget.h"
@@ -35,8 +38,13 @@ void TCenterWidget::RegisterDefaultPages()
 {
     RegisterPage(QStringLiteral("player"),
                  [](TCenterWidget* host) -> TStackedChildWidget* { return new TPlayerWidget(host); });
+    RegisterPage(QStringLiteral("license"),
+                 [](TCenterWidget*) -> TStackedChildWidget* { return new TLicenseWidget(); });
+    RegisterPage(QStringLiteral("test"), [](TCenterWidget*) -> TStackedChildWidget* { return new TTestWidget(); });
     RegisterPage(QStringLiteral("setting"),
                  [](TCenterWidget* host) -> TStackedChildWidget* { return new TSettingWidget(host); });
+    RegisterPage(QStringLiteral("devicemgr"),
+                 [](TCenterWidget* host) -> TStackedChildWidget* { return new TDeviceWidget(host); });
 }
 
 bool TCenterWidget::RegisterPage(const QString& name, TPageFactory factory)
@@ -46,6 +54,15 @@ bool TCenterWidget::RegisterPage(const QString& name, TPageFactory factory)
         return false;
     m_factories.insert(name, std::move(factory));
     return true;
+}
+
+bool TCenterWidget::IsPageName(const QString& host)
+{
+    for (const char* name : kPageNames) {
+        if (host == QLatin1String(name))
+            return true;
+    }
+    return false;
 }
 
 TStackedChildWidget* TCenterWidget::GetPage(const QUrl& url)

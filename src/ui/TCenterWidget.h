@@ -30,6 +30,8 @@ public:
 
     // The factory of one of the page names; false for another name or a page already made.
     bool RegisterPage(const QString& name, TPageFactory factory);
+    // Whether a link's host (lower case) names a page rather than an action.
+    static bool IsPageName(const QString& host);
     // The dispatcher: the page of a page link (made on first use), null for an action or an
     // ignored link.
     TStackedChildWidget* GetPage(const QUrl& url);

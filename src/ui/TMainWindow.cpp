@@ -11,6 +11,7 @@
 #include "ui/TCenterWidget.h"
 #include "ui/TMaskWidget.h"
 #include "ui/TMenuWidget.h"
+#include "ui/TMessageItemWidget.h"
 #include "ui/TNavigationWidget.h"
 #include "ui/TVersionUpdateWidget.h"
 #include "widgets/TQssWidget.h"
@@ -22,6 +23,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
@@ -32,6 +34,8 @@ enum EMaskSide { kAbove = 0, kBelow, kLeft, kRight };
 const QPoint kShadowOffset(17, 17);
 const int kUsageFlushMs = 1500;
 const int kDeviceUninitMs = 1500;
+const int kStripHeight = 50;
+const int kStripSlideMs = 200;
 
 bool Contains(const QString& text, std::initializer_list<const char*> parts)
 {
@@ -101,7 +105,7 @@ void TMainWindow::Connect()
     connect(m_menu, &TMenuWidget::SwitchMaximize, this, &TMainWindow::OnSwitchMaximize);
     connect(m_menu, &TMenuWidget::Close, this, &TMainWindow::OnClose);
     connect(m_menu, &TMenuWidget::Search, this, &TMainWindow::OnSearch);
-    connect(m_navigation, &TNavigationWidget::RequestLogin, m_menu, &TMenuWidget::ShowLoginDialog);
+    connect(m_navigation, &TNavigationWidget::RequestLogin, m_menu, QOverload<>::of(&TMenuWidget::ShowLoginDialog));
     connect(m_center, &TCenterWidget::UrlChanged, this, &TMainWindow::OnUrlChanged);
     connect(m_center, &TCenterWidget::JsRequested, m_menu, &TMenuWidget::OnJsRequested);
     connect(m_center, &TCenterWidget::JsRequested, m_navigation, &TNavigationWidget::OnJsRequested);
@@ -185,6 +189,37 @@ void TMainWindow::OnSearch(ESearchType type, QString text)
     TSignalBridgeManager::Instance()->OpenWebPage(url);
 }
 
+// Slides the strip up from below the page host's bottom edge over 200 ms.
+void TMainWindow::OnMessage(TMessageInfo info)
+{
+    qDebug() << "TMainWindow::OnMessage" << info.type << info.id << info.text << info.secondText << info.detailUrl;
+    auto* strip = new TMessageItemWidget(info, m_mainWidget);
+    strip->resize(m_center->width(), kStripHeight);
+    const int startY = m_mainWidget->height();
+    strip->move(m_navigation->width(), startY);
+    strip->show();
+    QTimer slide;
+    slide.setSingleShot(true);
+    slide.start(kStripSlideMs);
+    int rounds = 0;
+    int offset = 0;
+    QPointer<TMessageItemWidget> alive(strip);
+    while (offset < kStripHeight && alive) {
+        QEventLoop tick;
+        QTimer::singleShot(4, &tick, &QEventLoop::quit);
+        tick.exec();
+        ++rounds;
+        const int rem = slide.remainingTime();
+        offset = rem <= 0 ? kStripHeight : (kStripSlideMs - rem) * kStripHeight / kStripSlideMs;
+        if (offset > 0 && alive)
+            strip->move(strip->x(), startY - offset);
+    }
+    qDebug() << "TMainWindow::OnMessage"
+             << "show message item used" << rounds << "loops";
+    if (alive)
+        connect(strip, &TMessageItemWidget::Close, strip, &QObject::deleteLater, Qt::DirectConnection);
+}
+
 void TMainWindow::OnSetting()
 {
     OnUrlReceived(QUrl(QStringLiteral("tavelo://setting")));
@@ -218,7 +253,7 @@ void TMainWindow::OnUrlChanged(QUrl url)
     else
         m_navigation->UnCheckAll();
     if (text.contains(QLatin1String("http"), Qt::CaseInsensitive))
-        m_menu->SettingButton()->update();
+        m_menu->UpdateSettingButton();
 }
 
 TMaskWidget* TMainWindow::Mask(int side)

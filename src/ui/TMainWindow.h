@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/ESearchType.h"
+#include "ui/TMessageInfo.h"
 
 #include <QFrame>
 #include <QPoint>
@@ -43,6 +44,7 @@ public slots:
     void OnSwitchMaximize();
     void OnClose();
     void OnSearch(ESearchType type, QString text);
+    void OnMessage(TMessageInfo info);
     void OnSetting();
     void OnUrlChanged(QUrl url);
     void OnActiveWindow();

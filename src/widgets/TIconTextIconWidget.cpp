@@ -15,6 +15,8 @@ TIconTextIconWidget::TIconTextIconWidget(QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    // The text is a user's or a pen's name, never markup.
+    textLabel->setTextFormat(Qt::PlainText);
     layout->addWidget(leftIconLabel);
     layout->addSpacing(5);
     layout->addWidget(textLabel);

@@ -182,6 +182,14 @@ void TDialogDriver::Close()
         m_dialog->close();
 }
 
+bool TDialogDriver::WaitClosed(int timeoutMs)
+{
+    if (WaitFor([this] { return !m_dialog || !m_dialog->isVisible(); }, QStringLiteral("the dialog to end"), timeoutMs))
+        return true;
+    Close();
+    return false;
+}
+
 void TDialogDriver::Fail(const QString& text)
 {
     m_failures.append(text);

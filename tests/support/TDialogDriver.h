@@ -55,6 +55,8 @@ public:
     bool WaitFor(const std::function<bool()>& condition, const QString& what, int timeoutMs = 8000);
     // Closes the dialog as its title bar's close button would.
     void Close();
+    // Waits (bounded) until the dialog has ended by itself; on time-out a failure, and Close().
+    bool WaitClosed(int timeoutMs = 8000);
     void Fail(const QString& text);
 
 private:

@@ -94,9 +94,11 @@ void TestTaveloWindow::linksFollowTheSameRules()
     QCOMPARE(text.count(QStringLiteral("refused \"sysbrowser\"")), 2);
     QCOMPARE(text.count(QStringLiteral("refused \"url\"")), 1);
     QCOMPARE(text.count(QStringLiteral("refused \"httpget\"")), 1);
-    QCOMPARE(m_fake.Requests().size(),
-             m_fake.Requests(QStringLiteral("/own/e2e")).size()
-                 + m_fake.Requests(QStringLiteral("/mon/openapi/v1/client/startTime")).size());
+    // Besides the one allowed GET: the start's report, its anonymous login and the shop list.
+    QCOMPARE(m_fake.Requests().size(), m_fake.Requests(QStringLiteral("/own/e2e")).size()
+                                           + m_fake.Requests(QStringLiteral("/mon/openapi/v1/client/startTime")).size()
+                                           + m_fake.Requests(QStringLiteral("/own/pls/v1/tavelo/login")).size()
+                                           + m_fake.Requests(QStringLiteral("/own/pss/v1/shop-list")).size());
     QCOMPARE(first.Terminate(), 0);
 }
 
@@ -108,6 +110,8 @@ void TestTaveloWindow::closeEndsInTimeWithSilentPeers()
         QVERIFY(m_fake.AddRule(QStringLiteral(R"({"path": "%1", "prefix": true, "delayMs": 20000})")
                                    .arg(QLatin1String(service))
                                    .toUtf8()));
+    // The device link starts on the first login result, so the login itself answers.
+    QVERIFY(m_fake.AddRule(R"({"path": "/own/pls/v1/tavelo/login"})"));
     TTavelo tavelo(user, {}, Extra());
     QVERIFY(tavelo.Started());
     QVERIFY(tavelo.WaitUntilUp());
@@ -166,8 +170,9 @@ void TestTaveloWindow::connectedPenBecomesReady()
     QVERIFY(tavelo.WaitUntilUp());
     QTRY_VERIFY_WITH_TIMEOUT(user.MonthlyText().contains(QStringLiteral("TDeviceManager::OnInitDone")),
                              TTavelo::kStartMs);
-    if (!user.MonthlyText().contains(QStringLiteral("TDeviceManager::OnInitDone 0 ")))
-        QSKIP("the device link ports are held by another program on this machine");
+    // Fails, too, when another program holds the device link's fixed ports.
+    QVERIFY2(user.MonthlyText().contains(QStringLiteral("TDeviceManager::OnInitDone 0 ")),
+             "the device link did not start");
     QTRY_VERIFY_WITH_TIMEOUT(user.MonthlyText().contains(QStringLiteral("pen taken as ready")), 30000);
     QCOMPARE(tavelo.Terminate(), 0);
 }

@@ -24,6 +24,8 @@
 #include "library/TUserRecordManager.h"
 #include "library/TZavDownloadManager.h"
 #include "library/TZavGoodsInfoManager.h"
+#include "platform/qt/FlashControl.h"
+#include "player/TOfficeAppManager.h"
 #include "player/TPlayerManager.h"
 #include "ui/TMainWindow.h"
 #include "web/TGoodsDownloadProbe.h"
@@ -66,6 +68,8 @@ void StartSupportLibrary()
 // in the reverse order of their first use.
 void ShutdownProcessObjects()
 {
+    // The office converter is killed and its job removed.
+    TOfficeAppManager::Shutdown();
     TPlayerManager::Shutdown();
     TZavDownloadManager::Shutdown();
     TZavGoodsInfoManager::Shutdown();
@@ -162,6 +166,8 @@ int GuiMain(int argc, char** argv)
     if (SoftwareOpenGlWanted(argc, argv))
         QCoreApplication::setAttribute(Qt::AA_UseSoftwareOpenGL, true);
     Q_INIT_RESOURCE(tavelo_ui);
+    // Web-engine schemes are known before the application object.
+    platform::RegisterFlashScheme();
     auto app = std::make_unique<TApplication>(argc, argv);
     int result = 0;
     {

@@ -1,8 +1,10 @@
 """The account services: login, pen relations, pay and download records, shops.
 
 Tables go in by POST /_control/accounts:
-  {"users": {name: {"password": plain, "userId": id}},
-   "pens": {deviceId: bound userId or null},
+  {"users": {name: {"password": plain, "userId": id, "email": text, "portrait": URL,
+                    "cart": count}},
+   "pens": {deviceId: bound userId or null, or {"user": bound userId or null, "brandCode",
+            "brandName", "modelName", "sn", "status" (0 lost; default 1)}},
    "records": {userId: {"pay": [...], "download": [...]}},   ("" is the anonymous user)
    "shops": [{"id": 12, "name": "..."}]}
 Tokens: each successful login books a fresh token under its user ("" for anonymous),
@@ -17,9 +19,17 @@ own-server request records checks.tokenUser (None for no or an unknown token).
                                         checks.tokenMatchesUser against userId
   GET  /own/pgsm/v1/goods/download      paged by the token's user
   GET  /own/pss/v1/shop-list
+  GET  /open/dms/brand-service/v1/devices/<deviceId>     the pen's row; unknown: failure
+  GET  /open/dms/brand-service/v1/relations/user         the bound userId; unbound or
+                                        unknown pen: failure
+  GET  /own/pcs/v1/user-center/username/<userId>         the user's name; unknown: failure
+  GET  /own/pcs/v1/user-center/user/info   the token's user: userImage (portrait), userEmail
+  GET  /own/pcs/v1/buycar/count            the token's user's cart count
+Every one of these records checks.deviceId or checks.userId as it was asked.
 """
 import hashlib
 import json
+from urllib.parse import unquote
 
 from ..messages import Reply
 from ..rules import _matches
@@ -30,6 +40,11 @@ BIND = "/dms/brand-service/v1/relations"
 RECORDS = "/pos/v1/user-center/user/goods/record"
 DOWNLOADS = "/pgsm/v1/goods/download"
 SHOPS = "/pss/v1/shop-list"
+DEVICES = "/dms/brand-service/v1/devices/"
+USER_RELATION = "/dms/brand-service/v1/relations/user"
+USER_NAME = "/pcs/v1/user-center/username/"
+USER_INFO = "/pcs/v1/user-center/user/info"
+CART_COUNT = "/pcs/v1/buycar/count"
 SUCCESS = "00000000"
 
 
@@ -90,12 +105,20 @@ def login(state, req):
                        "data": {"token": token, "loginStatus": "1", "userId": user.get("userId", "")}})
 
 
+def _pen_user(row):
+    return row.get("user") if isinstance(row, dict) else row
+
+
+def _failure(text="fail"):
+    return Reply.json({"resultCode": "DMS-00010001", "resultMsg": text, "data": None})
+
+
 def relations_check(state, req):
     for name in ("systemId", "userAccount", "deviceId"):
         req.checks[name] = _arg(req, name)
     pens = _tables(state)["pens"]
     device = _arg(req, "deviceId")
-    bound = pens.get(device)
+    bound = _pen_user(pens.get(device))
     state_text = "UNBIND" if not bound else ("BINDED" if bound == _arg(req, "userAccount") else "REJECT")
     return Reply.json({"resultCode": SUCCESS, "resultMsg": "success", "data": state_text})
 
@@ -106,9 +129,13 @@ def bind(state, req):
     with state.lock:
         pens = _tables(state)["pens"]
         device = value.get("deviceId", "")
-        if pens.get(device) and pens[device] != value.get("userAccount"):
+        row = pens.get(device)
+        if _pen_user(row) and _pen_user(row) != value.get("userAccount"):
             return Reply.json({"resultCode": "DMS-00020007", "resultMsg": "bound to another account"})
-        pens[device] = value.get("userAccount")
+        if isinstance(row, dict):
+            row["user"] = value.get("userAccount")
+        else:
+            pens[device] = value.get("userAccount")
     return Reply.json({"resultCode": SUCCESS, "resultMsg": "success", "data": None})
 
 
@@ -139,6 +166,63 @@ def download_records(state, req):
 
 def shop_list(state, req):
     return Reply.json({"resultCode": SUCCESS, "resultMsg": "success", "data": _tables(state)["shops"]})
+
+
+def device_info(state, req):
+    device = unquote(req.path[len(DEVICES):])
+    req.checks["deviceId"] = device
+    pens = _tables(state)["pens"]
+    if device not in pens:
+        return _failure("device not found")
+    row = pens[device] if isinstance(pens[device], dict) else {}
+    data = {key: row.get(key, "") for key in ("brandCode", "brandName", "modelName", "sn")}
+    data["status"] = row.get("status", 1)
+    return Reply.json({"resultCode": SUCCESS, "resultMsg": "success", "data": data})
+
+
+def user_relation(state, req):
+    for name in ("systemId", "deviceId"):
+        req.checks[name] = _arg(req, name)
+    bound = _pen_user(_tables(state)["pens"].get(_arg(req, "deviceId")))
+    if not bound:
+        return _failure("no relation")
+    return Reply.json({"resultCode": SUCCESS, "resultMsg": "success", "data": bound})
+
+
+def _user_by_id(state, user_id):
+    for name, user in _tables(state)["users"].items():
+        if isinstance(user, dict) and user.get("userId") and user.get("userId") == user_id:
+            return name, user
+    return None, None
+
+
+def user_name(state, req):
+    user_id = unquote(req.path[len(USER_NAME):])
+    req.checks["userId"] = user_id
+    name, _ = _user_by_id(state, user_id)
+    if name is None:
+        return _failure("user not found")
+    return Reply.json({"resultCode": SUCCESS, "resultMsg": "success", "data": name})
+
+
+def _token_user(state, req):
+    req.checks["userId"] = req.checks.get("tokenUser")
+    return _user_by_id(state, req.checks.get("tokenUser"))[1]
+
+
+def user_info(state, req):
+    user = _token_user(state, req)
+    if user is None:
+        return _failure("not logged in")
+    data = {"userImage": user.get("portrait", ""), "userEmail": user.get("email", "")}
+    return Reply.json({"resultCode": SUCCESS, "resultMsg": "success", "data": data})
+
+
+def cart_count(state, req):
+    user = _token_user(state, req)
+    if user is None:
+        return _failure("not logged in")
+    return Reply.json({"resultCode": SUCCESS, "resultMsg": "success", "data": user.get("cart", 0)})
 
 
 def _rule_token(state, path, method):
@@ -188,4 +272,12 @@ ROUTES = {
     ("own", RECORDS): pay_records,
     ("own", DOWNLOADS): download_records,
     ("own", SHOPS): shop_list,
+    ("open", USER_RELATION): user_relation,
+    ("own", USER_INFO): user_info,
+    ("own", CART_COUNT): cart_count,
 }
+
+PREFIX_ROUTES = [
+    ("open", DEVICES, device_info),
+    ("own", USER_NAME, user_name),
+]
