@@ -11,6 +11,8 @@ public:
             m_instance = make();
         return m_instance;
     }
+    // The object when it has been made, else null; makes nothing.
+    T* Existing() const { return m_instance; }
     void Reset()
     {
         delete m_instance;

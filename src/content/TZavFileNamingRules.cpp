@@ -110,6 +110,18 @@ bool TZavFileNamingRules::ParseGoodsId(const QString& path, QString* goodsId)
     return true;
 }
 
+QStringList TZavFileNamingRules::GoodsIdsOnly(const QStringList& ids, const char* who)
+{
+    QStringList kept;
+    for (const QString& id : ids) {
+        if (IsGoodsId(id))
+            kept << id;
+        else
+            qWarning() << who << "not a goods id, left out:" << id.left(40);
+    }
+    return kept;
+}
+
 bool TZavFileNamingRules::IsGoodsId(const QString& text)
 {
     return text.size() <= 20 && allDigits(text);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // Names of goods files: the goods id leads the file name, so that the goods library can tell
 // which goods a local file belongs to. No state.
@@ -18,6 +19,8 @@ public:
     // A goods id that comes from outside (a link, a server reply): decimal digits only, at most
     // 20 of them (a 64-bit id), so it can go into an address or a path unescaped.
     static bool IsGoodsId(const QString& text);
+    // The ids of a list that IsGoodsId accepts; the others are logged under who and left out.
+    static QStringList GoodsIdsOnly(const QStringList& ids, const char* who);
 
 private:
     static QString cleanedName(const QString& fileName, const QString& suffix, int budget, int otherBytes);

@@ -77,3 +77,12 @@ QString TDeviceInfo::GetDeviceId() const
         return QString();
     return firmwareNumber + QString::fromLatin1(identifier.toHex());
 }
+
+QString TDeviceInfo::GetMediaFormatName() const
+{
+    if (mediaFormat == 2)
+        return QStringLiteral("mp3");
+    if (mediaFormat == 3)
+        return QStringLiteral("ogg");
+    return QStringLiteral("invalid");
+}

@@ -18,6 +18,10 @@ struct TDeviceInfo {
     // The pen's id in usage records: the brand id text, then the identifier as 32 lower-case
     // hexadecimal digits; empty for a default record.
     QString GetDeviceId() const;
+    // The audio format the download service is asked for: "mp3", "ogg" or "invalid".
+    QString GetMediaFormatName() const;
+    // The pen's goods folder as the pen names it ("E:\\Book").
+    QString GetDownloadPath() const { return storagePath; }
 
     std::int32_t kind = 0;  // 1 pen reader, 2 book disk, 3
     std::int32_t drive = 0; // the drive letter's character code; the device's handle

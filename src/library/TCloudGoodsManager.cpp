@@ -134,7 +134,9 @@ void TCloudGoodsManager::UpdateGoodsInfo(const QStringList& goodsIds)
 {
     if (goodsIds.isEmpty())
         return;
-    const QMap<QString, TZavGoodsInfo> known = m_source->GetGoodsInfo(goodsIds);
+    // The cache may be shut down before the library; its records are then no longer asked.
+    TGoodsInfoSource* source = m_source ? m_source.data() : m_defaultSource;
+    const QMap<QString, TZavGoodsInfo> known = source->GetGoodsInfo(goodsIds);
     for (const TZavGoodsInfo& info : known) {
         const auto it = m_cloudGoods.find(info.goodsId);
         if (!info.goodsId.isEmpty() && it != m_cloudGoods.end())

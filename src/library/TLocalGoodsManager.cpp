@@ -190,7 +190,9 @@ void TLocalGoodsManager::ListParsed(TLocalGoodsInfo& info)
         TCommonApp::Instance()->SetDefaultPlayFilePath(info.prefixCode, info.path);
     info.goodsInfo.goodsId = FindGoodsId(info);
     if (info.goodsInfo.HasGoodsId()) {
-        const TZavGoodsInfo answer = m_source->GetGoodsInfo(info.goodsInfo.goodsId);
+        // The cache may be shut down before the library; its records are then no longer asked.
+        TGoodsInfoSource* source = m_source ? m_source.data() : m_defaultSource;
+        const TZavGoodsInfo answer = source->GetGoodsInfo(info.goodsInfo.goodsId);
         if (answer.IsValid())
             info.goodsInfo = answer;
         else if (!m_waitingGoods[info.goodsInfo.goodsId].contains(info.path))

@@ -20,5 +20,8 @@ EBoundedRead ReadBoundedFile(const std::string& path, std::size_t maxSize, std::
 bool ReplaceFile(const std::string& path, const std::string& content);
 // True when the file is gone (also when it was never there).
 bool RemoveFile(const std::string& path);
+// Puts a finished file in place of another: the file flushed, renamed over the target in one step
+// (so the target is always the old or the new file) and the folder flushed. False leaves both.
+bool MoveFileOver(const std::string& from, const std::string& to);
 
 } // namespace platform

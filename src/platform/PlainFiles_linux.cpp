@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
@@ -128,6 +129,19 @@ bool ReplaceFile(const std::string& path, const std::string& content)
 bool RemoveFile(const std::string& path)
 {
     return unlink(path.c_str()) == 0 || errno == ENOENT;
+}
+
+bool MoveFileOver(const std::string& from, const std::string& to)
+{
+    const int fd = open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool flushed = fsync(fd) == 0;
+    close(fd);
+    if (!flushed || rename(from.c_str(), to.c_str()) != 0)
+        return false;
+    SyncFolder(to);
+    return true;
 }
 
 } // namespace platform

@@ -30,6 +30,7 @@ TInstanceHolder<TPlayerManager> g_instance;
 // How long a shut-down or CloseAll waits for the manager's thread.
 constexpr int kStopWaitMs = 1000;
 const int kMetaTypes[] = {qRegisterMetaType<TZavCode>("TZavCode"),
+                          qRegisterMetaType<QList<TGoodsInfoParam>>("QList<TGoodsInfoParam>"),
                           qRegisterMetaType<EPlayStatus>("EPlayStatus"),
                           qRegisterMetaType<THotAreaPageNode>("THotAreaPageNode"),
                           qRegisterMetaType<TPlayerInfo>("TPlayerInfo"),
@@ -245,6 +246,8 @@ void TPlayerManager::OnPlayZavCode(TZavCode code)
         m_closePending = false;
         CloseFile();
     }
+    ClearSelected(m_pendingGoodsParams);
+    m_pendingGoodsParams.clear();
     m_playing = false;
     m_playLock.unlock();
     qInfo() << "TPlayerManager::OnPlayZavCode"
@@ -480,4 +483,34 @@ void TPlayerManager::CloseFile()
 void TPlayerManager::OnPlayMediaFinish()
 {
     TUserRecordManager::Instance()->EndPlayRecord(m_playKey, QStringLiteral("success"));
+}
+
+void TPlayerManager::OnGetGoodsInfoParam(int nId, QList<TGoodsInfoParam> goodsInfoParamList)
+{
+    if (QThread::currentThread() != thread()) {
+        QMetaObject::invokeMethod(this,
+                                  [this, nId, goodsInfoParamList] { OnGetGoodsInfoParam(nId, goodsInfoParamList); });
+        return;
+    }
+    if (!m_playLock.tryLock()) {
+        // Inside a play's local loop, which walks the candidates.
+        m_pendingGoodsParams += goodsInfoParamList;
+        return;
+    }
+    ClearSelected(goodsInfoParamList);
+    m_playLock.unlock();
+}
+
+void TPlayerManager::ClearSelected(const QList<TGoodsInfoParam>& goods)
+{
+    if (goods.isEmpty())
+        return;
+    for (const TGoodsInfoParam& param : goods) {
+        const QString goodsId = QString::number(param.goodsId);
+        for (TZavFileInfo& candidate : m_candidates) {
+            if (candidate.goodsPart.goodsId == goodsId)
+                candidate.localPart.preferred = false;
+        }
+    }
+    qDebug() << "OnGetGoodsInfoParam finished";
 }

@@ -6,6 +6,7 @@
 #include "libzavx-universal/LibZOZU.h"
 #include "platform/FileIdentity.h"
 #include "player/EPlayStatus.h"
+#include "player/TGoodsInfoParam.h"
 #include "player/TPlayerInfo.h"
 
 #include <QList>
@@ -90,8 +91,15 @@ signals:
 public slots:
     void OnPlayZavCode(TZavCode code);
     void OnPlayMediaFinish();
+    // Clears the chosen mark of the candidates that hold one of the goods; on the manager's thread.
+    void OnGetGoodsInfoParam(int nId, QList<TGoodsInfoParam> goodsInfoParamList);
+
+public:
+    // The current code's candidates; read on the manager's thread.
+    QList<TZavFileInfo> Candidates() const { return m_candidates; }
 
 private:
+    void ClearSelected(const QList<TGoodsInfoParam>& goods);
     MediaServerLibrary* Library() const;
     bool OpenContainer(const QString& path, int* result);
     bool ResolveCode(const QString& path, const TZavCode& code, int* result);
@@ -124,4 +132,5 @@ private:
     std::condition_variable m_pauseWake;
     QPointer<QEventLoop> m_loop;
     bool m_closePending = false;
+    QList<TGoodsInfoParam> m_pendingGoodsParams; // come during a play, applied after it
 };

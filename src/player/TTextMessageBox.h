@@ -1,17 +1,16 @@
 #pragma once
 
-#include <QAbstractButton>
-#include <QMessageBox>
+#include "widgets/TMessageBox.h"
 
-// The text viewer's message box (the search limit, a cut text).
-class TTextMessageBox
+// The text viewer's message box: the common message box under the viewer's name, with the
+// dialog's Tab filter. Its static shortcuts (Information, Question, …) are the common box's.
+class TTextMessageBox : public TMessageBox
 {
+    Q_OBJECT
 public:
-    static int Information(QWidget* parent, const QString& title, const QString& text, int buttons = 0)
-    {
-        Q_UNUSED(buttons)
-        QMessageBox box(QMessageBox::Information, title, text, QMessageBox::Ok, parent);
-        box.button(QMessageBox::Ok)->setObjectName(QStringLiteral("OkButton"));
-        return box.exec() == QMessageBox::Ok ? 0x400 : 0x400000;
-    }
+    TTextMessageBox(int buttons, const QString& title, const QString& text, const QPixmap& icon,
+                    QWidget* parent = nullptr);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 };

@@ -34,20 +34,6 @@ TZavCodeWidget::TSettings WithDefaults(TZavCodeWidget::TSettings settings)
     return settings;
 }
 
-// The ids that may go into a shop address; the others are logged and left out.
-QStringList GoodsIdsOnly(const QStringList& ids)
-{
-    QStringList kept;
-    for (const QString& id : ids) {
-        if (TZavFileNamingRules::IsGoodsId(id))
-            kept << id;
-        else
-            qWarning() << "TZavCodeWidget"
-                       << "not a goods id, left out:" << id.left(40);
-    }
-    return kept;
-}
-
 } // namespace
 
 TZavCodeWidget::TZavCodeWidget(QWidget* parent) : TZavCodeWidget(parent, TSettings()) {}
@@ -139,7 +125,7 @@ void TZavCodeWidget::OnLookupTimedOut()
 
 bool TZavCodeWidget::OpenGoodsPages(const QStringList& goodsIds)
 {
-    const QStringList ids = GoodsIdsOnly(goodsIds);
+    const QStringList ids = TZavFileNamingRules::GoodsIdsOnly(goodsIds, "TZavCodeWidget");
     if (ids.isEmpty())
         return false;
     TCommonApp* store = TCommonApp::Instance();

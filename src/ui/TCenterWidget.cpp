@@ -6,6 +6,7 @@
 
 #include "app/TSignalBridgeManager.h"
 #include "player/TPlayerManager.h"
+#include "ui/TDeviceWidget.h"
 #include "ui/TLinkActions.h"
 #include "ui/TLinkRules.h"
 #include "ui/TSettingWidget.h"
@@ -42,6 +43,8 @@ void TCenterWidget::RegisterDefaultPages()
     RegisterPage(QStringLiteral("test"), [](TCenterWidget*) -> TStackedChildWidget* { return new TTestWidget(); });
     RegisterPage(QStringLiteral("setting"),
                  [](TCenterWidget* host) -> TStackedChildWidget* { return new TSettingWidget(host); });
+    RegisterPage(QStringLiteral("devicemgr"),
+                 [](TCenterWidget* host) -> TStackedChildWidget* { return new TDeviceWidget(host); });
 }
 
 bool TCenterWidget::RegisterPage(const QString& name, TPageFactory factory)

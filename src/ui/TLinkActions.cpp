@@ -6,6 +6,7 @@
 #include "app/TJsonObject.h"
 #include "app/TSignalBridgeManager.h"
 #include "content/TZavFileNamingRules.h"
+#include "library/TZavDownloadManager.h"
 #include "platform/DesktopOpen.h"
 #include "ui/TLinkRules.h"
 
@@ -63,9 +64,7 @@ void TLinkActions::AddDownload(const QUrl& link)
         TLinkRules::Refuse(QStringLiteral("download"), QStringLiteral("goodsId is not a goods id"));
         return;
     }
-    // Goods downloads onto the pen come with the download manager.
-    qInfo() << "TCenterWidget::GetPage"
-            << "download" << goodsId << "dropped: no download manager";
+    TZavDownloadManager::Instance()->AddTask(goodsId, true);
 }
 
 void TLinkActions::OpenLocalDir(const QUrl& link)

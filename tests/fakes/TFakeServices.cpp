@@ -154,6 +154,18 @@ bool TFakeServices::AddFile(const QJsonObject& file)
     return Control("POST", "files", QJsonDocument(file).toJson(QJsonDocument::Compact));
 }
 
+bool TFakeServices::SetGoods(const QJsonArray& goods)
+{
+    return Control("POST", "goods",
+                   QJsonDocument(QJsonObject{{QStringLiteral("goods"), goods}}).toJson(QJsonDocument::Compact));
+}
+
+bool TFakeServices::SetDownloads(const QJsonObject& downloads)
+{
+    return Control("POST", "downloads",
+                   QJsonDocument(QJsonObject{{QStringLiteral("downloads"), downloads}}).toJson(QJsonDocument::Compact));
+}
+
 QJsonObject TFakeServices::FileStats(const QString& name)
 {
     QByteArray body;

@@ -52,6 +52,10 @@ public:
     // Registers a file of the file service (see tavelo_fakes/services/files.py):
     // {"name", "size", "seed", "modes"}; it is served at BaseUrl("files") + "/" + name.
     bool AddFile(const QJsonObject& file);
+    // The goods catalogue (see tavelo_fakes/services/goods.py): items in the service's reply form.
+    bool SetGoods(const QJsonArray& goods);
+    // The download service's goods (see tavelo_fakes/services/downloads.py): {goodsId: entry}.
+    bool SetDownloads(const QJsonObject& downloads);
     // {"requests", "bytesSent", "hangups"} of one file; empty when it is unknown.
     QJsonObject FileStats(const QString& name);
     // The bytes the file service sends for size and seed (a replaced file: seed + 1000).

@@ -4,8 +4,6 @@
 #include "library/TZavGoodsInfoManager.h"
 #include "tests/library/TAccountRig.h"
 
-#include <QJsonDocument>
-#include <QNetworkAccessManager>
 #include <QtTest>
 
 namespace {
@@ -78,15 +76,7 @@ void TestGoodsInfo::cleanupTestCase()
 
 bool TestGoodsInfo::SetCatalogue(const QJsonArray& goods)
 {
-    QNetworkAccessManager network;
-    QNetworkRequest request(QUrl(m_rig.Fake().Origin() + L("/_control/goods")));
-    request.setHeader(QNetworkRequest::ContentTypeHeader, L("application/json"));
-    QNetworkReply* reply = network.post(request,
-                                        QJsonDocument(QJsonObject{{L("goods"), goods}}).toJson(QJsonDocument::Compact));
-    QSignalSpy done(reply, &QNetworkReply::finished);
-    const bool ok = done.wait(8000) && reply->error() == QNetworkReply::NoError;
-    reply->deleteLater();
-    return ok;
+    return m_rig.Fake().SetGoods(goods);
 }
 
 TGoodsMap TestGoodsInfo::FetchOnce(const QStringList& ids, const QByteArray& rule)

@@ -3,6 +3,7 @@
 #include "app/THttpCommon.h"
 #include "library/TDownloadManager.h"
 #include "library/TPlayerDownloadTask.h"
+#include "player/TOfficeAppManager.h"
 #include "player/TTextControl.h"
 #include "player/TTextViewUI.h"
 #include "player/TTextViewerMainWindow.h"
@@ -10,6 +11,10 @@
 #include "tests/library/TDownloadFakes.h"
 #include "widgets/TPlainTextEdit.h"
 
+#include <QCryptographicHash>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QMimeData>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -18,6 +23,13 @@ namespace {
 
 // "中文" and a second line in GB18030 (python3: "中文…\n第二行".encode("gb18030")).
 const QByteArray kGbText = QByteArray::fromHex("d6d0cec4a1ad0ab5dab6fed0d0");
+
+// The converted document as the office viewer's window would show it.
+QWidget* StandInPdf(const QString& path, QWidget* parent)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? new QLabel(QString::fromLatin1(file.read(8)), parent) : nullptr;
+}
 
 QString Shown(TZavTextViewerWidget& plugIn)
 {
@@ -42,8 +54,14 @@ private slots:
     void stopMidDownload();
     void replacedTaskReportChangesNothing();
     void notFoundShowsNothing();
+    void officeDocumentsReachTheProgram_data();
+    void officeDocumentsReachTheProgram();
+    void stopEndsTheConversion();
 
 private:
+    // The fake soffice's runs since the last call: its arguments and the input's SHA-256.
+    QList<QJsonObject> TakeOfficeRuns();
+
     bool AddBytes(const QString& name, const QByteArray& bytes, const QJsonObject& modes = QJsonObject());
 
     TDownloadFakes m_fakes;
@@ -57,6 +75,29 @@ void TestTextViewerPlugIn::initTestCase()
     qputenv("TAVELO_TEST_PROGRAM_DIR", m_dir.path().toUtf8());
     QVERIFY(m_fakes.Start());
     TDownloadManager::Instance();
+    // The office viewer converts with a fake soffice first on PATH, which logs what it was given.
+    QVERIFY(QDir().mkpath(m_dir.filePath(QStringLiteral("bin"))));
+    const QString fake = m_dir.filePath(QStringLiteral("bin/soffice"));
+    QVERIFY(QFile::copy(QFINDTESTDATA("fake_soffice.py"), fake));
+    QVERIFY(QFile::setPermissions(fake, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    qputenv("PATH", QFile::encodeName(m_dir.filePath(QStringLiteral("bin"))) + ':' + qgetenv("PATH"));
+    qputenv("FAKE_SOFFICE_LOG", QFile::encodeName(m_dir.filePath(QStringLiteral("runs.jsonl"))));
+    qputenv("FAKE_SOFFICE_MODE", "pdf");
+    TOfficeAppManager::Instance()->SetPdfWidgetFactory(&StandInPdf);
+}
+
+QList<QJsonObject> TestTextViewerPlugIn::TakeOfficeRuns()
+{
+    QFile log(m_dir.filePath(QStringLiteral("runs.jsonl")));
+    QList<QJsonObject> runs;
+    if (log.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : log.readAll().split('\n')) {
+            if (!line.trimmed().isEmpty())
+                runs << QJsonDocument::fromJson(line).object();
+        }
+    }
+    log.remove();
+    return runs;
 }
 
 void TestTextViewerPlugIn::init()
@@ -70,6 +111,7 @@ void TestTextViewerPlugIn::init()
 void TestTextViewerPlugIn::cleanupTestCase()
 {
     delete m_stack;
+    TOfficeAppManager::Shutdown();
     TDownloadManager::Shutdown();
     THttpCommon::Shutdown();
 }
@@ -137,10 +179,17 @@ void TestTextViewerPlugIn::remoteOfficeDocumentHides()
     QVERIFY(AddBytes(QStringLiteral("X.DOCX"), QByteArray("PK\x03\x04 not really a document")));
     TZavTextViewerWidget plugIn(m_stack);
     plugIn.show();
-    QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("docx")));
+    TakeOfficeRuns();
     QVERIFY(plugIn.Play(m_fakes.Url(QStringLiteral("X.DOCX")), 0));
     QTRY_VERIFY(plugIn.isHidden());
     QCOMPARE(Shown(plugIn), QString());
+    QList<QJsonObject> runs;
+    QTRY_VERIFY((runs += TakeOfficeRuns(), !runs.isEmpty()));
+    const QByteArray expected = QByteArray("PK\x03\x04 not really a document");
+    QCOMPARE(runs.first().value(QStringLiteral("sha256")).toString().toLatin1(),
+             QCryptographicHash::hash(expected, QCryptographicHash::Sha256).toHex());
+    QVERIFY(runs.first().value(QStringLiteral("argv")).toArray().last().toString().endsWith(QLatin1String(".docx")));
+    TOfficeAppManager::Instance()->closeAllServer();
 }
 
 void TestTextViewerPlugIn::secondPlayReplacesFirst()
@@ -199,6 +248,71 @@ void TestTextViewerPlugIn::notFoundShowsNothing()
     QTRY_VERIFY(m_fakes.Fakes().FileStats(QStringLiteral("gone.txt")).value(QStringLiteral("requests")).toInt() >= 1);
     QTest::qWait(300);
     QCOMPARE(Shown(plugIn), QString());
+}
+
+void TestTextViewerPlugIn::officeDocumentsReachTheProgram_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("dropped");
+    QTest::newRow("local, played") << QStringLiteral("report.xlsx") << false;
+    QTest::newRow("local, capital suffix") << QStringLiteral("REPORT.PPTX") << false;
+    QTest::newRow("dropped on the view") << QStringLiteral("dropped.docx") << true;
+}
+
+// Byte for byte, by the converter's SHA-256 of its input.
+void TestTextViewerPlugIn::officeDocumentsReachTheProgram()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, dropped);
+    QByteArray bytes(70000, Qt::Uninitialized);
+    for (int i = 0; i < bytes.size(); ++i)
+        bytes[i] = char((i * 131 + 7) & 0xFF);
+    bytes.replace(0, 4, "PK\x03\x04"); // the converter takes only what looks like its type
+    const QString path = m_dir.filePath(name);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+    TakeOfficeRuns();
+    TZavTextViewerWidget plugIn(m_stack);
+    if (dropped) {
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(path)});
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(plugIn.Viewer()->View(), &enter);
+        QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(plugIn.Viewer()->View(), &drop);
+    } else {
+        QVERIFY(plugIn.Play(path, 0));
+    }
+    QList<QJsonObject> runs;
+    QTRY_VERIFY((runs += TakeOfficeRuns(), !runs.isEmpty()));
+    QCOMPARE(runs.first().value(QStringLiteral("sha256")).toString().toLatin1(),
+             QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+    QVERIFY(runs.first()
+                .value(QStringLiteral("argv"))
+                .toArray()
+                .last()
+                .toString()
+                .toLower()
+                .endsWith(QFileInfo(name).suffix().toLower()));
+    QVERIFY(plugIn.Stop());
+}
+
+void TestTextViewerPlugIn::stopEndsTheConversion()
+{
+    qputenv("FAKE_SOFFICE_MODE", "hang");
+    const QString path = m_dir.filePath(QStringLiteral("long.doc"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("a document that takes long");
+    file.close();
+    TZavTextViewerWidget plugIn(m_stack);
+    QVERIFY(plugIn.Play(path, 0));
+    QTRY_VERIFY(TOfficeAppManager::Instance()->ConverterPid() > 0);
+    QVERIFY(plugIn.Stop());
+    QCOMPARE(TOfficeAppManager::Instance()->ConverterPid(), qint64(0));
+    qputenv("FAKE_SOFFICE_MODE", "pdf");
 }
 
 QTEST_MAIN(TestTextViewerPlugIn)

@@ -300,7 +300,7 @@ void TestCenterWidget::goodsLinks()
     link.setQuery(query);
     m_host->GoToUrl(link);
     QCOMPARE(OpenedPages(links), opened.isEmpty() ? QStringList() : QStringList{opened});
-    // The same check guards downloads, which are dropped until the download manager exists.
+    // The same check guards downloads (no pen is ready here, so none starts).
     link.setHost(QStringLiteral("download"));
     m_host->GoToUrl(link);
     QCOMPARE(links.count(), opened.isEmpty() ? 0 : 1);

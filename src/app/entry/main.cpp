@@ -14,6 +14,7 @@
 #include "library/TDownloadManager.h"
 #include "library/THttpDownloadManager.h"
 #include "library/TLibraryManagerNew.h"
+#include "library/TLocalGoodsManager.h"
 #include "library/TLoginManager.h"
 #include "library/TPayRecordManager.h"
 #include "library/TShopMapManager.h"
@@ -21,9 +22,13 @@
 #include "library/TTokenManager.h"
 #include "library/TUserDeviceBindManager.h"
 #include "library/TUserRecordManager.h"
+#include "library/TZavDownloadManager.h"
 #include "library/TZavGoodsInfoManager.h"
+#include "platform/qt/FlashControl.h"
+#include "player/TOfficeAppManager.h"
 #include "player/TPlayerManager.h"
 #include "ui/TMainWindow.h"
+#include "web/TGoodsDownloadProbe.h"
 
 #include <QDebug>
 #include <QList>
@@ -63,7 +68,10 @@ void StartSupportLibrary()
 // in the reverse order of their first use.
 void ShutdownProcessObjects()
 {
+    // The office converter is killed and its job removed.
+    TOfficeAppManager::Shutdown();
     TPlayerManager::Shutdown();
+    TZavDownloadManager::Shutdown();
     TZavGoodsInfoManager::Shutdown();
     // The downloads' writer threads are joined before the request layers go.
     THttpDownloadManager::Shutdown();
@@ -85,8 +93,29 @@ void ShutdownProcessObjects()
     TNetworkErrorHelper::Shutdown();
 }
 
+// The goods library's records come from the goods-information cache and its downloaded files
+// from the goods downloads. Both go before the library at exit, so each seam asks its object
+// only while it exists. The download manager follows the device status from the start.
+void ConnectGoodsDownloads()
+{
+    TLocalGoodsManager::Instance()->SetGoodsInfoSource(TZavGoodsInfoManager::Instance());
+    TCloudGoodsManager::Instance()->SetGoodsInfoSource(TZavGoodsInfoManager::Instance());
+    TLocalGoodsManager::Instance()->SetDownloadedFileTest([](const QString& path) {
+        const TZavDownloadManager* downloads = TZavDownloadManager::Existing();
+        return downloads && downloads->IsDownloadedFile(path);
+    });
+    const auto downloading = [](const QString& goodsId) {
+        const TZavDownloadManager* downloads = TZavDownloadManager::Existing();
+        return downloads && downloads->IsDownloading(goodsId);
+    };
+    TCloudGoodsManager::Instance()->SetDownloadingTest(downloading);
+    TGoodsDownloadProbe::Set(downloading);
+    TZavDownloadManager::Instance();
+}
+
 int RunMainWindow(TApplication& app, TTerminationWatcher& watcher)
 {
+    ConnectGoodsDownloads();
     // The window's construction runs short local loops (the start-time report), in which a
     // termination signal or a later start's link can already arrive: kept and handed on after.
     bool terminate = false;
@@ -129,6 +158,8 @@ int GuiMain(int argc, char** argv)
     if (SoftwareOpenGlWanted(argc, argv))
         QCoreApplication::setAttribute(Qt::AA_UseSoftwareOpenGL, true);
     Q_INIT_RESOURCE(tavelo_ui);
+    // Web-engine schemes are known before the application object.
+    platform::RegisterFlashScheme();
     auto app = std::make_unique<TApplication>(argc, argv);
     int result = 0;
     {

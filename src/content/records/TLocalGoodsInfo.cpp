@@ -62,19 +62,25 @@ TZavFileInfo TLocalGoodsInfo::ToFileInfo() const
     file.publisher = publisher;
     if (!goodsInfo.IsValid())
         return info;
-    TZavFileGoodsPart& goods = info.goodsPart;
-    goods.goodsId = goodsInfo.goodsId;
-    goods.cover = goodsInfo.cover;
-    goods.zavCode = goodsInfo.zavCode;
-    goods.zavType = goodsInfo.zavType;
-    goods.name = goodsInfo.name;
-    goods.price = goodsInfo.price;
-    goods.shopId = goodsInfo.shopId;
-    goods.author = goodsInfo.author;
-    goods.zavFileSize = goodsInfo.zavFileSize;
-    goods.versionCode = QString::number(goodsInfo.versionCode);
-    goods.versionInfo = goodsInfo.versionInfo;
-    goods.zavFileName = goodsInfo.zavFileName;
-    goods.publicationName = goodsInfo.publicationName;
+    info.goodsPart = GoodsPartOf(goodsInfo);
     return info;
+}
+
+TZavFileGoodsPart GoodsPartOf(const TZavGoodsInfo& record)
+{
+    TZavFileGoodsPart goods;
+    goods.goodsId = record.goodsId;
+    goods.cover = record.cover;
+    goods.zavCode = record.zavCode;
+    goods.zavType = record.zavType;
+    goods.name = record.name;
+    goods.price = record.price;
+    goods.shopId = record.shopId;
+    goods.author = record.author;
+    goods.zavFileSize = record.zavFileSize;
+    goods.versionCode = QString::number(record.versionCode);
+    goods.versionInfo = record.versionInfo;
+    goods.zavFileName = record.zavFileName;
+    goods.publicationName = record.publicationName;
+    return goods;
 }

@@ -46,4 +46,7 @@ struct TLocalGoodsInfo {
     TZavFileInfo ToFileInfo() const;
 };
 
+// The goods half of a candidate, from the shop's record.
+TZavFileGoodsPart GoodsPartOf(const TZavGoodsInfo& record);
+
 Q_DECLARE_METATYPE(TLocalGoodsInfo*)

@@ -9,9 +9,9 @@ actions it knows and None for the others. A path without a handler gets the defa
 success reply; the path "*" stands for every path of its service without a handler
 of its own. To serve a new path, add a module here and list it in MODULES.
 """
-from . import account, collect, feedback, files, goods, media, monitor, pages, preview, ticket, usage, versions
+from . import account, collect, downloads, feedback, files, goods, media, monitor, pages, preview, ticket, usage, versions
 
-MODULES = (ticket, monitor, preview, media, versions, files, usage, feedback, collect, account, goods, pages)
+MODULES = (ticket, monitor, preview, media, versions, files, usage, feedback, collect, account, goods, pages, downloads)
 
 ROUTES = {}
 PREFIX_ROUTES = []
