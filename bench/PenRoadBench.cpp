@@ -10,6 +10,7 @@
 //
 //   pen_road_bench [--codes N] (default 20)
 #include "device/TDeviceManager.h"
+#include "device/TZAVDeviceProcessor.h"
 #include "libplayer/IMediaPlayer.h"
 #include "library/TLibraryManagerNew.h"
 #include "player/TMediaPlayerFactory.h"
@@ -203,7 +204,14 @@ int Report(const std::vector<std::array<double, kStages>>& runs)
     std::printf("first push (cold):");
     for (int i = 0; i < kStages; ++i)
         std::printf("  %s %.1f", kStageNames[i], runs.front()[i]);
-    std::printf(" ms\nall %zu pushes, ms since the push:\n", runs.size());
+    std::printf(" ms\n");
+    for (size_t run = 0; run < runs.size(); ++run) {
+        std::printf("push %2zu:", run + 1);
+        for (int i = 0; i < kStages; ++i)
+            std::printf(" %8.1f", runs[run][i]);
+        std::printf("\n");
+    }
+    std::printf("all %zu pushes, ms since the push:\n", runs.size());
     for (int i = 0; i < kStages; ++i) {
         std::vector<double> values;
         for (const auto& run : runs)
@@ -246,7 +254,15 @@ int Run(TDeviceLinkRig& rig, int codes)
         if (status == DeviceConnected)
             devices->SetDeviceStatus(DeviceReady);
     });
+    int initResult = 1;
+    QObject::connect(devices->GetProcessor(), &TZAVDeviceProcessor::InitDone,
+                     [&initResult](int result) { initResult = result; });
     devices->Init();
+    if (!WaitUntil([devices] { return devices->GetDeviceStatus() == DeviceReady; }, kWaitMs)) {
+        std::fprintf(stderr, "the pen did not come up (device link start %d; another program may hold its ports)\n",
+                     initResult);
+        return 1;
+    }
     const TZavCode last(0, kPrefix, kFirstSuffix + quint32(codes) - 1);
     if (!WaitUntil(
             [&] {

@@ -19,6 +19,14 @@ int ReadKey(const QSettings& ini, const QString& key, int high, int fallback)
     return ok && value >= 0 && value <= high ? value : fallback;
 }
 
+// Writes a key unless the file holds it in this form already: every play writes the normalised
+// settings back, and a write waits for the disk.
+void WriteIfChanged(QSettings& ini, const QString& key, int value)
+{
+    if (ini.value(key).toString() != QString::number(value))
+        ini.setValue(key, value);
+}
+
 } // namespace
 
 THotAreaSettings THotAreaSettings::Read()
@@ -36,11 +44,11 @@ THotAreaSettings THotAreaSettings::Read()
 void THotAreaSettings::WriteAll() const
 {
     QSettings ini(IniFile(), QSettings::IniFormat);
-    ini.setValue(QStringLiteral("duration"), duration);
-    ini.setValue(QStringLiteral("alpha"), alpha);
-    ini.setValue(QStringLiteral("red"), red);
-    ini.setValue(QStringLiteral("green"), green);
-    ini.setValue(QStringLiteral("blue"), blue);
+    WriteIfChanged(ini, QStringLiteral("duration"), duration);
+    WriteIfChanged(ini, QStringLiteral("alpha"), alpha);
+    WriteIfChanged(ini, QStringLiteral("red"), red);
+    WriteIfChanged(ini, QStringLiteral("green"), green);
+    WriteIfChanged(ini, QStringLiteral("blue"), blue);
 }
 
 void THotAreaSettings::WriteDuration(int duration)

@@ -15,7 +15,7 @@ struct THotAreaSettings {
     int blue = 0;
 
     static THotAreaSettings Read();
-    // Writes every key (the normalised form of what was read).
+    // Writes every key (the normalised form of what was read) that the file does not hold so.
     void WriteAll() const;
     // One key group each.
     static void WriteDuration(int duration);

@@ -1,4 +1,5 @@
 #include "app/TCommonApp.h"
+#include "platform/FileIdentity.h"
 #include "player/THotAreaWidget.h"
 
 #include <QPainter>
@@ -62,6 +63,7 @@ class TestHotAreaWidget : public QObject
 private slots:
     void settingsAreNormalisedAndWrittenBack_data();
     void settingsAreNormalisedAndWrittenBack();
+    void normalSettingsAreNotRewritten();
     void stepAndInterval_data();
     void stepAndInterval();
     void oneFlashRisesAndFalls();
@@ -102,6 +104,22 @@ void TestHotAreaWidget::settingsAreNormalisedAndWrittenBack()
     // The file always holds all five keys.
     QCOMPARE(values.keys(), (QStringList{QStringLiteral("alpha"), QStringLiteral("blue"), QStringLiteral("duration"),
                                          QStringLiteral("green"), QStringLiteral("red")}));
+}
+
+// Every play reads the settings: a file that holds them normalised already stays as it is.
+void TestHotAreaWidget::normalSettingsAreNotRewritten()
+{
+    WriteSettings({{"alpha", "150"}});
+    THotAreaWidget widget;
+    widget.LoadSettings();
+    const std::string path = TCommonApp::Instance()->GetHotAreaIniFile().toStdString();
+    platform::TFileIdentity normalised;
+    QVERIFY(platform::FileIdentityOf(path, &normalised));
+    widget.LoadSettings();
+    platform::TFileIdentity again;
+    QVERIFY(platform::FileIdentityOf(path, &again));
+    QVERIFY(again == normalised);
+    QCOMPARE(ReadSettings().value(QStringLiteral("alpha")), QStringLiteral("50"));
 }
 
 void TestHotAreaWidget::stepAndInterval_data()

@@ -52,6 +52,9 @@ private:
     QString NewLog() const { return m_user.MonthlyText().mid(m_logAt); }
     // "result prefix suffix" of every play record the stand-in got.
     QStringList PlayRecords() const;
+    // The code lookups of the printed-code receiver: they carry the suffix, while the version
+    // strip's lookup of the shop's goods for a played code does not.
+    QList<QJsonObject> ReceiverSearches() const;
 
     TFakeServices m_fake;
     TDeviceLinkRig m_rig;
@@ -87,8 +90,9 @@ void TestPenRoad::initTestCase()
     QVERIFY(m_tavelo->WaitUntilUp());
     QTRY_VERIFY_WITH_TIMEOUT(m_user.MonthlyText().contains(QStringLiteral("TDeviceManager::OnInitDone")),
                              TTavelo::kStartMs);
-    if (!m_user.MonthlyText().contains(QStringLiteral("TDeviceManager::OnInitDone 0 ")))
-        QSKIP("the device link ports are held by another program on this machine");
+    // Fails, too, when another program holds the device link's fixed ports.
+    QVERIFY2(m_user.MonthlyText().contains(QStringLiteral("TDeviceManager::OnInitDone 0 ")),
+             "the device link did not start");
     QTRY_VERIFY_WITH_TIMEOUT(m_user.MonthlyText().contains(QStringLiteral("pen taken as ready")), 30000);
     QTRY_VERIFY_WITH_TIMEOUT(m_user.MonthlyText().contains(QStringLiteral("16_road.zav\" success")), 30000);
 }
@@ -121,6 +125,18 @@ QStringList TestPenRoad::PlayRecords() const
     return plays;
 }
 
+QList<QJsonObject> TestPenRoad::ReceiverSearches() const
+{
+    QList<QJsonObject> searches;
+    for (const QJsonValue& record : m_fake.Requests(kSearchPath)) {
+        const QJsonArray body =
+            QJsonDocument::fromJson(record.toObject().value(QStringLiteral("body")).toString().toUtf8()).array();
+        if (body.size() == 1 && !body.at(0).toObject().value(QStringLiteral("suffix")).toString().isEmpty())
+            searches << body.at(0).toObject();
+    }
+    return searches;
+}
+
 void TestPenRoad::codePlaysToItsEnd()
 {
     Push(kPrefix, kSuffix);
@@ -136,19 +152,14 @@ void TestPenRoad::codePlaysToItsEnd()
     QTRY_COMPARE_WITH_TIMEOUT(PlayRecords(), QStringList{QStringLiteral("success 1234567890 00101")}, kPlayMs);
     const QString log = NewLog();
     QVERIFY2(!log.contains(QStringLiteral("the player page did not answer")), qPrintable(log));
-    QVERIFY(m_fake.Requests(kSearchPath).isEmpty());
+    QVERIFY(ReceiverSearches().isEmpty());
 }
 
 void TestPenRoad::codeWithoutGoodsIsSearched()
 {
     Push(kPrefixWithoutGoods, kSuffix);
-    QTRY_COMPARE_WITH_TIMEOUT(m_fake.Requests(kSearchPath).size(), 1, kPlayMs);
-    const QJsonArray body =
-        QJsonDocument::fromJson(
-            m_fake.Requests(kSearchPath).at(0).toObject().value(QStringLiteral("body")).toString().toUtf8())
-            .array();
-    QCOMPARE(body.size(), 1);
-    const QJsonObject code = body.at(0).toObject();
+    QTRY_COMPARE_WITH_TIMEOUT(ReceiverSearches().size(), 1, kPlayMs);
+    const QJsonObject code = ReceiverSearches().at(0);
     QCOMPARE(code.value(QStringLiteral("prefix")).toString(), QString::number(kPrefixWithoutGoods));
     QCOMPARE(code.value(QStringLiteral("suffix")).toString(), QStringLiteral("00101"));
     QVERIFY(!NewLog().contains(QStringLiteral("TPlayerWidget::OnAutoExchangePlayObject")));
