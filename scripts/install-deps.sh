@@ -27,6 +27,28 @@ fi
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 
+# Ruffle, the Flash player of the player page (npm @ruffle-rs/ruffle 0.6.0, MIT/Apache-2.0), packed
+# into third_party/ruffle/ when missing (npm pack, else the registry's tarball by curl) and checked
+# against its published digest; CMake checks it again and unpacks it into the program folder.
+RUFFLE_DIR="$(cd "$(dirname "$0")/.." && pwd)/third_party/ruffle"
+RUFFLE_TGZ="$RUFFLE_DIR/ruffle-rs-ruffle-0.6.0.tgz"
+RUFFLE_SHA512="P2X1zDENBoiLt2ZjPcsUzaDxoR7fVF2e1U/bi7hbIAQEjkykxljSoG8AgbywHvlVVzL9Y5tIZMRqDwIm31jgPA=="
+if [ ! -f "$RUFFLE_TGZ" ]; then
+  mkdir -p "$RUFFLE_DIR"
+  if command -v npm >/dev/null 2>&1; then
+    (cd "$RUFFLE_DIR" && npm pack --silent @ruffle-rs/ruffle@0.6.0 >/dev/null)
+  else
+    curl -fsSL -o "$RUFFLE_TGZ.part" https://registry.npmjs.org/@ruffle-rs/ruffle/-/ruffle-0.6.0.tgz
+    mv "$RUFFLE_TGZ.part" "$RUFFLE_TGZ"
+  fi
+fi
+ruffle_hex="$(sha512sum "$RUFFLE_TGZ" | cut -d' ' -f1)"
+if [ "$(printf "$(echo "$ruffle_hex" | sed 's/../\\x&/g')" | base64 -w0)" != "$RUFFLE_SHA512" ]; then
+  echo "install-deps: $RUFFLE_TGZ does not match the published digest; removed" >&2
+  rm -f "$RUFFLE_TGZ"
+  exit 1
+fi
+
 missing=()
 for p in "${PACKAGES[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
@@ -41,3 +63,4 @@ fi
 export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update
 $SUDO apt-get install -y --no-install-recommends "${missing[@]}"
+

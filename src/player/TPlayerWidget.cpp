@@ -5,6 +5,7 @@
 #include "player/TPlayerManager.h"
 #include "player/TPlayerStackedWidget.h"
 #include "player/TZavAutioPlayerWidget.h"
+#include "player/TZavFlashPlayerWidget.h"
 #include "player/TZavImageViewerWidget.h"
 #include "player/TZavTextViewerWidget.h"
 #include "player/TZavVideoPlayerWidget.h"
@@ -131,8 +132,10 @@ TPlayItemWidget* TPlayerWidget::DefaultPlugIn(PlayerPluginCategory category, QSt
         return new TZavImageViewerWidget(stack);
     case PPC_Text:
         return new TZavTextViewerWidget(stack);
+    case PPC_Flash:
+        return new TZavFlashPlayerWidget(stack);
     default:
-        // The PDF and Flash viewers are not part of the program yet.
+        // The PDF viewer is not part of the program yet.
         return nullptr;
     }
 }

@@ -1,12 +1,10 @@
 #include "player/TextDocumentRoute.h"
 
+#include "player/TOfficeAppManager.h"
+
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
-#include <QStringList>
-
-#include <algorithm>
-#include <iterator>
 
 namespace {
 // The download manager's bound too: no document the viewers take is larger.
@@ -21,10 +19,7 @@ bool IsViewableTextSuffix(const QString& suffix)
 
 bool IsOfficeSuffix(const QString& suffix)
 {
-    static const char* const suffixes[] = {"doc", "docx", "xls", "xlsx", "ppt", "pptx", "mmp", "mmpx"};
-    const QString lower = suffix.toLower();
-    return std::any_of(std::begin(suffixes), std::end(suffixes),
-                       [&](const char* known) { return lower == QLatin1String(known); });
+    return TOfficeAppManager::Suffixes().contains(suffix.toLower());
 }
 
 bool OpenOfficeFile(const QString& path)
@@ -42,8 +37,10 @@ bool OpenOfficeFile(const QString& path)
 
 bool OpenOfficeDocument(const QByteArray& bytes, const QString& suffix)
 {
-    qDebug() << "text viewer: no office viewer for" << suffix << bytes.size() << "bytes";
-    return false;
+    return TOfficeAppManager::Instance()->openDocument(bytes, suffix);
 }
 
-void CloseOfficeDocuments() {}
+void CloseOfficeDocuments()
+{
+    TOfficeAppManager::Instance()->closeAllServer();
+}

@@ -3,6 +3,7 @@
 #include "pdf/TPdfHotAreaXmlLoader.h"
 #include "pdf/TPdfLinkDataReader.h"
 #include "pdf/TPdfPageLayout.h"
+#include "tests/pdf/TReaderBooks.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -59,22 +60,7 @@ private slots:
 
 QString TestPdfHotAreas::Make(const QString& name, const QJsonObject& description)
 {
-    const QString spec = mDir.filePath(name + QStringLiteral(".json"));
-    QFile f(spec);
-    if (!f.open(QIODevice::WriteOnly))
-        return {};
-    f.write(QJsonDocument(description).toJson());
-    f.close();
-    const QString out = mDir.filePath(name + QStringLiteral(".pdf"));
-    const QString script = qEnvironmentVariable("TAVELO_SOURCE_DIR")
-                           + QStringLiteral("/tests/fixtures/make_hotarea_pdf.py");
-    QProcess p;
-    p.start(qEnvironmentVariable("TAVELO_PYTHON3", QStringLiteral("python3")), {script, spec, out});
-    if (!p.waitForFinished(60000) || p.exitCode() != 0) {
-        qWarning() << p.readAllStandardError();
-        return {};
-    }
-    return out;
+    return TReaderBooks::MakeIn(mDir, name, description);
 }
 
 TPdfPageLayout TestPdfHotAreas::Layout(int pages, double height)

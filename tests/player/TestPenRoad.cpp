@@ -91,8 +91,9 @@ void TestPenRoad::initTestCase()
     QVERIFY(m_tavelo->WaitUntilUp());
     QTRY_VERIFY_WITH_TIMEOUT(m_user.MonthlyText().contains(QStringLiteral("TDeviceManager::OnInitDone")),
                              TTavelo::kStartMs);
-    if (!m_user.MonthlyText().contains(QStringLiteral("TDeviceManager::OnInitDone 0 ")))
-        QSKIP("the device link ports are held by another program on this machine");
+    // Fails, too, when another program holds the device link's fixed ports.
+    QVERIFY2(m_user.MonthlyText().contains(QStringLiteral("TDeviceManager::OnInitDone 0 ")),
+             "the device link did not start");
     QTRY_VERIFY_WITH_TIMEOUT(m_user.MonthlyText().contains(QStringLiteral("pen taken as ready")), 30000);
     QTRY_VERIFY_WITH_TIMEOUT(m_user.MonthlyText().contains(QStringLiteral("16_road.zav\" success")), 30000);
 }

@@ -4,6 +4,7 @@
 #include "player/TPlayerManager.h"
 #include "tests/content/TContentFixtures.h"
 #include "tests/fakes/TFakeServices.h"
+#include "tests/player/TPlayerBooks.h"
 #include "tests/support/THttpTestConfig.h"
 
 #include <QElapsedTimer>
@@ -17,30 +18,8 @@
 namespace {
 
 const QString kCollectPath = QStringLiteral("/own/data-collection/v1/handle");
-const QString kGuid = QStringLiteral("d2d3d4d5d6d7d8d9dadbdcdddedfe0e1");
-const quint64 kPrefix = 1234567890;
-
-// A ".zav" container whose code suffixes 101 and 102 carry media (100 is the page code).
-QJsonObject ZavDescription(const QTemporaryDir& dir, int version)
-{
-    const QString first = dir.filePath(QStringLiteral("clip101"));
-    const QString second = dir.filePath(QStringLiteral("clip102"));
-    TContentFixtures::WriteFile(first, TContentFixtures::Pattern(3000, 101));
-    TContentFixtures::WriteFile(second, TContentFixtures::Pattern(2000, 102));
-    QJsonObject clip101{{QStringLiteral("file"), first}};
-    QJsonObject clip102{{QStringLiteral("file"), second}};
-    return QJsonObject{{QStringLiteral("prefix"), double(kPrefix)},
-                       {QStringLiteral("service_code"), QStringLiteral("000000")},
-                       {QStringLiteral("suffix_length"), 5},
-                       {QStringLiteral("index_item_type"), 1},
-                       {QStringLiteral("suffix_min"), 100},
-                       {QStringLiteral("suffix_max"), 199},
-                       {QStringLiteral("guid"), kGuid},
-                       {QStringLiteral("language_version"), version},
-                       {QStringLiteral("media"),
-                        QJsonArray{QJsonObject{{QStringLiteral("suffix"), 101}, {QStringLiteral("data"), clip101}},
-                                   QJsonObject{{QStringLiteral("suffix"), 102}, {QStringLiteral("data"), clip102}}}}};
-}
+const quint64 kPrefix = TPlayerBooks::kPrefix;
+const quint64 kOtherPrefix = 1234567899;
 
 TLocalGoodsInfo Goods(const QString& path, int version)
 {
@@ -63,6 +42,14 @@ QByteArray Fetch(const QString& url)
     return body;
 }
 
+// Rows of the two container kinds.
+void AddKinds()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("zav") << QStringLiteral("zav");
+    QTest::newRow("zozu") << QStringLiteral("zozu");
+}
+
 } // namespace
 
 class TestPlayerManager : public QObject
@@ -70,7 +57,8 @@ class TestPlayerManager : public QObject
     Q_OBJECT
 private slots:
     void initTestCase();
-    void playsACodeOfAZav();
+    void playsACode_data() { AddKinds(); }
+    void playsACode();
     void busyWhileThePageHoldsItsAnswer();
     void chosenGoodsClearTheirMark();
     void failedCandidates_data();
@@ -78,22 +66,31 @@ private slots:
     void missingLibraryTriesEveryCandidate();
     void versionFilterAndDefault();
     void silentPageTimesOut();
+    void closeAllMidPlayThenTheSameFile_data() { AddKinds(); }
     void closeAllMidPlayThenTheSameFile();
+    void shutdownEndsEveryWait_data();
     void shutdownEndsEveryWait();
+    void closeAllAndShutdownRepeatedly();
     void playRecords();
+    void replacedFileIsReopened_data() { AddKinds(); }
     void replacedFileIsReopened();
     void cleanupTestCase();
 
 private:
-    std::unique_ptr<TPlayerManager> Make(QList<TLocalGoodsInfo> candidates, int pageTimeoutMs = 10000,
-                                         MediaServerLibrary* library = nullptr);
+    using TTweak = std::function<void(TPlayerManager::TSettings&)>;
+    std::unique_ptr<TPlayerManager> Make(QList<TLocalGoodsInfo> candidates, const TTweak& tweak = {});
+    QString Book(const QString& kind) const { return kind == QLatin1String("zav") ? m_zav : m_zozu; }
+    // One round each; the caller checks QTest::currentTestFailed().
+    void CloseMidPlayThenPlayAgain(const QString& path);
+    void ShutDownFrom(const QString& wait, const QString& path);
     // Answers status 0 as the player page does, unless told to hold the answer.
     void AnswerPage(TPlayerManager* manager);
 
     QTemporaryDir m_dir;
     QString m_zav;
+    QString m_zozu;
     std::unique_ptr<MediaServerLibrary> m_library;
-    // The play records posted since m_plays was last cleared, as "result" and "suffix_code".
+    // The book's play records posted since m_plays was last cleared, as "result" and "suffix_code".
     QStringList PostedPlays();
     QStringList m_plays;
 
@@ -104,8 +101,12 @@ private:
 
 void TestPlayerManager::initTestCase()
 {
-    m_zav = TContentFixtures::ZavIn(m_dir, QStringLiteral("12_book.zav"), ZavDescription(m_dir, 3));
-    QVERIFY(!m_zav.isEmpty());
+    m_zav = m_dir.filePath(QStringLiteral("12_book.zav"));
+    m_zozu = m_dir.filePath(QStringLiteral("12_book.zozu"));
+    QVERIFY(TPlayerBooks::Make(m_zav, TPlayerBooks::TBook()));
+    TPlayerBooks::TBook zozu;
+    zozu.uuid = QStringLiteral("e2e3e4e5e6e7e8e9eaebecedeeeff0f1");
+    QVERIFY(TPlayerBooks::Make(m_zozu, zozu));
     m_library = std::make_unique<MediaServerLibrary>(qEnvironmentVariable("TAVELO_BIN_DIR")
                                                      + QStringLiteral("/libmediavault.so"));
     QVERIFY(m_library->Loaded());
@@ -128,6 +129,8 @@ QStringList TestPlayerManager::PostedPlays()
         if (body.value(QStringLiteral("type")).toString() != QLatin1String("qv_tavelo_play_on_line"))
             continue;
         const QJsonObject data = body.value(QStringLiteral("data")).toObject();
+        if (data.value(QStringLiteral("prefix_code")).toString() != QString::number(kPrefix))
+            continue;
         plays << data.value(QStringLiteral("result")).toString() + QLatin1Char(' ')
                      + data.value(QStringLiteral("suffix_code")).toString();
     }
@@ -135,15 +138,15 @@ QStringList TestPlayerManager::PostedPlays()
     return plays;
 }
 
-std::unique_ptr<TPlayerManager> TestPlayerManager::Make(QList<TLocalGoodsInfo> candidates, int pageTimeoutMs,
-                                                        MediaServerLibrary* library)
+std::unique_ptr<TPlayerManager> TestPlayerManager::Make(QList<TLocalGoodsInfo> candidates, const TTweak& tweak)
 {
     TPlayerManager::TSettings settings;
     settings.candidates = [candidates](const TZavCode&) { return candidates; };
-    settings.library = library ? library : m_library.get();
+    settings.library = m_library.get();
     settings.useDefaultLibrary = false;
     settings.pauseMs = 0;
-    settings.pageTimeoutMs = pageTimeoutMs;
+    if (tweak)
+        tweak(settings);
     auto manager = std::make_unique<TPlayerManager>(std::move(settings));
     AnswerPage(manager.get());
     return manager;
@@ -158,9 +161,10 @@ void TestPlayerManager::AnswerPage(TPlayerManager* manager)
     });
 }
 
-void TestPlayerManager::playsACodeOfAZav()
+void TestPlayerManager::playsACode()
 {
-    auto manager = Make({Goods(m_zav, 3)});
+    QFETCH(QString, kind);
+    auto manager = Make({Goods(Book(kind), 3)});
     QSignalSpy lists(manager.get(), &TPlayerManager::SigPlayListUrl);
     int listsBefore = 0;
     QSignalSpy infos(manager.get(), &TPlayerManager::SigSetInfo);
@@ -177,7 +181,7 @@ void TestPlayerManager::playsACodeOfAZav()
     QCOMPARE(items.first().size, qint64(3000));
     QVERIFY(!items.first().bIsHotArea);
     QCOMPARE(items.first().HotAreaPageNode.pageName, QStringLiteral("1234567890"));
-    QCOMPARE(Fetch(items.first().url), TContentFixtures::Pattern(3000, 101));
+    QCOMPARE(Fetch(items.first().url), TPlayerBooks::Clip(TPlayerBooks::TBook(), 101));
     QCOMPARE(infos.size(), 1);
     const QList<TZavFileInfo> candidates = infos.first().first().value<QList<TZavFileInfo>>();
     QVERIFY(candidates.first().localPart.preferred);
@@ -189,7 +193,7 @@ void TestPlayerManager::playsACodeOfAZav()
     QMetaObject::invokeMethod(manager.get(), "SigPlayZavCode", Q_ARG(TZavCode, second));
     QTRY_VERIFY_WITH_TIMEOUT(lists.size() > listsBefore, 5000);
     const QList<TPlayerInfo> again = lists.last().first().value<QList<TPlayerInfo>>();
-    QCOMPARE(Fetch(again.first().url), TContentFixtures::Pattern(2000, 102));
+    QCOMPARE(Fetch(again.first().url), TPlayerBooks::Clip(TPlayerBooks::TBook(), 102));
 }
 
 // The version strip's goods parameters clear the chosen mark of the candidates holding them.
@@ -252,6 +256,8 @@ void TestPlayerManager::failedCandidates_data()
     QTest::newRow("not a container") << QStringLiteral("notes.zav") << 101u << -1;
     QTest::newRow("code not in the file") << QStringLiteral("12_book.zav") << 150u << -6;
     QTest::newRow("neither suffix") << QStringLiteral("12_book.pdf") << 101u << -1;
+    QTest::newRow("not a .zozu container") << QStringLiteral("notes.zozu") << 101u << -1;
+    QTest::newRow("code not in the .zozu") << QStringLiteral("12_book.zozu") << 150u << -7;
 }
 
 void TestPlayerManager::failedCandidates()
@@ -265,9 +271,7 @@ void TestPlayerManager::failedCandidates()
     auto manager = Make({Goods(path, 3)});
     QSignalSpy statuses(manager.get(), &TPlayerManager::PlayStatusChanged);
     QSignalSpy lists(manager.get(), &TPlayerManager::SigPlayListUrl);
-    int listsBefore = 0;
     QTest::ignoreMessage(QtInfoMsg, QRegularExpression(QStringLiteral("PlayZavFile failed .* %1$").arg(result)));
-    listsBefore = lists.size();
     QMetaObject::invokeMethod(manager.get(), "SigPlayZavCode", Q_ARG(TZavCode, TZavCode(0, kPrefix, suffix)));
     QTRY_VERIFY_WITH_TIMEOUT(!statuses.isEmpty(), 5000);
     QCOMPARE(statuses.first().first().value<EPlayStatus>(), FileNotFound);
@@ -279,7 +283,8 @@ void TestPlayerManager::missingLibraryTriesEveryCandidate()
     MediaServerLibrary missing(m_dir.filePath(QStringLiteral("none/libmediavault.so")));
     const QString other = m_dir.filePath(QStringLiteral("13_book.zav"));
     QVERIFY(QFile::exists(other) || QFile::copy(m_zav, other));
-    auto manager = Make({Goods(m_zav, 3), Goods(other, 3)}, 10000, &missing);
+    auto manager = Make({Goods(m_zav, 3), Goods(other, 3)},
+                        [&missing](TPlayerManager::TSettings& settings) { settings.library = &missing; });
     QSignalSpy statuses(manager.get(), &TPlayerManager::PlayStatusChanged);
     QTest::ignoreMessage(QtWarningMsg, "TPlayerManager::PlayZavFile Attachfile failed libmediavault unavailable");
     QTest::ignoreMessage(QtWarningMsg, "TPlayerManager::PlayZavFile Attachfile failed libmediavault unavailable");
@@ -309,7 +314,7 @@ void TestPlayerManager::versionFilterAndDefault()
 
 void TestPlayerManager::silentPageTimesOut()
 {
-    auto manager = Make({Goods(m_zav, 3)}, 300);
+    auto manager = Make({Goods(m_zav, 3)}, [](TPlayerManager::TSettings& settings) { settings.pageTimeoutMs = 300; });
     m_holdAnswer = true;
     QSignalSpy lists(manager.get(), &TPlayerManager::SigPlayListUrl);
     int listsBefore = 0;
@@ -319,15 +324,13 @@ void TestPlayerManager::silentPageTimesOut()
     QTRY_VERIFY_WITH_TIMEOUT(lists.size() > listsBefore, 5000);
 }
 
-void TestPlayerManager::closeAllMidPlayThenTheSameFile()
+void TestPlayerManager::CloseMidPlayThenPlayAgain(const QString& path)
 {
-    auto manager = Make({Goods(m_zav, 3)});
+    auto manager = Make({Goods(path, 3)});
     m_holdAnswer = true;
     QSignalSpy statuses(manager.get(), &TPlayerManager::PlayStatusChanged);
     QSignalSpy closed(manager.get(), &TPlayerManager::SigCloseAll);
     QSignalSpy lists(manager.get(), &TPlayerManager::SigPlayListUrl);
-    int listsBefore = 0;
-    listsBefore = lists.size();
     QMetaObject::invokeMethod(manager.get(), "SigPlayZavCode", Q_ARG(TZavCode, TZavCode(0, kPrefix, 101)));
     QTRY_COMPARE_WITH_TIMEOUT(statuses.size(), 1, 5000);
     QElapsedTimer timer;
@@ -337,23 +340,70 @@ void TestPlayerManager::closeAllMidPlayThenTheSameFile()
     QCOMPARE(closed.size(), 1);
     QTRY_VERIFY_WITH_TIMEOUT(!manager->IsPlaying(), 5000);
     m_holdAnswer = false;
-    listsBefore = lists.size();
     QMetaObject::invokeMethod(manager.get(), "SigPlayZavCode", Q_ARG(TZavCode, TZavCode(0, kPrefix, 102)));
-    QTRY_VERIFY_WITH_TIMEOUT(lists.size() > listsBefore, 5000);
-    QCOMPARE(Fetch(lists.last().first().value<QList<TPlayerInfo>>().first().url), TContentFixtures::Pattern(2000, 102));
+    QTRY_VERIFY_WITH_TIMEOUT(!lists.isEmpty(), 5000);
+    QCOMPARE(Fetch(lists.last().first().value<QList<TPlayerInfo>>().first().url),
+             TPlayerBooks::Clip(TPlayerBooks::TBook(), 102));
 }
 
-void TestPlayerManager::shutdownEndsEveryWait()
+void TestPlayerManager::closeAllMidPlayThenTheSameFile()
 {
-    auto manager = Make({Goods(m_zav, 3)});
-    m_holdAnswer = true;
+    QFETCH(QString, kind);
+    CloseMidPlayThenPlayAgain(Book(kind));
+}
+
+void TestPlayerManager::shutdownEndsEveryWait_data()
+{
+    QTest::addColumn<QString>("wait");
+    QTest::newRow("the page's answer") << QStringLiteral("page");
+    QTest::newRow("the media's finish") << QStringLiteral("finish");
+    QTest::newRow("the pause") << QStringLiteral("pause");
+}
+
+// Each wait made long; the manager goes while the play is in it.
+void TestPlayerManager::ShutDownFrom(const QString& wait, const QString& path)
+{
+    auto manager = Make({Goods(path, 3)}, [](TPlayerManager::TSettings& settings) {
+        settings.finishWaitMs = 60000;
+        settings.pauseMs = 60000;
+    });
+    m_holdAnswer = wait == QLatin1String("page");
     QSignalSpy statuses(manager.get(), &TPlayerManager::PlayStatusChanged);
-    QMetaObject::invokeMethod(manager.get(), "SigPlayZavCode", Q_ARG(TZavCode, TZavCode(0, kPrefix, 101)));
-    QTRY_COMPARE_WITH_TIMEOUT(statuses.size(), 1, 5000);
+    QSignalSpy lists(manager.get(), &TPlayerManager::SigPlayListUrl);
+    // A code of another book fails at once and goes on to the pause (its record is not one of
+    // the book's that playRecords counts).
+    const quint64 prefix = wait == QLatin1String("pause") ? kOtherPrefix : kPrefix;
+    if (prefix == kOtherPrefix)
+        QTest::ignoreMessage(QtInfoMsg, QRegularExpression(QStringLiteral("PlayZavFile failed")));
+    QMetaObject::invokeMethod(manager.get(), "SigPlayZavCode", Q_ARG(TZavCode, TZavCode(0, prefix, 101)));
+    if (wait == QLatin1String("finish"))
+        QTRY_COMPARE_WITH_TIMEOUT(lists.size(), 1, 5000);
+    else
+        QTRY_COMPARE_WITH_TIMEOUT(statuses.size(), 1, 5000);
+    QVERIFY(manager->IsPlaying());
     QElapsedTimer timer;
     timer.start();
     manager.reset();
     QVERIFY(timer.elapsed() < 1500);
+}
+
+void TestPlayerManager::shutdownEndsEveryWait()
+{
+    QFETCH(QString, wait);
+    ShutDownFrom(wait, m_zav);
+}
+
+// Run under AddressSanitizer too: the close and the shutdown cross the manager's thread.
+void TestPlayerManager::closeAllAndShutdownRepeatedly()
+{
+    const QStringList waits{QStringLiteral("page"), QStringLiteral("finish"), QStringLiteral("pause")};
+    constexpr int kRounds = 12;
+    for (int round = 0; round < kRounds && !QTest::currentTestFailed(); ++round) {
+        const QString path = round % 2 == 0 ? m_zav : m_zozu;
+        CloseMidPlayThenPlayAgain(path);
+        if (!QTest::currentTestFailed())
+            ShutDownFrom(waits.at(round % waits.size()), path);
+    }
 }
 
 // A failed play is recorded at once; an audio play when its media finishes, under its own key.
@@ -382,26 +432,26 @@ void TestPlayerManager::playRecords()
 // A container replaced at the same path is never served from the old file's index.
 void TestPlayerManager::replacedFileIsReopened()
 {
+    QFETCH(QString, kind);
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("16_book.zav"));
-    QVERIFY(QFile::copy(m_zav, path));
+    const QString path = dir.filePath(QStringLiteral("16_book.") + kind);
+    QVERIFY(QFile::copy(Book(kind), path));
     auto manager = Make({Goods(path, 3)});
     QSignalSpy lists(manager.get(), &TPlayerManager::SigPlayListUrl);
-    int listsBefore = 0;
-    listsBefore = lists.size();
     QMetaObject::invokeMethod(manager.get(), "SigPlayZavCode", Q_ARG(TZavCode, TZavCode(0, kPrefix, 101)));
-    QTRY_VERIFY_WITH_TIMEOUT(lists.size() > listsBefore, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(lists.size(), 1, 5000);
     QTRY_VERIFY_WITH_TIMEOUT(!manager->IsPlaying(), 5000);
     // The same goods, its clip now other bytes.
-    QJsonObject description = ZavDescription(dir, 3);
-    TContentFixtures::WriteFile(dir.filePath(QStringLiteral("clip101")), TContentFixtures::Pattern(3000, 7));
-    const QString next = dir.filePath(QStringLiteral("next.zav"));
-    QVERIFY(TContentFixtures::MakeZav(next, description));
+    TPlayerBooks::TBook changed;
+    changed.seed101 = 7;
+    if (kind == QLatin1String("zozu"))
+        changed.uuid = QStringLiteral("e2e3e4e5e6e7e8e9eaebecedeeeff0f1");
+    const QString next = dir.filePath(QStringLiteral("next.") + kind);
+    QVERIFY(TPlayerBooks::Make(next, changed));
     QVERIFY(QFile::remove(path) && QFile::rename(next, path));
-    listsBefore = lists.size();
     QMetaObject::invokeMethod(manager.get(), "SigPlayZavCode", Q_ARG(TZavCode, TZavCode(0, kPrefix, 101)));
-    QTRY_VERIFY_WITH_TIMEOUT(lists.size() > listsBefore, 5000);
-    QCOMPARE(Fetch(lists.last().first().value<QList<TPlayerInfo>>().first().url), TContentFixtures::Pattern(3000, 7));
+    QTRY_COMPARE_WITH_TIMEOUT(lists.size(), 2, 5000);
+    QCOMPARE(Fetch(lists.last().first().value<QList<TPlayerInfo>>().first().url), TPlayerBooks::Clip(changed, 101));
 }
 
 QTEST_GUILESS_MAIN(TestPlayerManager)

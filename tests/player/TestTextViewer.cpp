@@ -93,6 +93,11 @@ private slots:
     void hostileTexts_data();
     void hostileTexts();
     void dialogForwardsAndTab();
+    void frameHits_data();
+    void frameHits();
+    void dialogHits();
+    void messageBoxButtons_data();
+    void messageBoxButtons();
 
 private:
     QTemporaryDir m_dir;
@@ -445,6 +450,79 @@ void TestTextViewer::dialogForwardsAndTab()
     TMessageBoxWatchdog okWatchdog;
     QCOMPARE(TTextMessageBox::Information(nullptr, QString(), QStringLiteral("i")), 0x400);
     QCOMPARE(okWatchdog.Titles().first(), QStringLiteral("Information"));
+}
+
+void TestTextViewer::frameHits_data()
+{
+    QTest::addColumn<QPoint>("point");
+    QTest::addColumn<int>("edges");
+    QTest::newRow("left") << QPoint(2, 40) << int(Qt::LeftEdge);
+    QTest::newRow("right") << QPoint(97, 40) << int(Qt::RightEdge);
+    QTest::newRow("top") << QPoint(50, 2) << int(Qt::TopEdge);
+    QTest::newRow("bottom") << QPoint(50, 77) << int(Qt::BottomEdge);
+    QTest::newRow("top-left") << QPoint(2, 2) << int(Qt::TopEdge | Qt::LeftEdge);
+    QTest::newRow("top-right") << QPoint(97, 2) << int(Qt::TopEdge | Qt::RightEdge);
+    QTest::newRow("bottom-left") << QPoint(2, 77) << int(Qt::BottomEdge | Qt::LeftEdge);
+    QTest::newRow("bottom-right, wider grip") << QPoint(92, 72) << int(Qt::BottomEdge | Qt::RightEdge);
+    QTest::newRow("inside") << QPoint(50, 40) << 0;
+}
+
+void TestTextViewer::frameHits()
+{
+    QFETCH(QPoint, point);
+    QFETCH(int, edges);
+    QCOMPARE(int(TTextMainFrame::HitTest(point, QSize(100, 80))), edges);
+}
+
+// Caption on the head bar but never on its buttons; borders only while the size may change.
+void TestTextViewer::dialogHits()
+{
+    TTextDialog dialog;
+    dialog.resize(300, 200);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    auto* close = dialog.findChild<QPushButton*>(QStringLiteral("DialogCloseButton"));
+    QVERIFY(close);
+    const QPoint onClose = close->mapTo(&dialog, close->rect().center());
+    QVERIFY(!dialog.IsInCaption(onClose.x(), onClose.y()));
+    QCOMPARE(dialog.SystemHit(onClose), 0);
+    QCOMPARE(dialog.SystemHit(QPoint(100, 20)), 2);
+    QVERIFY(!dialog.SetSizeConstraint(QLayout::SetFixedSize));
+    QCOMPARE(dialog.SystemHit(QPoint(2, 100)), 0);
+    QVERIFY(dialog.SetSizeConstraint(QLayout::SetDefaultConstraint));
+    QCOMPARE(dialog.SystemHit(QPoint(2, 100)), 10);
+    QCOMPARE(dialog.SystemHit(QPoint(290, 190)), 17);
+    dialog.SetMovable(false);
+    QCOMPARE(dialog.SystemHit(QPoint(100, 20)), 0);
+}
+
+void TestTextViewer::messageBoxButtons_data()
+{
+    QTest::addColumn<int>("buttons");
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QString>("row");
+    QTest::addColumn<int>("result");
+    QTest::newRow("0: OK and Cancel") << 0 << "OkButton"
+                                      << "OkButton,CancelButton" << 0x400;
+    QTest::newRow("Cancel of 0") << 0 << "CancelButton"
+                                 << "OkButton,CancelButton" << 0x400000;
+    QTest::newRow("Yes of the question") << 0x414000 << "YesButton"
+                                         << "YesButton,NoButton,CancelButton" << 0x4000;
+    QTest::newRow("No of the question") << 0x414000 << "NoButton"
+                                        << "YesButton,NoButton,CancelButton" << 0x10000;
+    QTest::newRow("head bar's close") << 0x400 << "DialogCloseButton"
+                                      << "OkButton" << 0x400000;
+}
+
+void TestTextViewer::messageBoxButtons()
+{
+    QFETCH(int, buttons);
+    QFETCH(QString, answer);
+    QFETCH(QString, row);
+    QFETCH(int, result);
+    TMessageBoxWatchdog watchdog(answer);
+    QCOMPARE(TTextMessageBox::ShowModal(nullptr, QStringLiteral("t"), QStringLiteral("x"), buttons, QString()), result);
+    QCOMPARE(watchdog.ButtonRows().value(0), row);
 }
 
 QTEST_MAIN(TestTextViewer)

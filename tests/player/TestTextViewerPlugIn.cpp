@@ -3,13 +3,19 @@
 #include "app/THttpCommon.h"
 #include "library/TDownloadManager.h"
 #include "library/TPlayerDownloadTask.h"
+#include "player/TOfficeAppManager.h"
 #include "player/TTextControl.h"
 #include "player/TTextViewUI.h"
 #include "player/TTextViewerMainWindow.h"
 #include "player/TZavTextViewerWidget.h"
 #include "tests/library/TDownloadFakes.h"
+#include "tests/player/TTextViewerOffice.h"
 #include "widgets/TPlainTextEdit.h"
 
+#include <QCryptographicHash>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QMimeData>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -42,6 +48,9 @@ private slots:
     void stopMidDownload();
     void replacedTaskReportChangesNothing();
     void notFoundShowsNothing();
+    void officeDocumentsReachTheProgram_data();
+    void officeDocumentsReachTheProgram();
+    void stopEndsTheConversion();
 
 private:
     bool AddBytes(const QString& name, const QByteArray& bytes, const QJsonObject& modes = QJsonObject());
@@ -57,6 +66,8 @@ void TestTextViewerPlugIn::initTestCase()
     qputenv("TAVELO_TEST_PROGRAM_DIR", m_dir.path().toUtf8());
     QVERIFY(m_fakes.Start());
     TDownloadManager::Instance();
+    // The office viewer converts with a fake soffice first on PATH, which logs what it was given.
+    QVERIFY(TTextViewerOffice::Install(m_dir, QFINDTESTDATA("fake_soffice.py"), "pdf"));
 }
 
 void TestTextViewerPlugIn::init()
@@ -70,6 +81,7 @@ void TestTextViewerPlugIn::init()
 void TestTextViewerPlugIn::cleanupTestCase()
 {
     delete m_stack;
+    TOfficeAppManager::Shutdown();
     TDownloadManager::Shutdown();
     THttpCommon::Shutdown();
 }
@@ -137,10 +149,17 @@ void TestTextViewerPlugIn::remoteOfficeDocumentHides()
     QVERIFY(AddBytes(QStringLiteral("X.DOCX"), QByteArray("PK\x03\x04 not really a document")));
     TZavTextViewerWidget plugIn(m_stack);
     plugIn.show();
-    QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("docx")));
+    TTextViewerOffice::Runs(m_dir, true);
     QVERIFY(plugIn.Play(m_fakes.Url(QStringLiteral("X.DOCX")), 0));
     QTRY_VERIFY(plugIn.isHidden());
     QCOMPARE(Shown(plugIn), QString());
+    QList<QJsonObject> runs;
+    QTRY_VERIFY((runs += TTextViewerOffice::Runs(m_dir, true), !runs.isEmpty()));
+    const QByteArray expected = QByteArray("PK\x03\x04 not really a document");
+    QCOMPARE(runs.first().value(QStringLiteral("sha256")).toString().toLatin1(),
+             QCryptographicHash::hash(expected, QCryptographicHash::Sha256).toHex());
+    QVERIFY(runs.first().value(QStringLiteral("argv")).toArray().last().toString().endsWith(QLatin1String(".docx")));
+    TOfficeAppManager::Instance()->closeAllServer();
 }
 
 void TestTextViewerPlugIn::secondPlayReplacesFirst()
@@ -199,6 +218,71 @@ void TestTextViewerPlugIn::notFoundShowsNothing()
     QTRY_VERIFY(m_fakes.Fakes().FileStats(QStringLiteral("gone.txt")).value(QStringLiteral("requests")).toInt() >= 1);
     QTest::qWait(300);
     QCOMPARE(Shown(plugIn), QString());
+}
+
+void TestTextViewerPlugIn::officeDocumentsReachTheProgram_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("dropped");
+    QTest::newRow("local, played") << QStringLiteral("report.xlsx") << false;
+    QTest::newRow("local, capital suffix") << QStringLiteral("REPORT.PPTX") << false;
+    QTest::newRow("dropped on the view") << QStringLiteral("dropped.docx") << true;
+}
+
+// Byte for byte, by the converter's SHA-256 of its input.
+void TestTextViewerPlugIn::officeDocumentsReachTheProgram()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, dropped);
+    QByteArray bytes(70000, Qt::Uninitialized);
+    for (int i = 0; i < bytes.size(); ++i)
+        bytes[i] = char((i * 131 + 7) & 0xFF);
+    bytes.replace(0, 4, "PK\x03\x04"); // the converter takes only what looks like its type
+    const QString path = m_dir.filePath(name);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+    TTextViewerOffice::Runs(m_dir, true);
+    TZavTextViewerWidget plugIn(m_stack);
+    if (dropped) {
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(path)});
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(plugIn.Viewer()->View(), &enter);
+        QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(plugIn.Viewer()->View(), &drop);
+    } else {
+        QVERIFY(plugIn.Play(path, 0));
+    }
+    QList<QJsonObject> runs;
+    QTRY_VERIFY((runs += TTextViewerOffice::Runs(m_dir, true), !runs.isEmpty()));
+    QCOMPARE(runs.first().value(QStringLiteral("sha256")).toString().toLatin1(),
+             QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+    QVERIFY(runs.first()
+                .value(QStringLiteral("argv"))
+                .toArray()
+                .last()
+                .toString()
+                .toLower()
+                .endsWith(QFileInfo(name).suffix().toLower()));
+    QVERIFY(plugIn.Stop());
+}
+
+void TestTextViewerPlugIn::stopEndsTheConversion()
+{
+    qputenv("FAKE_SOFFICE_MODE", "hang");
+    const QString path = m_dir.filePath(QStringLiteral("long.doc"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("a document that takes long");
+    file.close();
+    TZavTextViewerWidget plugIn(m_stack);
+    QVERIFY(plugIn.Play(path, 0));
+    QTRY_VERIFY(TOfficeAppManager::Instance()->ConverterPid() > 0);
+    QVERIFY(plugIn.Stop());
+    QCOMPARE(TOfficeAppManager::Instance()->ConverterPid(), qint64(0));
+    qputenv("FAKE_SOFFICE_MODE", "pdf");
 }
 
 QTEST_MAIN(TestTextViewerPlugIn)

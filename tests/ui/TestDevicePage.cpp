@@ -5,6 +5,8 @@
 #include "app/THttpRequestManager.h"
 #include "app/TSignalBridgeManager.h"
 #include "device/TDeviceManager.h"
+#include "device/TZAVDeviceProcessor.h"
+#include "device/ipc/EZAVDeviceEvent.h"
 #include "library/TCloudGoodsManager.h"
 #include "library/TLibraryManagerNew.h"
 #include "library/TLocalGoodsManager.h"
@@ -13,13 +15,15 @@
 #include "library/TTokenManager.h"
 #include "library/TUserDeviceBindManager.h"
 #include "library/TUserRecordManager.h"
+#include "library/TZavDownloadManager.h"
 #include "platform/DriveLetters.h"
 #include "platform/VolumeSpace.h"
 #include "player/TPlayerManager.h"
+#include "tests/device/TFakeDeviceHub.h"
+#include "tests/device/TFakePenTable.h"
 #include "tests/library/TAccountRig.h"
-#include "tests/library/TFakePenLink.h"
 #include "tests/library/TLibraryTestFiles.h"
-#include "tests/support/TPenReadyFlow.h"
+#include "tests/support/TDialogDriver.h"
 #include "ui/TCenterWidget.h"
 #include "ui/TDeviceGoodsIconView.h"
 #include "ui/TDeviceGoodsIconWidget.h"
@@ -48,40 +52,28 @@
 namespace {
 const std::string kPen = "ZAV3705000001";
 constexpr int kLocalFiles = 23;
+#ifdef TAVELO_DELETE_RUNS
+// The AddressSanitizer copy repeats the deletions, whose results come back from the deleter's thread.
+constexpr int kDeleteRuns = TAVELO_DELETE_RUNS;
+#else
+constexpr int kDeleteRuns = 1;
+#endif
 
 TLibraryManagerNew* Library()
 {
     return TLibraryManagerNew::Instance();
 }
 
-// Answers the next modal dialog of type T once it shows, while this object lives.
-template <typename T> class TModalAnswer
+void AnswerOk(TDialogDriver& driver)
 {
-public:
-    explicit TModalAnswer(std::function<void(T*)> answer) : m_answer(std::move(answer))
-    {
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget());
-            if (!dialog || !dialog->isVisible())
-                return;
-            m_timer.stop();
-            m_seen = true;
-            m_answer(dialog);
-        });
-        m_timer.start(10);
-    }
-    bool Seen() const { return m_seen; }
+    if (!driver.Texts().contains(QStringLiteral("Sure to delete?")))
+        driver.Fail(QStringLiteral("not the delete question: ") + driver.Texts().join(QLatin1Char('|')));
+    driver.Click(QStringLiteral("CommonBlueButton"), QStringLiteral("ok"));
+}
 
-private:
-    std::function<void(T*)> m_answer;
-    QTimer m_timer;
-    bool m_seen = false;
-};
-
-QString BubbleText(TBubbleDialog* bubble)
+void AnswerCancel(TDialogDriver& driver)
 {
-    auto* view = bubble->findChild<QTextEdit*>();
-    return view ? view->toPlainText().trimmed() : QString();
+    driver.Click(QStringLiteral("CommonBlueFrameButton"), QStringLiteral("cancel"));
 }
 
 // A goods view of a fixed page size, to count the pages a refresh shows.
@@ -116,25 +108,29 @@ private slots:
     void onlyRemovedFilesLeaveTheSelection();
     void storageFromFreeAndTotal_data();
     void storageFromFreeAndTotal();
-    void headerFollowsThePen();
     void gridMeasure_data();
     void gridMeasure();
     void cellsShowButtonsByStorageAndToggleInside();
-    void cloudDownloadAsksForTheDownload();
     void tableRowsFollowThePage();
     void filterBoxesSetBothViews();
     void selectionSurvivesModesAndPages();
     void deleteButtonsWorkThroughTheShownViewOnly();
+    void cloudDownloadPutsTheGoodsInTheDownloads();
+    // Last: once the pen went, the window's menu bar takes its next coming.
+    void headerFollowsThePen();
 
 private:
     TDeviceWidget* OpenPage();
+    bool PenArrives();
+    void DeleteQuestions();
+    void FolderReplacedBeforeOk();
     QStringList MakeFiles(const QString& folder, int firstId, int count);
 
     QTemporaryDir m_root;
     TAccountRig m_rig;
     TFakeGoodsSource m_source;
-    TFakePenLink m_link;
-    std::unique_ptr<TPenReadyFlow> m_flow;
+    std::unique_ptr<TFakePenTable> m_pens;
+    std::unique_ptr<TFakeDeviceHub> m_hub;
     std::unique_ptr<TMainWindow> m_window;
     QString m_goods;
 };
@@ -156,10 +152,14 @@ void TestDevicePage::initTestCase()
     TLibraryTestFiles::CaptureLog();
     qputenv("TAVELO_TEST_DRIVES", QByteArray("E=") + QFile::encodeName(m_root.filePath(L("penE"))));
     QVERIFY(QDir().mkpath(m_root.filePath(L("penE/Books"))));
-    QVERIFY(m_link.Connect(kPen));
+    m_pens = std::make_unique<TFakePenTable>();
+    m_pens->Add({kPen, 'E'});
+    m_hub = TFakeDeviceHub::StartServing(m_pens->Handler());
+    QVERIFY(m_hub);
     QVERIFY(m_rig.Start());
     QJsonObject accounts = TAccountRig::Accounts();
-    accounts.insert(L("pens"), QJsonObject{{TDeviceManager::Instance()->GetDeviceInfo()->GetDeviceId(), L("u-alice")}});
+    const std::vector<std::uint8_t> block = TFakePenTable::InfoBlock({kPen, 'E'});
+    accounts.insert(L("pens"), QJsonObject{{TDeviceInfo::FromInfoBlock(block.data()).GetDeviceId(), L("u-alice")}});
     const QJsonArray pays{QJsonObject{{L("goodsId"), L("301")}, {L("payTime"), L("2026-01-04T00:00:00")}},
                           QJsonObject{{L("goodsId"), L("302")}, {L("payTime"), L("2026-01-06T00:00:00")}}};
     accounts.insert(L("records"), QJsonObject{{L("u-alice"), QJsonObject{{L("pay"), pays}}}});
@@ -181,18 +181,43 @@ void TestDevicePage::initTestCase()
     TCommonApp::Instance()->SetDownloadHistoryDir({m_goods, m_root.filePath(L("more"))});
     QCOMPARE(MakeFiles(m_goods, 500, kLocalFiles).filter(L(".zav")).size(), kLocalFiles);
 
-    m_flow = std::make_unique<TPenReadyFlow>(m_rig.Fake());
-    QVERIFY2(m_flow->LogIn(TAccountRig::User("alice", "alice-pw")), qPrintable(m_flow->Failure()));
-    QVERIFY2(m_flow->PenReady(), qPrintable(m_flow->Failure()));
-    QCOMPARE(TLoginManager::Instance()->GetLoginStatus(), LoginAccountPen);
-    QTRY_COMPARE_WITH_TIMEOUT(Library()->QueryGoodsItemCount(7, 3, 3), kLocalFiles + 2, 15000);
+    // The window logs alice in (remembered, auto login) and starts the device link; the pen
+    // that comes is checked and bound by the menu bar.
+    TUserInfo alice = TAccountRig::User("alice", "alice-pw");
+    alice.rememberPassword = true;
+    alice.autoLogin = true;
+    alice.userId = L("u-alice");
+    TLoginManager::Instance()->SetCurrentUser(alice);
+    QSignalSpy linked(TDeviceManager::Instance()->GetProcessor(), &TZAVDeviceProcessor::InitDone);
     m_window = std::make_unique<TMainWindow>();
     m_window->resize(1220, 732);
+    m_window->show();
+    QTRY_COMPARE_WITH_TIMEOUT(TLoginManager::Instance()->GetLoginStatus(), LoginAccount, 15000);
+    QVERIFY(linked.count() > 0 || linked.wait(20000));
+    QVERIFY(PenArrives());
+    QTRY_COMPARE_WITH_TIMEOUT(Library()->QueryGoodsItemCount(7, 3, 3), kLocalFiles + 2, 15000);
+}
+
+// Arrival events until the device link has taken the pen; then the menu bar's check makes it ready.
+bool TestDevicePage::PenArrives()
+{
+    TDeviceManager* devices = TDeviceManager::Instance();
+    for (int i = 0; i < 60 && devices->GetDeviceStatus() == DeviceDisconnected; ++i) {
+        m_hub->Publish(TFakeDeviceHub::DeviceEvent(int(EZAVDeviceEvent::Arrival), 'E', kPen, kPen));
+        QTest::qWait(300);
+    }
+    return QTest::qWaitFor(
+        [devices] {
+            return devices->GetDeviceStatus() == DeviceReady
+                   && TLoginManager::Instance()->GetLoginStatus() == LoginAccountPen;
+        },
+        15000);
 }
 
 void TestDevicePage::cleanupTestCase()
 {
     m_window.reset();
+    TZavDownloadManager::Shutdown();
     TPlayerManager::Shutdown();
     TLibraryManagerNew::Shutdown();
     TCloudGoodsManager::Shutdown();
@@ -203,7 +228,7 @@ void TestDevicePage::cleanupTestCase()
     TUserRecordManager::Shutdown();
     TDeviceManager::Shutdown();
     THttpRequestManager::Shutdown();
-    m_link.Stop();
+    m_hub.reset();
 }
 
 TDeviceWidget* TestDevicePage::OpenPage()
@@ -254,6 +279,12 @@ void TestDevicePage::pagesFollowTheCountAndMasks()
 
 void TestDevicePage::deleteAsksOnlyForLocalGoodsOfThePage()
 {
+    for (int run = 0; run < kDeleteRuns && !QTest::currentTestFailed(); ++run)
+        DeleteQuestions();
+}
+
+void TestDevicePage::DeleteQuestions()
+{
     TFixedPageView view;
     view.resize(400, 300);
     view.show();
@@ -264,10 +295,13 @@ void TestDevicePage::deleteAsksOnlyForLocalGoodsOfThePage()
     // The selection lies on page 1; page 2 holds none of it: nothing is asked.
     view.PageSelector()->SetCurrentPage(2);
     {
-        TModalAnswer<QDialog> asked([](QDialog* dialog) { dialog->reject(); });
+        // Were anything asked, the driver would close it; it must time out instead.
+        TDialogDriver driver;
+        driver.Expect(
+            QStringLiteral("QDialog"), [](TDialogDriver& d) { d.Close(); }, 300);
         view.DeleteSelected();
-        QTest::qWait(100);
-        QVERIFY(!asked.Seen());
+        QVERIFY(!driver.WaitDone());
+        QVERIFY(driver.Answered().isEmpty());
     }
     QCOMPARE(view.Selection().size(), 1);
 
@@ -280,40 +314,50 @@ void TestDevicePage::deleteAsksOnlyForLocalGoodsOfThePage()
     const TGoodsItemInfo cloud = view.PageItems().last();
     QCOMPARE(cloud.storage, 1);
     view.Select(cloud);
-    QString bubble;
-    const auto readBubble = [&bubble](TBubbleDialog* dialog) {
-        bubble = BubbleText(dialog);
-        dialog->close();
+    QStringList bubble;
+    const auto readBubble = [&bubble](TDialogDriver& d) {
+        bubble = d.Texts();
+        d.Close();
     };
     {
-        TModalAnswer<TBubbleDialog> shown(readBubble);
+        TDialogDriver driver;
+        driver.Expect(QStringLiteral("TBubbleDialog"), readBubble);
         view.DeleteSelected();
-        QVERIFY(shown.Seen());
-        QCOMPARE(bubble, QStringLiteral("Cannot delete cloud goods"));
+        QVERIFY2(driver.WaitDone(), qPrintable(driver.Failure()));
+        QVERIFY2(bubble.contains(QStringLiteral("Cannot delete cloud goods")),
+                 qPrintable(bubble.join(QLatin1Char('|'))));
     }
     QVERIFY(QFile::exists(firstLocal.filePath));
 
     // An empty selection says so.
     view.OnSelectGoods({});
     {
-        TModalAnswer<TBubbleDialog> shown(readBubble);
+        TDialogDriver driver;
+        driver.Expect(QStringLiteral("TBubbleDialog"), readBubble);
         view.DeleteSelected();
-        QVERIFY(shown.Seen());
-        QCOMPARE(bubble, QStringLiteral("Please select goods"));
+        QVERIFY2(driver.WaitDone(), qPrintable(driver.Failure()));
+        QVERIFY2(bubble.contains(QStringLiteral("Please select goods")), qPrintable(bubble.join(QLatin1Char('|'))));
     }
 
     // Cancel deletes nothing.
     view.Select(firstLocal);
     QSignalSpy deleted(&view, &TDeviceGoodsView::FileDeleted);
-    TModalAnswer<TMessageDialog> cancel([](TMessageDialog* dialog) { dialog->OnCancelBtnClicked(); });
+    TDialogDriver driver;
+    driver.Expect(QStringLiteral("TMessageDialog"), AnswerCancel);
     view.DeleteSelected();
-    QVERIFY(cancel.Seen());
+    QVERIFY2(driver.WaitDone(), qPrintable(driver.Failure()));
     QTest::qWait(100);
     QVERIFY(QFile::exists(firstLocal.filePath));
     QCOMPARE(deleted.count(), 0);
 }
 
 void TestDevicePage::onlyRemovedFilesLeaveTheSelection()
+{
+    for (int run = 0; run < kDeleteRuns && !QTest::currentTestFailed(); ++run)
+        FolderReplacedBeforeOk();
+}
+
+void TestDevicePage::FolderReplacedBeforeOk()
 {
     const QString folder = m_root.filePath(L("more"));
     const QStringList files = MakeFiles(folder, 601, 2);
@@ -330,13 +374,14 @@ void TestDevicePage::onlyRemovedFilesLeaveTheSelection()
     QCOMPARE(view.Selection().size(), 2);
     QSignalSpy deleted(&view, &TDeviceGoodsView::FileDeleted);
     // While the question is open the first file becomes a folder, which the deleter never removes.
-    TModalAnswer<TMessageDialog> asked([&files](TMessageDialog* dialog) {
+    TDialogDriver driver;
+    driver.Expect(QStringLiteral("TMessageDialog"), [&files](TDialogDriver& d) {
         QFile::remove(files.at(0));
         QDir().mkpath(files.at(0));
-        dialog->OnOnBtnClicked();
+        AnswerOk(d);
     });
     view.DeleteSelected();
-    QVERIFY(asked.Seen());
+    QVERIFY2(driver.WaitDone(), qPrintable(driver.Failure()));
     QTRY_COMPARE(deleted.count(), 1);
     QCOMPARE(deleted.at(0).at(0).toString(), files.at(1));
     QCOMPARE(deleted.at(0).at(1).toString(), L("602"));
@@ -383,20 +428,32 @@ void TestDevicePage::headerFollowsThePen()
     const TDeviceInfo pen = *TDeviceManager::Instance()->GetDeviceInfo();
     QCOMPARE(page->BrandLabel()->text(), pen.brandName);
     QCOMPARE(page->ModelLabel()->text(), pen.modelName);
-    std::uint64_t total = 0;
-    std::uint64_t available = 0;
-    QVERIFY(platform::VolumeSpace(platform::ResolveDrivePath("E:"), &total, &available));
-    QCOMPARE(page->StorageLabel()->text(), TDeviceWidget::StorageText(qint64(available), qint64(total)));
-    QCOMPARE(page->StorageBar()->value(), TDeviceWidget::StoragePercent(qint64(available), qint64(total)));
+    // The folder's file system is shared: its free space may move between two measures.
+    QStringList texts;
+    QList<int> percents;
+    const auto measure = [&texts, &percents] {
+        std::uint64_t total = 0;
+        std::uint64_t available = 0;
+        QVERIFY(platform::VolumeSpace(platform::ResolveDrivePath("E:"), &total, &available));
+        texts << TDeviceWidget::StorageText(qint64(available), qint64(total));
+        percents << TDeviceWidget::StoragePercent(qint64(available), qint64(total));
+    };
+    measure();
+    page->OnDeviceStatusChanged(DeviceReady);
+    measure();
+    QVERIFY2(texts.contains(page->StorageLabel()->text()), qPrintable(page->StorageLabel()->text()));
+    QVERIFY(percents.contains(page->StorageBar()->value()));
+    QVERIFY(!texts.first().startsWith(QLatin1String("0B")));
 
-    QVERIFY2(m_flow->PenGone(), qPrintable(m_flow->Failure()));
+    m_pens->Remove(kPen);
+    for (int i = 0; i < 30 && TDeviceManager::Instance()->GetDeviceStatus() != DeviceDisconnected; ++i) {
+        m_hub->Publish(TFakeDeviceHub::DeviceEvent(int(EZAVDeviceEvent::Removal), 'E', kPen, kPen));
+        QTest::qWait(300);
+    }
+    QCOMPARE(TDeviceManager::Instance()->GetDeviceStatus(), DeviceDisconnected);
     QCOMPARE(page->StorageLabel()->text(), L("0G<font color=#a0a0a0>/0G</font>"));
     QCOMPARE(page->StorageBar()->value(), 0);
     QVERIFY(page->BrandLabel()->text().isEmpty());
-    TDeviceManager::Instance()->SetDeviceStatus(DeviceConnected);
-    QVERIFY2(m_flow->PenReady(), qPrintable(m_flow->Failure()));
-    QCOMPARE(page->StorageLabel()->text(), TDeviceWidget::StorageText(qint64(available), qint64(total)));
-    QTRY_COMPARE_WITH_TIMEOUT(Library()->QueryGoodsItemCount(7, 3, 3), kLocalFiles + 2, 15000);
 }
 
 void TestDevicePage::gridMeasure_data()
@@ -480,25 +537,6 @@ void TestDevicePage::cellsShowButtonsByStorageAndToggleInside()
     QVERIFY(page->TableView()->IsGoodsSelected(cloud->GetPathGoodsId()));
     view->OnSelectGoods({});
     page->TableView()->OnSelectGoods({});
-    page->StorageBox()->setCurrentIndex(0);
-}
-
-void TestDevicePage::cloudDownloadAsksForTheDownload()
-{
-    TDeviceWidget* page = OpenPage();
-    QVERIFY(page);
-    page->OnIconModeButtonClicked();
-    page->StorageBox()->setCurrentIndex(2);
-    TDeviceGoodsIconView* view = page->IconView();
-    QTRY_VERIFY(!view->PageItems().isEmpty());
-    TDeviceGoodsIconWidget* cloud = view->Cells().at(0);
-    QSignalSpy links(TSignalBridgeManager::Instance(), &TSignalBridgeManager::GoToUrl);
-    const int queries = LogLines("TLibraryManagerNew::QueryGoodsItemCount");
-    QTest::mouseClick(cloud->CloudDownloadButton(), Qt::LeftButton);
-    QCOMPARE(links.count(), 1);
-    QCOMPARE(links.at(0).at(0).toUrl(), QUrl(L("tavelo://download?goodsId=") + cloud->Item().goodsId));
-    // The page refreshes so that goods now being downloaded leave the cloud list.
-    QCOMPARE(LogLines("TLibraryManagerNew::QueryGoodsItemCount"), queries + 1);
     page->StorageBox()->setCurrentIndex(0);
 }
 
@@ -614,17 +652,45 @@ void TestDevicePage::deleteButtonsWorkThroughTheShownViewOnly()
     page->SelectAllBox()->setChecked(true);
     int questions = 0;
     for (QPushButton* button : {page->DeleteIconButton(), page->DeleteTextButton()}) {
-        TModalAnswer<TMessageDialog> asked([&questions](TMessageDialog* dialog) {
+        TDialogDriver driver;
+        driver.Expect(QStringLiteral("TMessageDialog"), [&questions](TDialogDriver& d) {
             ++questions;
-            dialog->OnCancelBtnClicked();
+            AnswerCancel(d);
         });
         QTest::mouseClick(button, Qt::LeftButton);
-        QVERIFY(asked.Seen());
+        QVERIFY2(driver.WaitDone(), qPrintable(driver.Failure()));
     }
     // One question per press: the hidden icon view asked nothing.
     QTest::qWait(100);
     QCOMPARE(questions, 2);
     page->SelectAllBox()->setChecked(false);
+}
+
+void TestDevicePage::cloudDownloadPutsTheGoodsInTheDownloads()
+{
+    // As the program's entry wires it: goods being downloaded leave the cloud list.
+    TCloudGoodsManager::Instance()->SetDownloadingTest([](const QString& goodsId) {
+        const TZavDownloadManager* downloads = TZavDownloadManager::Existing();
+        return downloads && downloads->IsDownloading(goodsId);
+    });
+    TDeviceWidget* page = OpenPage();
+    QVERIFY(page);
+    page->OnIconModeButtonClicked();
+    page->StorageBox()->setCurrentIndex(2);
+    TDeviceGoodsIconView* view = page->IconView();
+    QTRY_COMPARE(view->PageItems().size(), 2);
+    TDeviceGoodsIconWidget* cloud = view->Cells().at(0);
+    const QString goodsId = cloud->Item().goodsId;
+    QSignalSpy links(TSignalBridgeManager::Instance(), &TSignalBridgeManager::GoToUrl);
+    QTest::mouseClick(cloud->CloudDownloadButton(), Qt::LeftButton);
+    QCOMPARE(links.count(), 1);
+    QCOMPARE(links.at(0).at(0).toUrl(), QUrl(L("tavelo://download?goodsId=") + goodsId));
+    QVERIFY(TZavDownloadManager::Instance()->IsDownloading(goodsId));
+    // The page shown next no longer lists it.
+    QCOMPARE(view->PageItems().size(), 1);
+    QVERIFY(view->PageItems().at(0).goodsId != goodsId);
+    QVERIFY(!cloud->isHidden());
+    QVERIFY(cloud->Item().goodsId != goodsId);
 }
 
 QTEST_MAIN(TestDevicePage)

@@ -13,6 +13,7 @@
 #include "player/TPlayerManager.h"
 #include "tests/library/TLibraryTestFiles.h"
 #include "tests/support/DeviceMonitorDispatch.h"
+#include "tests/support/TDialogDriver.h"
 #include "tests/support/THttpTestConfig.h"
 #include "ui/TCenterWidget.h"
 #include "ui/TColorPickerWidget.h"
@@ -40,28 +41,12 @@
 
 namespace {
 
-// Answers the next modal dialog once it is shown.
-void AnswerNextModal(const std::function<void(QWidget*)>& answer)
+// The folder dialog answered as a user does: the folder typed, then Enter.
+void ChooseFolder(TDialogDriver& driver, const QString& folder)
 {
-    auto* timer = new QTimer(qApp);
-    QObject::connect(timer, &QTimer::timeout, [timer, answer] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal || !modal->isVisible())
-            return;
-        timer->stop();
-        timer->deleteLater();
-        answer(modal);
-    });
-    timer->start(10);
-}
-
-void ChooseFolder(const QString& folder)
-{
-    AnswerNextModal([folder](QWidget* modal) {
-        auto* dialog = qobject_cast<QFileDialog*>(modal);
-        QVERIFY(dialog);
-        dialog->setDirectory(folder);
-        static_cast<QDialog*>(dialog)->accept();
+    driver.Expect(QStringLiteral("QFileDialog"), [folder](TDialogDriver& d) {
+        d.Type(QStringLiteral("fileNameEdit"), folder);
+        d.Key(Qt::Key_Return);
     });
 }
 
@@ -240,8 +225,10 @@ void TestSettingPage::downloadFolderIsStoredOnceAndWatched()
     QSignalSpy changed(TSignalBridgeManager::Instance(), &TSignalBridgeManager::CurrentDownloadDirChanged);
     const QString ini = TCommonApp::Instance()->GetAppIniFile();
     for (int round = 0; round < 2; ++round) {
-        ChooseFolder(folder);
+        TDialogDriver driver;
+        ChooseFolder(driver, folder);
         QTest::mouseClick(general->BrowseButton(), Qt::LeftButton);
+        QVERIFY2(driver.WaitDone(), qPrintable(driver.Failure()));
         QCOMPARE(IniValue(ini, QStringLiteral("Download")).toString(), folder + QLatin1Char('/'));
         QCOMPARE(general->FolderEdit()->text(), folder + QLatin1Char('/'));
         // Chosen twice, listed once (in the form the getter gives).
@@ -267,8 +254,10 @@ void TestSettingPage::cancelledFolderDialogWritesNothing()
     const QString ini = TCommonApp::Instance()->GetAppIniFile();
     const QStringList before = IniKeys(ini);
     const QString shown = page->GeneralSection()->FolderEdit()->text();
-    AnswerNextModal([](QWidget* modal) { static_cast<QDialog*>(modal)->reject(); });
+    TDialogDriver driver;
+    driver.Expect(QStringLiteral("QFileDialog"), [](TDialogDriver& d) { d.Key(Qt::Key_Escape); });
     QTest::mouseClick(page->GeneralSection()->BrowseButton(), Qt::LeftButton);
+    QVERIFY2(driver.WaitDone(), qPrintable(driver.Failure()));
     QCOMPARE(IniKeys(ini), before);
     QCOMPARE(page->GeneralSection()->FolderEdit()->text(), shown);
 }

@@ -170,8 +170,9 @@ void TestTaveloWindow::connectedPenBecomesReady()
     QVERIFY(tavelo.WaitUntilUp());
     QTRY_VERIFY_WITH_TIMEOUT(user.MonthlyText().contains(QStringLiteral("TDeviceManager::OnInitDone")),
                              TTavelo::kStartMs);
-    if (!user.MonthlyText().contains(QStringLiteral("TDeviceManager::OnInitDone 0 ")))
-        QSKIP("the device link ports are held by another program on this machine");
+    // Fails, too, when another program holds the device link's fixed ports.
+    QVERIFY2(user.MonthlyText().contains(QStringLiteral("TDeviceManager::OnInitDone 0 ")),
+             "the device link did not start");
     QTRY_VERIFY_WITH_TIMEOUT(user.MonthlyText().contains(QStringLiteral("pen taken as ready")), 30000);
     QCOMPARE(tavelo.Terminate(), 0);
 }

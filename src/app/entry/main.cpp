@@ -24,6 +24,7 @@
 #include "library/TUserRecordManager.h"
 #include "library/TZavDownloadManager.h"
 #include "library/TZavGoodsInfoManager.h"
+#include "platform/qt/FlashControl.h"
 #include "player/TOfficeAppManager.h"
 #include "player/TPlayerManager.h"
 #include "ui/TMainWindow.h"
@@ -94,9 +95,11 @@ void ShutdownProcessObjects()
 
 // The goods library's records come from the goods-information cache and its downloaded files
 // from the goods downloads. Both go before the library at exit, so each seam asks its object
-// only while it exists. The download manager follows the device status from the start.
+// only while it exists. The library and the download manager follow the device status from the
+// start.
 void ConnectGoodsDownloads()
 {
+    TLibraryManagerNew::Instance();
     TLocalGoodsManager::Instance()->SetGoodsInfoSource(TZavGoodsInfoManager::Instance());
     TCloudGoodsManager::Instance()->SetGoodsInfoSource(TZavGoodsInfoManager::Instance());
     TLocalGoodsManager::Instance()->SetDownloadedFileTest([](const QString& path) {
@@ -109,7 +112,13 @@ void ConnectGoodsDownloads()
     };
     TCloudGoodsManager::Instance()->SetDownloadingTest(downloading);
     TGoodsDownloadProbe::Set(downloading);
-    TZavDownloadManager::Instance();
+    // A download may have made the pen's goods folder after the pen became ready: the library
+    // watches it from then on (a folder watched already stays as it is).
+    QObject::connect(TZavDownloadManager::Instance(), &TZavDownloadManager::SigDownloadStatusChanged,
+                     TLibraryManagerNew::Instance(), [](const QString&, EZavDownloadStatus status) {
+                         if (status == ZavDownloadRequested)
+                             TLibraryManagerNew::Instance()->OnInitLocalGoods();
+                     });
 }
 
 int RunMainWindow(TApplication& app, TTerminationWatcher& watcher)
@@ -157,6 +166,8 @@ int GuiMain(int argc, char** argv)
     if (SoftwareOpenGlWanted(argc, argv))
         QCoreApplication::setAttribute(Qt::AA_UseSoftwareOpenGL, true);
     Q_INIT_RESOURCE(tavelo_ui);
+    // Web-engine schemes are known before the application object.
+    platform::RegisterFlashScheme();
     auto app = std::make_unique<TApplication>(argc, argv);
     int result = 0;
     {

@@ -259,6 +259,7 @@ bool ZavFile::parseExtendHead()
         ZAV_DEBUG("Unable to parse extend_head.image and hot area.\n");
         m_imageRefs.clear();
         m_hotLinks.clear();
+        m_hotLinkAt.clear();
         m_imageCount = 0;
         m_areaCount = 0;
     }
@@ -347,6 +348,7 @@ bool ZavFile::readImageRefs()
 bool ZavFile::decodeHotLinks(const std::vector<uint8_t>& data, size_t length)
 {
     m_hotLinks.clear();
+    m_hotLinkAt.clear();
     size_t at = 0;
     for (uint32_t k = 0; k < m_areaCount; ++k) {
         if (length - at < 7) {
@@ -371,10 +373,19 @@ bool ZavFile::decodeHotLinks(const std::vector<uint8_t>& data, size_t length)
             break;
         }
         at = end;
+        m_hotLinkAt.emplace(link.id, m_hotLinks.size());
         m_hotLinks.push_back(std::move(link));
     }
     ZAV_DEBUG("hotlinks count: %d\n", int(m_hotLinks.size()));
     return true;
+}
+
+const ZavFile::HotLink* ZavFile::findHotLink(int64_t id) const
+{
+    if (id < 0 || id > int64_t(UINT32_MAX))
+        return nullptr;
+    const auto found = m_hotLinkAt.find(uint32_t(id));
+    return found != m_hotLinkAt.end() ? &m_hotLinks[found->second] : nullptr;
 }
 
 bool ZavFile::readServiceBlock()
@@ -597,13 +608,7 @@ bool ZavFile::getHotAreaInfo(const std::string& code, HotAreaInfo& info)
         ZAV_INFO("No image for page %d of suffixCode(%s)\n", int(page), suffix.c_str());
         return false;
     }
-    const HotLink* link = nullptr;
-    for (const HotLink& candidate : m_hotLinks) {
-        if (int64_t(candidate.id) == s) {
-            link = &candidate;
-            break;
-        }
-    }
+    const HotLink* link = findHotLink(s);
     if (link && link->page != page)
         ZAV_INFO(
             "Found hotlink based on suffix code(%s), but their page numbers not identical(%d!=%d), proceed anyway ...\n",

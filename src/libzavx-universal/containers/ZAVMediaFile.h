@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 // The media file over one ".zav" binary container. parse() reads and checks the header, the
@@ -70,6 +71,7 @@ private:
     bool parseImageAndHotArea();
     bool readImageRefs();
     bool decodeHotLinks(const std::vector<uint8_t>& data, size_t length);
+    const HotLink* findHotLink(int64_t id) const;
     bool readServiceBlock();
     bool readAt(uint64_t position, void* buffer, size_t length);
     bool seekBlock(uint32_t blocks);
@@ -108,6 +110,7 @@ private:
     uint16_t m_areaCount = 0;
     std::vector<ImageRef> m_imageRefs;
     std::vector<HotLink> m_hotLinks;
+    std::unordered_map<uint32_t, size_t> m_hotLinkAt; // an id's first hot link
     // Service-code block.
     int m_serviceCode = 0;
     std::vector<uint64_t> m_codeRanges;

@@ -65,7 +65,21 @@ int ZAVCodeResource::parseV20(const XMLElement* root)
     }
     m_fieldMap.clear();
     readCodeInfo(root);
+    buildIndexes();
     return 1;
+}
+
+// Codes are unique among the links by now; of resources sharing a UUID the first is the one found.
+void ZAVCodeResource::buildIndexes()
+{
+    m_linkAt.clear();
+    m_resourceAt.clear();
+    m_linkAt.reserve(links.size());
+    m_resourceAt.reserve(resources.size());
+    for (size_t i = 0; i < links.size(); ++i)
+        m_linkAt.emplace(links[i]->code, i);
+    for (size_t i = 0; i < resources.size(); ++i)
+        m_resourceAt.emplace(resources[i].UUID, i);
 }
 
 void ZAVCodeResource::readCodeInfo(const XMLElement* root)
@@ -150,36 +164,35 @@ std::shared_ptr<ZAVCodeResource::Link> ZAVCodeResource::readGameLink(const XMLEl
 
 std::shared_ptr<ZAVCodeResource::Link> ZAVCodeResource::findLink(const std::string& code) const
 {
-    for (const std::shared_ptr<Link>& link : links) {
-        if (link->code == code)
-            return link;
-    }
-    return nullptr;
+    const auto found = m_linkAt.find(code);
+    return found != m_linkAt.end() ? links[found->second] : nullptr;
 }
 
 bool ZAVCodeResource::findResource(const std::string& uuid, Resource& out) const
 {
-    for (const Resource& resource : resources) {
-        if (resource.UUID == uuid) {
-            out = resource;
-            return true;
-        }
-    }
-    return false;
+    const auto found = m_resourceAt.find(uuid);
+    if (found == m_resourceAt.end())
+        return false;
+    out = resources[found->second];
+    return true;
 }
 
 std::vector<ZAVCodeResource::Resource> ZAVCodeResource::resourcesOf(const std::string& code) const
 {
+    std::shared_ptr<Link> link;
+    if (code.empty()) {
+        const auto first = std::find_if(links.begin(), links.end(), [](const auto& l) { return l->kind != LINK_LEAD; });
+        link = first != links.end() ? *first : nullptr;
+    } else {
+        link = findLink(code);
+    }
     std::vector<Resource> found;
-    for (const std::shared_ptr<Link>& link : links) {
-        if (link->kind == LINK_LEAD || (!code.empty() && link->code != code))
-            continue;
-        for (const std::string& uuid : static_cast<const Link_Normal&>(*link).resourceRefs) {
-            Resource resource;
-            if (findResource(uuid, resource))
-                found.push_back(std::move(resource));
-        }
-        break;
+    if (!link || link->kind == LINK_LEAD)
+        return found;
+    for (const std::string& uuid : static_cast<const Link_Normal&>(*link).resourceRefs) {
+        Resource resource;
+        if (findResource(uuid, resource))
+            found.push_back(std::move(resource));
     }
     return found;
 }

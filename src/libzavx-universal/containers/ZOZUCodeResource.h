@@ -5,10 +5,12 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 // Reader of "ZOZU/ZAVCode_Resources.xml": the content's identity and code layout, the links from
-// codes to media and the table of media resources. Parsed once; read-only afterwards.
+// codes to media and the table of media resources. Parsed once; read-only afterwards (the lookups
+// answer from indexes made by parse()).
 class ZAVCodeResource : public ZAVXMLParser
 {
 public:
@@ -81,4 +83,9 @@ private:
     std::shared_ptr<Link> readLink(const tinyxml2::XMLElement* element) const;
     std::shared_ptr<Link> readGameLink(const tinyxml2::XMLElement* element) const;
     void readCodeInfo(const tinyxml2::XMLElement* root);
+    void buildIndexes();
+
+    // A code's link and a UUID's first resource, by position in links and resources.
+    std::unordered_map<std::string, size_t> m_linkAt;
+    std::unordered_map<std::string, size_t> m_resourceAt;
 };

@@ -33,7 +33,36 @@ bool ZOZUExtendInfo::parse()
         ZAV_DEBUG("pageImg: %s, hotlinks.size: %d\n", page.pageImg.c_str(), int(page.hotlinks.size()));
         pages.push_back(std::move(page));
     }
+    buildIndexes();
     return true;
+}
+
+void ZOZUExtendInfo::buildIndexes()
+{
+    m_pageAt.clear();
+    m_hotlinkAt.assign(pages.size(), {});
+    for (size_t i = 0; i < pages.size(); ++i) {
+        m_pageAt.emplace(pages[i].pageno, i);
+        for (size_t k = 0; k < pages[i].hotlinks.size(); ++k)
+            m_hotlinkAt[i].emplace(pages[i].hotlinks[k].onCode, k);
+    }
+}
+
+const ZOZUExtendInfo::Page* ZOZUExtendInfo::findPage(const std::string& pageno, size_t* index) const
+{
+    const auto found = m_pageAt.find(pageno);
+    if (found == m_pageAt.end())
+        return nullptr;
+    *index = found->second;
+    return &pages[found->second];
+}
+
+const ZOZUExtendInfo::Hotlink* ZOZUExtendInfo::findHotlink(size_t page, const std::string& code) const
+{
+    if (page >= m_hotlinkAt.size())
+        return nullptr;
+    const auto found = m_hotlinkAt[page].find(code);
+    return found != m_hotlinkAt[page].end() ? &pages[page].hotlinks[found->second] : nullptr;
 }
 
 ZOZUExtendInfo::Hotlink ZOZUExtendInfo::readHotlink(const XMLElement* element)

@@ -28,10 +28,13 @@ bool ZozuFile::parse()
 {
     m_resource.reset();
     m_extendInfo.reset();
+    m_memberAt.clear();
     if (!m_file.getZipEntryInfo(m_members)) {
         ZAV_INFO("get zip EntryInfo error %s\n", m_file.path().c_str());
         return false;
     }
+    for (size_t i = 0; i < m_members.size(); ++i)
+        m_memberAt.emplace(m_members[i].name, i);
     // An archive cut short, or with other bytes between its members, is not read in part.
     if (!m_file.zipWalkReachedDirectory()) {
         ZAV_INFO("zip members of %s do not reach the central directory\n", m_file.path().c_str());
@@ -76,9 +79,8 @@ void ZozuFile::prepareExtendInfo()
 
 ZAVBuffer ZozuFile::readMember(const std::string& name)
 {
-    const auto member = std::find_if(m_members.begin(), m_members.end(),
-                                     [&name](const ZipMember& entry) { return entry.name == name; });
-    if (member == m_members.end() || member->length == 0)
+    const ZipMember* member = memberNamed(name);
+    if (!member || member->length == 0)
         return ZAVBuffer();
     if (member->length > kMaxDescriptionSize) {
         ZAV_INFO("member %s is too large (%llu bytes)\n", name.c_str(),
@@ -96,16 +98,19 @@ ZAVBuffer ZozuFile::readMember(const std::string& name)
     return bytes;
 }
 
+const ZipMember* ZozuFile::memberNamed(const std::string& name) const
+{
+    const auto found = m_memberAt.find(name);
+    return found != m_memberAt.end() ? &m_members[found->second] : nullptr;
+}
+
 bool ZozuFile::findMember(const std::string& path, ZipMember& member) const
 {
-    const std::string name = "ZOZU/" + path;
-    for (const ZipMember& entry : m_members) {
-        if (entry.name == name) {
-            member = entry;
-            return true;
-        }
-    }
-    return false;
+    const ZipMember* found = memberNamed("ZOZU/" + path);
+    if (!found)
+        return false;
+    member = *found;
+    return true;
 }
 
 int ZozuFile::getServiceCode() const
@@ -208,20 +213,18 @@ bool ZozuFile::leadRange(int page, int& first, int& last) const
 {
     first = 1;
     last = 99;
-    const std::string pageCode = m_resource->PrefixCode + format05(int64_t(page) * 100);
-    for (const auto& link : m_resource->links) {
-        if (link->kind != ZAVCodeResource::LINK_LEAD || link->code != pageCode)
-            continue;
-        const auto& lead = static_cast<const ZAVCodeResource::Link_Lead&>(*link);
-        const auto from = lead.leaderCodeFrom.size() > 13 ? toInt32(lead.leaderCodeFrom.substr(13)) : std::nullopt;
-        const auto to = lead.leaderCodeTo.size() > 13 ? toInt32(lead.leaderCodeTo.substr(13)) : std::nullopt;
-        if (from && to) {
-            first = std::clamp(*from, 0, 99);
-            last = std::clamp(*to, 0, 99);
-        }
-        return true;
+    const std::shared_ptr<ZAVCodeResource::Link> link = m_resource->findLink(m_resource->PrefixCode
+                                                                             + format05(int64_t(page) * 100));
+    if (!link || link->kind != ZAVCodeResource::LINK_LEAD)
+        return false;
+    const auto& lead = static_cast<const ZAVCodeResource::Link_Lead&>(*link);
+    const auto from = lead.leaderCodeFrom.size() > 13 ? toInt32(lead.leaderCodeFrom.substr(13)) : std::nullopt;
+    const auto to = lead.leaderCodeTo.size() > 13 ? toInt32(lead.leaderCodeTo.substr(13)) : std::nullopt;
+    if (from && to) {
+        first = std::clamp(*from, 0, 99);
+        last = std::clamp(*to, 0, 99);
     }
-    return false;
+    return true;
 }
 
 void ZozuFile::getPageEntryInfos(std::vector<EntryInfo>& entries, int page)
@@ -256,9 +259,9 @@ bool ZozuFile::getHotAreaInfo(const std::string& code, HotAreaInfo& info)
                                             ? (suffix ? std::optional<int32_t>(*suffix / 100) : std::nullopt)
                                             : std::optional<int32_t>(1);
     const std::string pageText = page ? std::to_string(static_cast<unsigned>(*page)) : std::string("-");
-    const auto found = std::find_if(m_extendInfo->pages.begin(), m_extendInfo->pages.end(),
-                                    [&pageText](const ZOZUExtendInfo::Page& p) { return p.pageno == pageText; });
-    if (found == m_extendInfo->pages.end()) {
+    size_t pageIndex = 0;
+    const ZOZUExtendInfo::Page* found = m_extendInfo->findPage(pageText, &pageIndex);
+    if (!found) {
         ZAV_DEBUG("Page for %s not found.\n", code.c_str());
         return false;
     }
@@ -268,9 +271,8 @@ bool ZozuFile::getHotAreaInfo(const std::string& code, HotAreaInfo& info)
         return false;
     }
     info.image = EntryInfo{m_file.path(), image.length, image.offset, suffixOf(found->pageImg)};
-    const auto hotlink = std::find_if(found->hotlinks.begin(), found->hotlinks.end(),
-                                      [&code](const ZOZUExtendInfo::Hotlink& h) { return h.onCode == code; });
-    if (hotlink == found->hotlinks.end()) {
+    const ZOZUExtendInfo::Hotlink* hotlink = m_extendInfo->findHotlink(pageIndex, code);
+    if (!hotlink) {
         ZAV_DEBUG("Image found, but hotlink for suffix %s is missing.\n", code.c_str());
         return true;
     }

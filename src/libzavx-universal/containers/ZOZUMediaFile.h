@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 // The media file over one ".zozu" archive: stored ZIP members described by
@@ -39,12 +40,14 @@ private:
     bool prepareResource();
     void prepareExtendInfo();
     ZAVBuffer readMember(const std::string& name);
+    const ZipMember* memberNamed(const std::string& name) const;
     bool findMember(const std::string& path, ZipMember& member) const;
     std::vector<EntryInfo> entriesOfRefs(const std::vector<std::string>& refs) const;
     void appendLinkEntries(const ZAVCodeResource::Link& link, std::vector<EntryInfo>& entries) const;
     bool leadRange(int page, int& first, int& last) const;
 
     std::vector<ZipMember> m_members;
+    std::unordered_map<std::string, size_t> m_memberAt; // a name's first member
     std::shared_ptr<ZAVCodeResource> m_resource;
     std::shared_ptr<ZOZUExtendInfo> m_extendInfo;
 };
