@@ -12,6 +12,7 @@
 #include "tests/player/TTextViewerOffice.h"
 #include "widgets/TPlainTextEdit.h"
 
+#include <QComboBox>
 #include <QCryptographicHash>
 #include <QJsonDocument>
 #include <QLabel>
@@ -43,6 +44,7 @@ private slots:
     void localFiles_data();
     void localFiles();
     void remoteText();
+    void settingsSurviveStopAndPlay();
     void remoteOfficeDocumentHides();
     void secondPlayReplacesFirst();
     void stopMidDownload();
@@ -142,6 +144,25 @@ void TestTextViewerPlugIn::remoteText()
     QTRY_COMPARE(Shown(plugIn), QString::fromUtf8("中文…\n第二行"));
     QVERIFY(plugIn.isVisible());
     QVERIFY(!plugIn.HeldTask());
+}
+
+void TestTextViewerPlugIn::settingsSurviveStopAndPlay()
+{
+    const QString path = m_dir.filePath(QStringLiteral("kept.txt"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(kGbText);
+    file.close();
+    TZavTextViewerWidget plugIn(m_stack);
+    QVERIFY(plugIn.Play(path, 0));
+    plugIn.Viewer()->View()->FontSizeBox()->setCurrentIndex(32);
+    const QString sheet = plugIn.Viewer()->View()->Editor()->styleSheet();
+    QVERIFY(plugIn.Stop());
+    QVERIFY(plugIn.Viewer()->isHidden());
+    QVERIFY(plugIn.Play(path, 0));
+    QVERIFY(!plugIn.Viewer()->isHidden());
+    QCOMPARE(plugIn.Viewer()->View()->Editor()->styleSheet(), sheet);
+    QVERIFY(sheet.contains(QStringLiteral("font-size: 72px;")));
 }
 
 void TestTextViewerPlugIn::remoteOfficeDocumentHides()
