@@ -175,7 +175,7 @@ void TestTextViewerPlugIn::remoteOfficeDocumentHides()
     QTRY_VERIFY(plugIn.isHidden());
     QCOMPARE(Shown(plugIn), QString());
     QList<QJsonObject> runs;
-    QTRY_VERIFY((runs += TTextViewerOffice::Runs(m_dir, true), !runs.isEmpty()));
+    QTRY_VERIFY((runs = TTextViewerOffice::Runs(m_dir), !runs.isEmpty()));
     const QByteArray expected = QByteArray("PK\x03\x04 not really a document");
     QCOMPARE(runs.first().value(QStringLiteral("sha256")).toString().toLatin1(),
              QCryptographicHash::hash(expected, QCryptographicHash::Sha256).toHex());
@@ -277,7 +277,7 @@ void TestTextViewerPlugIn::officeDocumentsReachTheProgram()
         QVERIFY(plugIn.Play(path, 0));
     }
     QList<QJsonObject> runs;
-    QTRY_VERIFY((runs += TTextViewerOffice::Runs(m_dir, true), !runs.isEmpty()));
+    QTRY_VERIFY((runs = TTextViewerOffice::Runs(m_dir), !runs.isEmpty()));
     QCOMPARE(runs.first().value(QStringLiteral("sha256")).toString().toLatin1(),
              QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
     QVERIFY(runs.first()
