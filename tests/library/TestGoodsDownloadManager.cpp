@@ -48,6 +48,7 @@ private slots:
     void refusedWithoutReadyPen();
     void slotGoesByGoodsIdText();
     void concurrentDownloadZeroRunsOne();
+    void freeSlotsGoToTheSmallestIdsOldestFirst();
     void penGoneAndBack();
     void failureAndRemoval();
 
@@ -233,6 +234,35 @@ void TestGoodsDownloadManager::concurrentDownloadZeroRunsOne()
     QTRY_COMPARE_WITH_TIMEOUT(StateOf("200"), ZavDownloadReady, kWaitMs);
     QCOMPARE(StateOf("1"), ZavDownloadDownloading);
     QVERIFY(TLibraryTestFiles::LogLines(L("ConcurrentDownload 0 taken as 1")) > 0);
+}
+
+void TestGoodsDownloadManager::freeSlotsGoToTheSmallestIdsOldestFirst()
+{
+    TGoodsDownloadRig::SetIni(L("ConcurrentDownload"), 2);
+    for (const char* id : {"1", "2"}) {
+        QVERIFY(m_rig.AddGoods(L(id), L("one.zav"), 200000));
+        QVERIFY(m_rig.Serve(L(id), 200000, 1, {{L("throttle"), 40000}}));
+        QVERIFY(Downloads()->AddTask(L(id), true));
+        QTRY_COMPARE_WITH_TIMEOUT(StateOf(id), ZavDownloadDownloading, kWaitMs);
+    }
+    // Made in this order: 7 first, so it is the oldest; 30 and 5 sort before 7 as text.
+    for (const char* id : {"7", "5", "30"}) {
+        QVERIFY(m_rig.AddGoods(L(id), L("book.zav"), 2000));
+        QVERIFY(m_rig.Serve(L(id), 2000, 2));
+        QVERIFY(Downloads()->AddTask(L(id), true));
+        QTRY_COMPARE_WITH_TIMEOUT(StateOf(id), ZavDownloadReady, kWaitMs);
+        QTest::qWait(5); // distinct creation times
+    }
+    QSignalSpy states(Downloads(), &TZavDownloadManager::SigDownloadStatusChanged);
+    TGoodsDownloadRig::SetIni(L("ConcurrentDownload"), 4);
+    Downloads()->Schedule();
+    QStringList started;
+    for (const QList<QVariant>& step : qAsConst(states)) {
+        if (step.at(1).value<EZavDownloadStatus>() == ZavDownloadDownloading)
+            started << step.at(0).toString();
+    }
+    QCOMPARE(started, (QStringList{L("5"), L("30")}));
+    QCOMPARE(StateOf("7"), ZavDownloadReady);
 }
 
 void TestGoodsDownloadManager::penGoneAndBack()
