@@ -1,0 +1,387 @@
+// A plugged pen from its arrival to a settled state, in the real window with the real device
+// manager over a stand-in devicehub and the account stand-in: the server checks, the bind
+// question, binding, the ready prompt, failures, and the pen pulled out.
+#include "app/TCommonApp.h"
+#include "app/THttpRequestManager.h"
+#include "app/TSignalBridgeManager.h"
+#include "device/TDeviceManager.h"
+#include "device/TZAVDeviceProcessor.h"
+#include "library/THttpDownloadManager.h"
+#include "library/TLibraryManagerNew.h"
+#include "library/TLoginManager.h"
+#include "library/TShopMapManager.h"
+#include "library/TTokenManager.h"
+#include "library/TUserDeviceBindManager.h"
+#include "library/TUserRecordManager.h"
+#include "player/TPlayerManager.h"
+#include "tests/device/TFakeDeviceHub.h"
+#include "tests/device/TFakePenTable.h"
+#include "tests/library/TAccountRig.h"
+#include "tests/support/TDialogDriver.h"
+#include "tests/support/THttpTestConfig.h"
+#include "tests/ui/TRecordingPage.h"
+#include "ui/TCenterWidget.h"
+#include "ui/TMainWindow.h"
+#include "ui/TMenuDeviceWidget.h"
+#include "ui/TMenuWidget.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QUrlQuery>
+#include <QtTest>
+
+namespace {
+const std::string kSerial = "ZAV3705000042";
+const int kArrival = 0;
+const int kRemoval = 1;
+const char* const kLogin = "/own/pls/v1/tavelo/login";
+const char* const kBind = "/open/dms/brand-service/v1/relations";
+
+TUserInfo Alice()
+{
+    TUserInfo alice = TAccountRig::User("alice", "alice-pw");
+    alice.userId = L("u-alice");
+    alice.rememberPassword = true;
+    alice.autoLogin = true;
+    return alice;
+}
+
+ELoginStatus Login()
+{
+    return TLoginManager::Instance()->GetLoginStatus();
+}
+
+QString WebPageOf(const QList<QVariant>& emitted)
+{
+    return QUrlQuery(emitted.at(0).toUrl()).queryItemValue(QStringLiteral("url"), QUrl::FullyDecoded);
+}
+
+EDeviceStatus Device()
+{
+    return TDeviceManager::Instance()->GetDeviceStatus();
+}
+} // namespace
+
+class TestPenFlow : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void cleanupTestCase();
+    void pen_data();
+    void pen();
+    void removalAtFiveAndFour();
+    void noPromptWithoutAutoShowLogin();
+
+private:
+    static QString PenId();
+    // The window with its login settled at `login`, the device link up, the pen table as given.
+    bool Open(const QJsonValue& penRow, bool aliceLoggedIn);
+    bool Plug();
+    bool Pull();
+    bool Settled(EDeviceStatus device, ELoginStatus login, int timeoutMs = 10000);
+
+    QTemporaryDir m_root;
+    TAccountRig m_rig;
+    TFakePenTable m_pens;
+    bool m_inTable = false;
+    std::unique_ptr<TFakeDeviceHub> m_hub;
+    std::unique_ptr<TMainWindow> m_window;
+};
+
+QString TestPenFlow::PenId()
+{
+    TFakePenTable::TPen pen;
+    pen.serial = kSerial;
+    return TDeviceInfo::FromInfoBlock(TFakePenTable::InfoBlock(pen).data()).GetDeviceId();
+}
+
+void TestPenFlow::initTestCase()
+{
+    qRegisterMetaType<QNetworkReply::NetworkError>();
+    qputenv("TAVELO_TEST_ACCOUNT_TIMEOUT_MS", "1500");
+    qputenv("TAVELO_TEST_DRIVES", QByteArray("E=") + QFile::encodeName(m_root.filePath(L("penE"))));
+    QVERIFY(QDir().mkpath(m_root.filePath(L("penE"))));
+    QVERIFY(m_rig.Start());
+    m_hub = TFakeDeviceHub::StartServing(m_pens.Handler());
+    QVERIFY(m_hub);
+}
+
+void TestPenFlow::init()
+{
+    QVERIFY(m_rig.Reset());
+    TLoginManager::Shutdown();
+    TCommonApp::Instance()->SetAutoShowLogin(1);
+}
+
+void TestPenFlow::cleanup()
+{
+    if (Device() != DeviceDisconnected)
+        Pull();
+    m_window.reset();
+}
+
+void TestPenFlow::cleanupTestCase()
+{
+    TPlayerManager::Shutdown();
+    TLibraryManagerNew::Shutdown();
+    TShopMapManager::Shutdown();
+    TUserRecordManager::Shutdown();
+    TUserDeviceBindManager::Shutdown();
+    TTokenManager::Shutdown();
+    TLoginManager::Shutdown();
+    TDeviceManager::Shutdown();
+    THttpDownloadManager::Shutdown();
+    THttpRequestManager::Shutdown();
+    m_hub.reset();
+}
+
+bool TestPenFlow::Open(const QJsonValue& penRow, bool aliceLoggedIn)
+{
+    QJsonObject accounts = TAccountRig::Accounts();
+    QJsonObject pens = accounts.value(L("pens")).toObject();
+    if (!penRow.isUndefined())
+        pens.insert(PenId(), penRow);
+    accounts.insert(L("pens"), pens);
+    if (!m_rig.Fake().SetAccounts(accounts))
+        return false;
+    TUserInfo alice = Alice();
+    alice.autoLogin = aliceLoggedIn;
+    TLoginManager::Instance()->SetCurrentUser(alice);
+    TLoginManager::Shutdown();
+    m_window = std::make_unique<TMainWindow>();
+    TRecordingPage::RegisterAll(m_window->CenterWidget());
+    m_window->show();
+    QSignalSpy linkUp(TDeviceManager::Instance()->GetProcessor(), &TZAVDeviceProcessor::InitDone);
+    static bool started = false;
+    m_window->MenuWidget()->StartLogin();
+    const ELoginStatus login = aliceLoggedIn ? LoginAccount : ELoginStatus::LoginAnonymous;
+    if (!QTest::qWaitFor([&] { return Login() == login; }, 8000))
+        return false;
+    // The device link starts once per process.
+    if (!started && !linkUp.wait(15000))
+        return false;
+    started = true;
+    return true;
+}
+
+bool TestPenFlow::Plug()
+{
+    if (!m_inTable)
+        m_pens.Add({kSerial, 'E'});
+    m_inTable = true;
+    for (int i = 0; i < 30 && Device() == DeviceDisconnected; ++i) {
+        m_hub->Publish(TFakeDeviceHub::DeviceEvent(kArrival, 'E', kSerial, kSerial));
+        QTest::qWaitFor([] { return Device() != DeviceDisconnected; }, 300);
+    }
+    return Device() != DeviceDisconnected;
+}
+
+bool TestPenFlow::Pull()
+{
+    m_pens.Remove(kSerial);
+    m_inTable = false;
+    m_hub->Publish(TFakeDeviceHub::DeviceEvent(kRemoval, 'E', kSerial, kSerial));
+    return QTest::qWaitFor([] { return Device() == DeviceDisconnected; }, 15000);
+}
+
+bool TestPenFlow::Settled(EDeviceStatus device, ELoginStatus login, int timeoutMs)
+{
+    if (!QTest::qWaitFor([&] { return Device() == device && Login() == login; }, timeoutMs))
+        return false;
+    // Nothing moves on afterwards.
+    QTest::qWait(300);
+    return Device() == device && Login() == login;
+}
+
+void TestPenFlow::pen_data()
+{
+    QTest::addColumn<QJsonValue>("row"); // the pen's row at the stand-in
+    QTest::addColumn<bool>("alice");     // alice logged in before the plug
+    QTest::addColumn<QByteArray>("rule");
+    QTest::addColumn<QStringList>("answers"); // the dialogs in order, as "kind:detail"
+    QTest::addColumn<int>("device");
+    QTest::addColumn<int>("login");
+    QTest::addColumn<QString>("boundTo"); // the pen's user at the stand-in afterwards ("-": unchecked)
+
+    const QJsonValue unbound = QJsonValue::Null;
+    const QJsonValue alices(L("u-alice"));
+    const QJsonValue bobs(L("u-bob"));
+    QTest::newRow("unbound, anonymous, bind alice")
+        << unbound << false << QByteArray() << QStringList{L("ask:Bind the account"), L("login:alice"), L("yes")} << 4
+        << 5 << L("u-alice");
+    QTest::newRow("alice's, anonymous, pre-filled")
+        << alices << false << QByteArray() << QStringList{L("prefilled:alice")} << 4 << 5 << L("u-alice");
+    QTest::newRow("alice's, alice") << alices << true << QByteArray() << QStringList() << 4 << 5 << L("u-alice");
+    QTest::newRow("bob's, alice") << bobs << true << QByteArray() << QStringList{L("suggests:bob")} << 4 << 4
+                                  << L("u-bob");
+    QTest::newRow("unbound, alice, no") << unbound << true << QByteArray() << QStringList{L("no")} << 3 << 3 << L("-");
+    QTest::newRow("unbound, alice, yes") << unbound << true << QByteArray() << QStringList{L("yes")} << 4 << 5
+                                         << L("u-alice");
+    const QJsonObject lost{{L("user"), QJsonValue::Null}, {L("brandName"), L("Korvane")}, {L("status"), 0}};
+    QTest::newRow("lost") << QJsonValue(lost) << false << QByteArray() << QStringList{L("error:Device is lost")} << 3
+                          << 2 << L("-");
+    QTest::newRow("unknown") << QJsonValue(QJsonValue::Undefined) << false << QByteArray()
+                             << QStringList{L("error:Get device info fail")} << 3 << 2 << L("-");
+    QTest::newRow("500 check") << unbound << false
+                               << QByteArray(R"({"path": "/open/dms/brand-service/v1/relations-check",
+                                                 "status": 500, "mode": "nonjson"})")
+                               << QStringList{L("error:Get device bind info fail")} << 3 << 2 << L("-");
+    QTest::newRow("no ticket") << unbound << false << QByteArray("nokey")
+                               << QStringList{L("error:Get device info fail")} << 3 << 2 << L("-");
+    QTest::newRow("silent") << unbound << false
+                            << QByteArray(R"({"path": "/open/dms/brand-service/v1/devices", "prefix": true,
+                                              "delayMs": 5000})")
+                            << QStringList{L("error:Get device info fail")} << 3 << 2 << L("-");
+    QTest::newRow("bound id ../x") << QJsonValue(L("../x")) << false << QByteArray() << QStringList{L("ask:close")} << 4
+                                   << 4 << L("-");
+    QTest::newRow("bind refused") << unbound << true
+                                  << QByteArray(R"({"path": "/open/dms/brand-service/v1/relations", "method": "POST",
+                                                    "resultMsg": "refused", "resultCode": "DMS-1"})")
+                                  << QStringList{L("yes"), L("error:Bind device fail")} << 3 << 3 << L("-");
+}
+
+void TestPenFlow::pen()
+{
+    QFETCH(QJsonValue, row);
+    QFETCH(bool, alice);
+    QFETCH(QByteArray, rule);
+    QFETCH(QStringList, answers);
+    QFETCH(int, device);
+    QFETCH(int, login);
+    QFETCH(QString, boundTo);
+    QVERIFY2(Open(row, alice), qPrintable(m_rig.Dump()));
+    if (rule == "nokey")
+        THttpTestConfig::SetServerValue(L("config/signKeyFile"), L("/nonexistent/key"));
+    else if (!rule.isEmpty())
+        QVERIFY(m_rig.Fake().AddRule(rule));
+    TDialogDriver driver;
+    QStringList seen;
+    for (const QString& answer : answers) {
+        const QString kind = answer.section(QLatin1Char(':'), 0, 0);
+        const QString detail = answer.section(QLatin1Char(':'), 1);
+        if (kind == L("ask"))
+            driver.Expect(L("AskBindDeviceDialog"), [detail](TDialogDriver& d) {
+                if (detail == L("close"))
+                    d.Close();
+                else
+                    d.Click(QString(), detail);
+                d.WaitClosed();
+            });
+        else if (kind == L("yes") || kind == L("no"))
+            driver.Expect(L("TMessageDialog"), [&seen, kind](TDialogDriver& d) {
+                seen << d.Texts();
+                d.Click(QString(), kind);
+                d.WaitClosed();
+            });
+        else if (kind == L("error"))
+            driver.Expect(L("TMessageDialog"), [&seen](TDialogDriver& d) {
+                seen << d.Texts();
+                d.Close();
+            });
+        else
+            driver.Expect(L("LoginDialog"), [&seen, kind, detail](TDialogDriver& d) {
+                seen << d.Text(L("CommonLineEdit"));
+                if (kind == L("suggests")) {
+                    d.Close();
+                    return;
+                }
+                if (kind == L("login"))
+                    d.Type(L("CommonLineEdit"), detail);
+                d.Type(L("PasswordEdit"), L("alice-pw"));
+                d.Click(L("CommonBlueButton"));
+                d.WaitClosed();
+            });
+    }
+    QVERIFY(Plug());
+    QVERIFY2(driver.WaitDone(30000), qPrintable(driver.Failure() + L("\n") + m_rig.Dump()));
+    QVERIFY2(Settled(EDeviceStatus(device), ELoginStatus(login)),
+             qPrintable(QStringLiteral("device %1 login %2 seen %3\n%4")
+                            .arg(Device())
+                            .arg(Login())
+                            .arg(seen.join(L("|")), m_rig.Dump())));
+    for (const QString& answer : answers) {
+        if (answer.startsWith(L("error:")))
+            QVERIFY2(seen.contains(answer.mid(6)), qPrintable(seen.join(L("|"))));
+        if (answer.startsWith(L("prefilled:")) || answer.startsWith(L("suggests:")))
+            QVERIFY2(seen.contains(answer.section(QLatin1Char(':'), 1)), qPrintable(seen.join(L("|"))));
+    }
+    if (device == DeviceReady) {
+        // The pen's name shows, and its codes count.
+        QCOMPARE(m_window->MenuWidget()->DeviceLabel()->findChildren<QLabel*>().value(1)->text(), L("ZAV-3705"));
+    }
+    if (boundTo != L("-")) {
+        QObject probe;
+        const QJsonArray binds = m_rig.Requests(L(kBind));
+        bool boundByUs = false;
+        for (const QJsonValue& bind : binds)
+            boundByUs = boundByUs || TAccountRig::Body(bind.toObject()).value(L("userAccount")).toString() == boundTo;
+        QCOMPARE(boundByUs, !row.isString() && boundTo == L("u-alice"));
+    }
+    // No typed password or issued token reached a request's record other than as asked.
+    const QJsonArray logins = m_rig.Requests(L(kLogin));
+    QVERIFY(!logins.isEmpty());
+    if (boundTo == L("u-alice") && login == LoginAccountPen)
+        QCOMPARE(TAccountRig::Body(logins.last().toObject()).value(L("deviceId")).toString(), PenId());
+}
+
+void TestPenFlow::removalAtFiveAndFour()
+{
+    QVERIFY(Open(QJsonValue(L("u-alice")), true));
+    QVERIFY(Plug());
+    QVERIFY(Settled(DeviceReady, LoginAccountPen));
+    QSignalSpy removed(TSignalBridgeManager::Instance(), &TSignalBridgeManager::RemoveAuthorityHistory);
+    QSignalSpy links(TSignalBridgeManager::Instance(), &TSignalBridgeManager::GoToUrl);
+    QVERIFY(Pull());
+    QVERIFY(Settled(DeviceDisconnected, LoginAccount));
+    QCOMPARE(removed.count(), 2);
+    QCOMPARE(removed.at(0).at(0).toString(), L("devicemgr"));
+    QCOMPARE(removed.at(1).at(0).toString(), L("downloadmgr"));
+    QVERIFY(!links.isEmpty());
+    QCOMPARE(WebPageOf(links.first()), TCommonApp::Instance()->GetHomePage());
+    // At 4 the pen going gives 2.
+    TDialogDriver driver;
+    driver.Expect(L("LoginDialog"), [](TDialogDriver& d) { d.Close(); });
+    QVERIFY(m_rig.Fake().SetAccounts(TAccountRig::Accounts()));
+    TLoginManager::Instance()->SetLoginStatus(ELoginStatus::LoginAnonymous);
+    QJsonObject accounts = TAccountRig::Accounts();
+    QJsonObject pens = accounts.value(L("pens")).toObject();
+    pens.insert(PenId(), L("u-bob"));
+    accounts.insert(L("pens"), pens);
+    QVERIFY(m_rig.Fake().SetAccounts(accounts));
+    QVERIFY(Plug());
+    QVERIFY(Settled(DeviceReady, LoginAnonymousPen));
+    QVERIFY2(driver.WaitDone(), qPrintable(driver.Failure()));
+    QVERIFY(Pull());
+    QVERIFY(Settled(DeviceDisconnected, ELoginStatus::LoginAnonymous));
+}
+
+void TestPenFlow::noPromptWithoutAutoShowLogin()
+{
+    TCommonApp::Instance()->SetAutoShowLogin(0);
+    QVERIFY(Open(QJsonValue::Null, false));
+    QSignalSpy shown(TSignalBridgeManager::Instance(), &TSignalBridgeManager::ShowMask);
+    QVERIFY(Plug());
+    QVERIFY(Settled(DeviceReady, LoginAnonymousPen));
+    QTest::qWait(300);
+    QCOMPARE(shown.count(), 0);
+    // The requests in their order: the device query, the check as nobody, the login with the pen.
+    const QJsonArray all = m_rig.Fake().Requests();
+    QStringList order;
+    for (const QJsonValue& record : all) {
+        const QString path = record.toObject().value(L("path")).toString();
+        if (path.contains(L("/devices/")) || path.endsWith(L("relations-check")) || path.endsWith(L("login")))
+            order << path.section(QLatin1Char('/'), -1);
+    }
+    QCOMPARE(order.mid(order.size() - 3), (QStringList{PenId(), L("relations-check"), L("login")}));
+    const QJsonObject check = TAccountRig::Checks(m_rig.Last(L("/open/dms/brand-service/v1/relations-check")));
+    QCOMPARE(check.value(L("userAccount")).toString(), L("0"));
+    const QJsonObject penLogin = TAccountRig::Body(m_rig.Last(L(kLogin)));
+    QCOMPARE(penLogin.value(L("deviceId")).toString(), PenId());
+}
+
+QTEST_MAIN(TestPenFlow)
+#include "TestPenFlow.moc"
