@@ -1,7 +1,8 @@
 // Times 20 plugs of a pen bound to nobody, from device status 1 to 4, stage by stage, with the
 // menu bar's real checks against the account stand-in and a stand-in devicehub:
 //   pen_ready_bench [--runs N]
-// Stages: the device query, the relation check, the login with the pen, and the ready step.
+// Stages: the device query (with its ticket), the relation check, and the login with the pen up to
+// status 4 (the login's answer sets the status inside its own delivery).
 #include "app/TCommonApp.h"
 #include "app/THttpRequestManager.h"
 #include "device/TDeviceManager.h"
@@ -37,7 +38,7 @@ double Median(std::vector<double> values)
 }
 
 struct TRun {
-    double device = 0, relation = 0, login = 0, ready = 0;
+    double device = 0, relation = 0, ready = 0;
 };
 } // namespace
 
@@ -85,9 +86,6 @@ int main(int argc, char** argv)
                              current.device = now;
                          else if (url.contains(QLatin1String("relations-check")))
                              current.relation = now;
-                         else if (url.contains(QLatin1String("/tavelo/login"))
-                                  && devices->GetDeviceStatus() == DeviceBinding)
-                             current.login = now;
                      });
     pens.Add({kSerial, 'E'});
     for (int i = 0; i < runs; ++i) {
@@ -114,19 +112,18 @@ int main(int argc, char** argv)
         // The link holds an arrival that follows a removal closely.
         QTest::qWait(5200);
     }
-    std::vector<double> device, relation, login, ready;
+    std::vector<double> device, relation, login;
     for (const TRun& run : done) {
         device.push_back(run.device);
         relation.push_back(run.relation - run.device);
-        login.push_back(run.login - run.relation);
-        ready.push_back(run.ready - run.login);
+        login.push_back(run.ready - run.relation);
     }
     std::vector<double> total;
     for (const TRun& run : done)
         total.push_back(run.ready);
     std::printf("pen_ready_bench: %zu plugs, status 1 to 4, medians in ms\n", done.size());
-    std::printf("  device query %.1f, relation check %.1f, login with the pen %.1f, ready step %.1f\n", Median(device),
-                Median(relation), Median(login), Median(ready));
+    std::printf("  device query %.1f, relation check %.1f, login with the pen to ready %.1f\n", Median(device),
+                Median(relation), Median(login));
     std::printf("  total median %.1f, max %.1f (goal: median under 250)\n", Median(total),
                 *std::max_element(total.begin(), total.end()));
     return 0;
