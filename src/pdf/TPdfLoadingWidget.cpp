@@ -5,8 +5,15 @@
 #include <QMovie>
 #include <QVBoxLayout>
 
+// A static library's resources are registered by hand.
+void TPdfLoadingWidget::InitImages()
+{
+    Q_INIT_RESOURCE(pdfreader_images);
+}
+
 TPdfLoadingWidget::TPdfLoadingWidget(QWidget* parent) : QWidget(parent)
 {
+    InitImages();
     setObjectName(QStringLiteral("TLoadingWidget"));
     setFixedSize(150, 150);
     animationLabel = new QLabel(this);

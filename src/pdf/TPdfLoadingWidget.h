@@ -13,6 +13,9 @@ public:
     explicit TPdfLoadingWidget(QWidget* parent = nullptr);
     ~TPdfLoadingWidget() override;
 
+    // The reader's images under ":/PDFReader", compiled into this library.
+    static void InitImages();
+
     // Centres the overlay in host; nothing for a null host.
     void CenterIn(QWidget* host);
     void SetText(const QString& text);

@@ -66,6 +66,7 @@ TPdfReaderWidget::TPdfReaderWidget(QWidget* parent) : QWidget(parent)
     setCursor(Qt::OpenHandCursor);
     setMinimumWidth(766);
     setAcceptDrops(true);
+    TPdfLoadingWidget::InitImages();
     background = QBrush(QPixmap(QStringLiteral(":/PDFReader/reader_bg.png")));
     if (background.texture().isNull())
         background = QBrush(QColor(0xe6, 0xe8, 0xec));

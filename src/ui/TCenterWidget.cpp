@@ -5,6 +5,7 @@
 #include "ui/TTestWidget.h"
 
 #include "app/TSignalBridgeManager.h"
+#include "pdf/TZavPdfViewerWidget.h"
 #include "player/TPlayerManager.h"
 #include "ui/TDeviceWidget.h"
 #include "ui/TLinkActions.h"
@@ -33,11 +34,25 @@ TCenterWidget::TCenterWidget(QWidget* parent) : QStackedWidget(parent), m_action
     connect(TPlayerManager::Instance(), &TPlayerManager::PlayStatusChanged, this, &TCenterWidget::OnPlayStatusChanged);
 }
 
+namespace {
+// The player page's plug-ins: its own, and those of the viewers above it, by category.
+TPlayItemWidget* PlayerPlugIn(PlayerPluginCategory category, QStackedWidget* stack)
+{
+    switch (category) {
+    case PPC_Pdf:
+        return new TZavPdfViewerWidget(stack);
+    default:
+        return TPlayerWidget::DefaultPlugIn(category, stack);
+    }
+}
+} // namespace
+
 // The pages that exist so far; later pages enter their factories here.
 void TCenterWidget::RegisterDefaultPages()
 {
-    RegisterPage(QStringLiteral("player"),
-                 [](TCenterWidget* host) -> TStackedChildWidget* { return new TPlayerWidget(host); });
+    RegisterPage(QStringLiteral("player"), [](TCenterWidget* host) -> TStackedChildWidget* {
+        return new TPlayerWidget(host, nullptr, &PlayerPlugIn);
+    });
     RegisterPage(QStringLiteral("license"),
                  [](TCenterWidget*) -> TStackedChildWidget* { return new TLicenseWidget(); });
     RegisterPage(QStringLiteral("test"), [](TCenterWidget*) -> TStackedChildWidget* { return new TTestWidget(); });

@@ -111,6 +111,11 @@ void TestFlashRuffle::redMovieFillsTheView()
     QVERIFY(!player->isVisible());
     QTRY_VERIFY_WITH_TIMEOUT(!player->IsPlaying(), 5000);
     QVERIFY(player->Message().isEmpty());
+    // The next movie plays in the same view.
+    m_plugIn->Play(Movie("green.swf", {L("--colour"), L("00ff00")}), 0);
+    QVERIFY(player->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(ShareOf(player->grab().toImage(), Qt::green) > 0.9, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(player->IsPlaying(), 5000);
 }
 
 void TestFlashRuffle::brokenMovieIsRefused()
@@ -119,6 +124,10 @@ void TestFlashRuffle::brokenMovieIsRefused()
     QVERIFY(!movie.isEmpty());
     m_plugIn->Play(movie, 0);
     QTRY_COMPARE_WITH_TIMEOUT(m_plugIn->Player()->Message(), L("This Flash item cannot be played."), 20000);
+    // A good movie after it plays.
+    m_plugIn->Play(Movie("red.swf", {}), 0);
+    QVERIFY(m_plugIn->Player()->Message().isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(ShareOf(m_plugIn->Player()->grab().toImage(), Qt::red) > 0.9, 20000);
 }
 
 void TestFlashRuffle::missingRuffleSaysSo()

@@ -9,6 +9,7 @@
 #include "player/TTextViewerMainWindow.h"
 #include "player/TZavTextViewerWidget.h"
 #include "tests/library/TDownloadFakes.h"
+#include "tests/player/TTextViewerOffice.h"
 #include "widgets/TPlainTextEdit.h"
 
 #include <QCryptographicHash>
@@ -23,13 +24,6 @@ namespace {
 
 // "中文" and a second line in GB18030 (python3: "中文…\n第二行".encode("gb18030")).
 const QByteArray kGbText = QByteArray::fromHex("d6d0cec4a1ad0ab5dab6fed0d0");
-
-// The converted document as the office viewer's window would show it.
-QWidget* StandInPdf(const QString& path, QWidget* parent)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? new QLabel(QString::fromLatin1(file.read(8)), parent) : nullptr;
-}
 
 QString Shown(TZavTextViewerWidget& plugIn)
 {
@@ -59,9 +53,6 @@ private slots:
     void stopEndsTheConversion();
 
 private:
-    // The fake soffice's runs since the last call: its arguments and the input's SHA-256.
-    QList<QJsonObject> TakeOfficeRuns();
-
     bool AddBytes(const QString& name, const QByteArray& bytes, const QJsonObject& modes = QJsonObject());
 
     TDownloadFakes m_fakes;
@@ -76,28 +67,7 @@ void TestTextViewerPlugIn::initTestCase()
     QVERIFY(m_fakes.Start());
     TDownloadManager::Instance();
     // The office viewer converts with a fake soffice first on PATH, which logs what it was given.
-    QVERIFY(QDir().mkpath(m_dir.filePath(QStringLiteral("bin"))));
-    const QString fake = m_dir.filePath(QStringLiteral("bin/soffice"));
-    QVERIFY(QFile::copy(QFINDTESTDATA("fake_soffice.py"), fake));
-    QVERIFY(QFile::setPermissions(fake, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
-    qputenv("PATH", QFile::encodeName(m_dir.filePath(QStringLiteral("bin"))) + ':' + qgetenv("PATH"));
-    qputenv("FAKE_SOFFICE_LOG", QFile::encodeName(m_dir.filePath(QStringLiteral("runs.jsonl"))));
-    qputenv("FAKE_SOFFICE_MODE", "pdf");
-    TOfficeAppManager::Instance()->SetPdfWidgetFactory(&StandInPdf);
-}
-
-QList<QJsonObject> TestTextViewerPlugIn::TakeOfficeRuns()
-{
-    QFile log(m_dir.filePath(QStringLiteral("runs.jsonl")));
-    QList<QJsonObject> runs;
-    if (log.open(QIODevice::ReadOnly)) {
-        for (const QByteArray& line : log.readAll().split('\n')) {
-            if (!line.trimmed().isEmpty())
-                runs << QJsonDocument::fromJson(line).object();
-        }
-    }
-    log.remove();
-    return runs;
+    QVERIFY(TTextViewerOffice::Install(m_dir, QFINDTESTDATA("fake_soffice.py"), "pdf"));
 }
 
 void TestTextViewerPlugIn::init()
@@ -179,12 +149,12 @@ void TestTextViewerPlugIn::remoteOfficeDocumentHides()
     QVERIFY(AddBytes(QStringLiteral("X.DOCX"), QByteArray("PK\x03\x04 not really a document")));
     TZavTextViewerWidget plugIn(m_stack);
     plugIn.show();
-    TakeOfficeRuns();
+    TTextViewerOffice::Runs(m_dir, true);
     QVERIFY(plugIn.Play(m_fakes.Url(QStringLiteral("X.DOCX")), 0));
     QTRY_VERIFY(plugIn.isHidden());
     QCOMPARE(Shown(plugIn), QString());
     QList<QJsonObject> runs;
-    QTRY_VERIFY((runs += TakeOfficeRuns(), !runs.isEmpty()));
+    QTRY_VERIFY((runs += TTextViewerOffice::Runs(m_dir, true), !runs.isEmpty()));
     const QByteArray expected = QByteArray("PK\x03\x04 not really a document");
     QCOMPARE(runs.first().value(QStringLiteral("sha256")).toString().toLatin1(),
              QCryptographicHash::hash(expected, QCryptographicHash::Sha256).toHex());
@@ -273,7 +243,7 @@ void TestTextViewerPlugIn::officeDocumentsReachTheProgram()
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(bytes);
     file.close();
-    TakeOfficeRuns();
+    TTextViewerOffice::Runs(m_dir, true);
     TZavTextViewerWidget plugIn(m_stack);
     if (dropped) {
         QMimeData data;
@@ -286,7 +256,7 @@ void TestTextViewerPlugIn::officeDocumentsReachTheProgram()
         QVERIFY(plugIn.Play(path, 0));
     }
     QList<QJsonObject> runs;
-    QTRY_VERIFY((runs += TakeOfficeRuns(), !runs.isEmpty()));
+    QTRY_VERIFY((runs += TTextViewerOffice::Runs(m_dir, true), !runs.isEmpty()));
     QCOMPARE(runs.first().value(QStringLiteral("sha256")).toString().toLatin1(),
              QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
     QVERIFY(runs.first()

@@ -5,6 +5,8 @@
 #include "app/THttpRequestManager.h"
 #include "app/TSignalBridgeManager.h"
 #include "device/TDeviceManager.h"
+#include "device/TZAVDeviceProcessor.h"
+#include "device/ipc/EZAVDeviceEvent.h"
 #include "library/TCloudGoodsManager.h"
 #include "library/TLibraryManagerNew.h"
 #include "library/TLocalGoodsManager.h"
@@ -13,14 +15,15 @@
 #include "library/TTokenManager.h"
 #include "library/TUserDeviceBindManager.h"
 #include "library/TUserRecordManager.h"
+#include "library/TZavDownloadManager.h"
 #include "platform/DriveLetters.h"
 #include "platform/VolumeSpace.h"
 #include "player/TPlayerManager.h"
+#include "tests/device/TFakeDeviceHub.h"
+#include "tests/device/TFakePenTable.h"
 #include "tests/library/TAccountRig.h"
-#include "tests/library/TFakePenLink.h"
 #include "tests/library/TLibraryTestFiles.h"
 #include "tests/support/TDialogDriver.h"
-#include "tests/support/TPenReadyFlow.h"
 #include "ui/TCenterWidget.h"
 #include "ui/TDeviceGoodsIconView.h"
 #include "ui/TDeviceGoodsIconWidget.h"
@@ -32,6 +35,7 @@
 #include "widgets/TPageSelectWidget.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHeaderView>
@@ -87,6 +91,18 @@ public:
     void Select(const TGoodsItemInfo& item) { SetGoodsSelected(PairOf(item), true); }
 };
 
+QImage SolidPng(const QColor& colour)
+{
+    QImage image(150, 150, QImage::Format_RGB32);
+    image.fill(colour);
+    return image;
+}
+
+QColor CoverCentre(TDeviceGoodsIconWidget* cell)
+{
+    return cell->CoverLabel()->pixmap(Qt::ReturnByValue).toImage().pixelColor(75, 75);
+}
+
 int LogLines(const char* text)
 {
     return TLibraryTestFiles::LogLines(QLatin1String(text));
@@ -105,18 +121,21 @@ private slots:
     void onlyRemovedFilesLeaveTheSelection();
     void storageFromFreeAndTotal_data();
     void storageFromFreeAndTotal();
-    void headerFollowsThePen();
     void gridMeasure_data();
     void gridMeasure();
     void cellsShowButtonsByStorageAndToggleInside();
-    void cloudDownloadAsksForTheDownload();
+    void coversFromTheThumbnailFolderAndLater();
     void tableRowsFollowThePage();
     void filterBoxesSetBothViews();
     void selectionSurvivesModesAndPages();
     void deleteButtonsWorkThroughTheShownViewOnly();
+    void cloudDownloadPutsTheGoodsInTheDownloads();
+    // Last: once the pen went, the window's menu bar takes its next coming.
+    void headerFollowsThePen();
 
 private:
     TDeviceWidget* OpenPage();
+    bool PenArrives();
     void DeleteQuestions();
     void FolderReplacedBeforeOk();
     QStringList MakeFiles(const QString& folder, int firstId, int count);
@@ -124,8 +143,8 @@ private:
     QTemporaryDir m_root;
     TAccountRig m_rig;
     TFakeGoodsSource m_source;
-    TFakePenLink m_link;
-    std::unique_ptr<TPenReadyFlow> m_flow;
+    std::unique_ptr<TFakePenTable> m_pens;
+    std::unique_ptr<TFakeDeviceHub> m_hub;
     std::unique_ptr<TMainWindow> m_window;
     QString m_goods;
 };
@@ -147,10 +166,14 @@ void TestDevicePage::initTestCase()
     TLibraryTestFiles::CaptureLog();
     qputenv("TAVELO_TEST_DRIVES", QByteArray("E=") + QFile::encodeName(m_root.filePath(L("penE"))));
     QVERIFY(QDir().mkpath(m_root.filePath(L("penE/Books"))));
-    QVERIFY(m_link.Connect(kPen));
+    m_pens = std::make_unique<TFakePenTable>();
+    m_pens->Add({kPen, 'E'});
+    m_hub = TFakeDeviceHub::StartServing(m_pens->Handler());
+    QVERIFY(m_hub);
     QVERIFY(m_rig.Start());
     QJsonObject accounts = TAccountRig::Accounts();
-    accounts.insert(L("pens"), QJsonObject{{TDeviceManager::Instance()->GetDeviceInfo()->GetDeviceId(), L("u-alice")}});
+    const std::vector<std::uint8_t> block = TFakePenTable::InfoBlock({kPen, 'E'});
+    accounts.insert(L("pens"), QJsonObject{{TDeviceInfo::FromInfoBlock(block.data()).GetDeviceId(), L("u-alice")}});
     const QJsonArray pays{QJsonObject{{L("goodsId"), L("301")}, {L("payTime"), L("2026-01-04T00:00:00")}},
                           QJsonObject{{L("goodsId"), L("302")}, {L("payTime"), L("2026-01-06T00:00:00")}}};
     accounts.insert(L("records"), QJsonObject{{L("u-alice"), QJsonObject{{L("pay"), pays}}}});
@@ -158,6 +181,15 @@ void TestDevicePage::initTestCase()
     for (const char* id : {"301", "302"})
         m_source.records.insert(L(id), TLibraryTestFiles::ValidGoods(L(id)));
     m_source.records[L("302")].zavType = 2;
+    // 301's cover is in the thumbnail folder already; 302's comes from the file service.
+    m_source.records[L("301")].cover = m_rig.Fake().BaseUrl(L("files")) + L("/cached.png");
+    m_source.records[L("302")].cover = m_rig.Fake().BaseUrl(L("files")) + L("/remote.png");
+    QVERIFY(SolidPng(Qt::red).save(TCommonApp::Instance()->GetThumbnailDir() + L("/cached.png"), "PNG"));
+    QByteArray remote;
+    QBuffer buffer(&remote);
+    QVERIFY(buffer.open(QIODevice::WriteOnly) && SolidPng(Qt::blue).save(&buffer, "PNG"));
+    QVERIFY(m_rig.Fake().AddFile(
+        QJsonObject{{L("name"), L("remote.png")}, {L("bodyBase64"), QString::fromLatin1(remote.toBase64())}}));
     Library();
     TCloudGoodsManager::Instance()->SetGoodsInfoSource(&m_source);
 
@@ -172,18 +204,43 @@ void TestDevicePage::initTestCase()
     TCommonApp::Instance()->SetDownloadHistoryDir({m_goods, m_root.filePath(L("more"))});
     QCOMPARE(MakeFiles(m_goods, 500, kLocalFiles).filter(L(".zav")).size(), kLocalFiles);
 
-    m_flow = std::make_unique<TPenReadyFlow>(m_rig.Fake());
-    QVERIFY2(m_flow->LogIn(TAccountRig::User("alice", "alice-pw")), qPrintable(m_flow->Failure()));
-    QVERIFY2(m_flow->PenReady(), qPrintable(m_flow->Failure()));
-    QCOMPARE(TLoginManager::Instance()->GetLoginStatus(), LoginAccountPen);
-    QTRY_COMPARE_WITH_TIMEOUT(Library()->QueryGoodsItemCount(7, 3, 3), kLocalFiles + 2, 15000);
+    // The window logs alice in (remembered, auto login) and starts the device link; the pen
+    // that comes is checked and bound by the menu bar.
+    TUserInfo alice = TAccountRig::User("alice", "alice-pw");
+    alice.rememberPassword = true;
+    alice.autoLogin = true;
+    alice.userId = L("u-alice");
+    TLoginManager::Instance()->SetCurrentUser(alice);
+    QSignalSpy linked(TDeviceManager::Instance()->GetProcessor(), &TZAVDeviceProcessor::InitDone);
     m_window = std::make_unique<TMainWindow>();
     m_window->resize(1220, 732);
+    m_window->show();
+    QTRY_COMPARE_WITH_TIMEOUT(TLoginManager::Instance()->GetLoginStatus(), LoginAccount, 15000);
+    QVERIFY(linked.count() > 0 || linked.wait(20000));
+    QVERIFY(PenArrives());
+    QTRY_COMPARE_WITH_TIMEOUT(Library()->QueryGoodsItemCount(7, 3, 3), kLocalFiles + 2, 15000);
+}
+
+// Arrival events until the device link has taken the pen; then the menu bar's check makes it ready.
+bool TestDevicePage::PenArrives()
+{
+    TDeviceManager* devices = TDeviceManager::Instance();
+    for (int i = 0; i < 60 && devices->GetDeviceStatus() == DeviceDisconnected; ++i) {
+        m_hub->Publish(TFakeDeviceHub::DeviceEvent(int(EZAVDeviceEvent::Arrival), 'E', kPen, kPen));
+        QTest::qWait(300);
+    }
+    return QTest::qWaitFor(
+        [devices] {
+            return devices->GetDeviceStatus() == DeviceReady
+                   && TLoginManager::Instance()->GetLoginStatus() == LoginAccountPen;
+        },
+        15000);
 }
 
 void TestDevicePage::cleanupTestCase()
 {
     m_window.reset();
+    TZavDownloadManager::Shutdown();
     TPlayerManager::Shutdown();
     TLibraryManagerNew::Shutdown();
     TCloudGoodsManager::Shutdown();
@@ -194,7 +251,7 @@ void TestDevicePage::cleanupTestCase()
     TUserRecordManager::Shutdown();
     TDeviceManager::Shutdown();
     THttpRequestManager::Shutdown();
-    m_link.Stop();
+    m_hub.reset();
 }
 
 TDeviceWidget* TestDevicePage::OpenPage()
@@ -394,20 +451,32 @@ void TestDevicePage::headerFollowsThePen()
     const TDeviceInfo pen = *TDeviceManager::Instance()->GetDeviceInfo();
     QCOMPARE(page->BrandLabel()->text(), pen.brandName);
     QCOMPARE(page->ModelLabel()->text(), pen.modelName);
-    std::uint64_t total = 0;
-    std::uint64_t available = 0;
-    QVERIFY(platform::VolumeSpace(platform::ResolveDrivePath("E:"), &total, &available));
-    QCOMPARE(page->StorageLabel()->text(), TDeviceWidget::StorageText(qint64(available), qint64(total)));
-    QCOMPARE(page->StorageBar()->value(), TDeviceWidget::StoragePercent(qint64(available), qint64(total)));
+    // The folder's file system is shared: its free space may move between two measures.
+    QStringList texts;
+    QList<int> percents;
+    const auto measure = [&texts, &percents] {
+        std::uint64_t total = 0;
+        std::uint64_t available = 0;
+        QVERIFY(platform::VolumeSpace(platform::ResolveDrivePath("E:"), &total, &available));
+        texts << TDeviceWidget::StorageText(qint64(available), qint64(total));
+        percents << TDeviceWidget::StoragePercent(qint64(available), qint64(total));
+    };
+    measure();
+    page->OnDeviceStatusChanged(DeviceReady);
+    measure();
+    QVERIFY2(texts.contains(page->StorageLabel()->text()), qPrintable(page->StorageLabel()->text()));
+    QVERIFY(percents.contains(page->StorageBar()->value()));
+    QVERIFY(!texts.first().startsWith(QLatin1String("0B")));
 
-    QVERIFY2(m_flow->PenGone(), qPrintable(m_flow->Failure()));
+    m_pens->Remove(kPen);
+    for (int i = 0; i < 30 && TDeviceManager::Instance()->GetDeviceStatus() != DeviceDisconnected; ++i) {
+        m_hub->Publish(TFakeDeviceHub::DeviceEvent(int(EZAVDeviceEvent::Removal), 'E', kPen, kPen));
+        QTest::qWait(300);
+    }
+    QCOMPARE(TDeviceManager::Instance()->GetDeviceStatus(), DeviceDisconnected);
     QCOMPARE(page->StorageLabel()->text(), L("0G<font color=#a0a0a0>/0G</font>"));
     QCOMPARE(page->StorageBar()->value(), 0);
     QVERIFY(page->BrandLabel()->text().isEmpty());
-    TDeviceManager::Instance()->SetDeviceStatus(DeviceConnected);
-    QVERIFY2(m_flow->PenReady(), qPrintable(m_flow->Failure()));
-    QCOMPARE(page->StorageLabel()->text(), TDeviceWidget::StorageText(qint64(available), qint64(total)));
-    QTRY_COMPARE_WITH_TIMEOUT(Library()->QueryGoodsItemCount(7, 3, 3), kLocalFiles + 2, 15000);
 }
 
 void TestDevicePage::gridMeasure_data()
@@ -488,28 +557,42 @@ void TestDevicePage::cellsShowButtonsByStorageAndToggleInside()
     QVERIFY(cloud->IsSelected());
     QCOMPARE(selection.count(), 1);
     QVERIFY(view->IsGoodsSelected(cloud->GetPathGoodsId()));
+    // Hovering switches the style sheet's name.
+    QEvent enter(QEvent::Enter);
+    QApplication::sendEvent(cloud, &enter);
+    QCOMPARE(cloud->objectName(), L("DeviceGoodsIconWidgetHover"));
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(cloud, &leave);
+    QCOMPARE(cloud->objectName(), L("DeviceGoodsIconWidget"));
     QVERIFY(page->TableView()->IsGoodsSelected(cloud->GetPathGoodsId()));
     view->OnSelectGoods({});
     page->TableView()->OnSelectGoods({});
     page->StorageBox()->setCurrentIndex(0);
 }
 
-void TestDevicePage::cloudDownloadAsksForTheDownload()
+void TestDevicePage::coversFromTheThumbnailFolderAndLater()
 {
     TDeviceWidget* page = OpenPage();
     QVERIFY(page);
     page->OnIconModeButtonClicked();
     page->StorageBox()->setCurrentIndex(2);
     TDeviceGoodsIconView* view = page->IconView();
-    QTRY_VERIFY(!view->PageItems().isEmpty());
-    TDeviceGoodsIconWidget* cloud = view->Cells().at(0);
-    QSignalSpy links(TSignalBridgeManager::Instance(), &TSignalBridgeManager::GoToUrl);
-    const int queries = LogLines("TLibraryManagerNew::QueryGoodsItemCount");
-    QTest::mouseClick(cloud->CloudDownloadButton(), Qt::LeftButton);
-    QCOMPARE(links.count(), 1);
-    QCOMPARE(links.at(0).at(0).toUrl(), QUrl(L("tavelo://download?goodsId=") + cloud->Item().goodsId));
-    // The page refreshes so that goods now being downloaded leave the cloud list.
-    QCOMPARE(LogLines("TLibraryManagerNew::QueryGoodsItemCount"), queries + 1);
+    QTRY_COMPARE(view->PageItems().size(), 2);
+    TDeviceGoodsIconWidget* cached = nullptr;
+    TDeviceGoodsIconWidget* remote = nullptr;
+    for (TDeviceGoodsIconWidget* cell : view->Cells()) {
+        if (!cell->isHidden() && cell->Item().goodsId == L("301"))
+            cached = cell;
+        if (!cell->isHidden() && cell->Item().goodsId == L("302"))
+            remote = cell;
+    }
+    QVERIFY(cached && remote);
+    // Filled again with no event in between: the cached cover shows at once.
+    cached->SetItem(cached->Item());
+    QCOMPARE(CoverCentre(cached), QColor(Qt::red));
+    QTRY_COMPARE_WITH_TIMEOUT(CoverCentre(remote), QColor(Qt::blue), 10000);
+    QVERIFY(!m_rig.Fake().Requests(L("/files/remote.png")).isEmpty());
+    QVERIFY(m_rig.Fake().Requests(L("/files/cached.png")).isEmpty());
     page->StorageBox()->setCurrentIndex(0);
 }
 
@@ -637,6 +720,33 @@ void TestDevicePage::deleteButtonsWorkThroughTheShownViewOnly()
     QTest::qWait(100);
     QCOMPARE(questions, 2);
     page->SelectAllBox()->setChecked(false);
+}
+
+void TestDevicePage::cloudDownloadPutsTheGoodsInTheDownloads()
+{
+    // As the program's entry wires it: goods being downloaded leave the cloud list.
+    TCloudGoodsManager::Instance()->SetDownloadingTest([](const QString& goodsId) {
+        const TZavDownloadManager* downloads = TZavDownloadManager::Existing();
+        return downloads && downloads->IsDownloading(goodsId);
+    });
+    TDeviceWidget* page = OpenPage();
+    QVERIFY(page);
+    page->OnIconModeButtonClicked();
+    page->StorageBox()->setCurrentIndex(2);
+    TDeviceGoodsIconView* view = page->IconView();
+    QTRY_COMPARE(view->PageItems().size(), 2);
+    TDeviceGoodsIconWidget* cloud = view->Cells().at(0);
+    const QString goodsId = cloud->Item().goodsId;
+    QSignalSpy links(TSignalBridgeManager::Instance(), &TSignalBridgeManager::GoToUrl);
+    QTest::mouseClick(cloud->CloudDownloadButton(), Qt::LeftButton);
+    QCOMPARE(links.count(), 1);
+    QCOMPARE(links.at(0).at(0).toUrl(), QUrl(L("tavelo://download?goodsId=") + goodsId));
+    QVERIFY(TZavDownloadManager::Instance()->IsDownloading(goodsId));
+    // The page shown next no longer lists it.
+    QCOMPARE(view->PageItems().size(), 1);
+    QVERIFY(view->PageItems().at(0).goodsId != goodsId);
+    QVERIFY(!cloud->isHidden());
+    QVERIFY(cloud->Item().goodsId != goodsId);
 }
 
 QTEST_MAIN(TestDevicePage)

@@ -95,9 +95,11 @@ void ShutdownProcessObjects()
 
 // The goods library's records come from the goods-information cache and its downloaded files
 // from the goods downloads. Both go before the library at exit, so each seam asks its object
-// only while it exists. The download manager follows the device status from the start.
+// only while it exists. The library and the download manager follow the device status from the
+// start.
 void ConnectGoodsDownloads()
 {
+    TLibraryManagerNew::Instance();
     TLocalGoodsManager::Instance()->SetGoodsInfoSource(TZavGoodsInfoManager::Instance());
     TCloudGoodsManager::Instance()->SetGoodsInfoSource(TZavGoodsInfoManager::Instance());
     TLocalGoodsManager::Instance()->SetDownloadedFileTest([](const QString& path) {
@@ -110,7 +112,13 @@ void ConnectGoodsDownloads()
     };
     TCloudGoodsManager::Instance()->SetDownloadingTest(downloading);
     TGoodsDownloadProbe::Set(downloading);
-    TZavDownloadManager::Instance();
+    // A download may have made the pen's goods folder after the pen became ready: the library
+    // watches it from then on (a folder watched already stays as it is).
+    QObject::connect(TZavDownloadManager::Instance(), &TZavDownloadManager::SigDownloadStatusChanged,
+                     TLibraryManagerNew::Instance(), [](const QString&, EZavDownloadStatus status) {
+                         if (status == ZavDownloadRequested)
+                             TLibraryManagerNew::Instance()->OnInitLocalGoods();
+                     });
 }
 
 int RunMainWindow(TApplication& app, TTerminationWatcher& watcher)

@@ -1,0 +1,134 @@
+// Renders the PDF reader in its states to PNG files: render_pdf_reader [--out DIR]
+#include "app/TAppFont.h"
+#include "pdf/TPDFPageControlWidget.h"
+#include "pdf/TPDFReaderControl.h"
+#include "pdf/TPdfDocument.h"
+#include "pdf/TPdfReaderWidget.h"
+#include "pdf/TPdfViewer.h"
+#include "pdf/TZavPdfViewerWidget.h"
+#include "tests/pdf/TReaderBooks.h"
+#include "widgets/TMessageBox.h"
+#include "widgets/TPdfDialog.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace {
+bool WaitUntil(const std::function<bool()>& done)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+}
+
+bool Save(QWidget* widget, const QString& out, const char* name)
+{
+    QCoreApplication::processEvents();
+    const bool saved = widget->grab().save(QDir(out).filePath(QLatin1String(name)));
+    qInfo().noquote() << (saved ? "wrote" : "could not write") << name;
+    return saved;
+}
+
+// Opens a book in the page view and paints until every visible block has come.
+bool OpenShown(TPdfReaderWidget* view, const QString& path)
+{
+    bool ended = false;
+    bool shown = false;
+    const auto connection = QObject::connect(view, &TPdfReaderWidget::sigOpenFlag, [&](bool open) {
+        ended = true;
+        shown = open;
+    });
+    view->Open(path);
+    WaitUntil([&]() { return ended; });
+    QObject::disconnect(connection);
+    if (shown)
+        WaitUntil([view]() {
+            view->grab();
+            return view->Document()->IsViewComplete();
+        });
+    return shown;
+}
+
+bool RenderViewer(const QString& out, const QString& book)
+{
+    QStackedWidget stack;
+    auto* plugIn = new TZavPdfViewerWidget(&stack);
+    stack.addWidget(plugIn);
+    stack.resize(1180, 900);
+    stack.show();
+    TPdfReaderWidget* view = plugIn->Viewer()->PageView();
+    if (!OpenShown(view, book))
+        return false;
+    plugIn->Viewer()->ToolBar()->findChild<QPushButton*>(QStringLiteral("ZavHotAreaBtn"))->click();
+    view->Search(QStringLiteral("target"));
+    WaitUntil([view]() {
+        view->grab();
+        return view->Document()->IsViewComplete();
+    });
+    return Save(&stack, out, "viewer_100_hot_areas_search.png");
+}
+
+bool RenderFailure(const QString& out, const QString& broken)
+{
+    TPdfReaderWidget view;
+    view.resize(900, 600);
+    view.show();
+    OpenShown(&view, broken);
+    return Save(&view, out, "failure_page.png");
+}
+
+bool RenderOpening(const QString& out)
+{
+    TPdfReaderWidget view;
+    view.resize(900, 600);
+    view.show();
+    view.ShowLoadingMessage(QString::fromLocal8Bit("Opening..."), true);
+    return Save(&view, out, "opening.png");
+}
+
+bool RenderBoxes(const QString& out)
+{
+    TMessageBox box(QMessageBox::Ok, QStringLiteral("Information"), QStringLiteral("No match text!"), QPixmap());
+    const bool boxSaved = Save(&box, out, "information_box.png");
+    TPdfDialog dialog;
+    dialog.SetTitle(QString::fromUtf8("阅读设置 Reading"));
+    dialog.SetTitleButtons(Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint);
+    dialog.ContentLayout()->addWidget(new QLabel(QString::fromUtf8("页面 100% · 旋转 0°")));
+    dialog.resize(480, 260);
+    dialog.show();
+    return Save(&dialog, out, "dialog_title_buttons.png") && boxSaved;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    if (qEnvironmentVariableIsEmpty("TAVELO_SOURCE_DIR"))
+        qputenv("TAVELO_SOURCE_DIR", TAVELO_SOURCE);
+    if (qEnvironmentVariableIsEmpty("TAVELO_TEST_PROGRAM_DIR"))
+        qputenv("TAVELO_TEST_PROGRAM_DIR", TAVELO_PROGRAM);
+    QApplication app(argc, argv);
+    TAppFont::InstallSubstitutions();
+    QApplication::setFont(QFont(TAppFont::Family()));
+    const QStringList args = app.arguments();
+    const int outAt = args.indexOf(QStringLiteral("--out"));
+    const QString out = outAt >= 0 && outAt + 1 < args.size() ? args.at(outAt + 1) : QStringLiteral(".");
+    QDir().mkpath(out);
+    TReaderBooks books;
+    const QString book = books.HotAreaBook();
+    const QString broken = books.Make(QStringLiteral("broken"),
+                                      QJsonObject{{QStringLiteral("damage"), QJsonArray{QStringLiteral("no-root")}}});
+    bool ok = !book.isEmpty() && RenderViewer(out, book);
+    ok = RenderFailure(out, broken.isEmpty() ? books.Path(QStringLiteral("missing.pdf")) : broken) && ok;
+    ok = RenderOpening(out) && ok;
+    ok = RenderBoxes(out) && ok;
+    return ok ? 0 : 1;
+}
