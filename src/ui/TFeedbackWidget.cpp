@@ -103,17 +103,10 @@ TFeedbackWidget::TFeedbackWidget(QWidget* parent) : TStackedChildWidget(parent)
 
 TFeedbackWidget::~TFeedbackWidget()
 {
-    if (!m_pending)
-        return;
-    // The reply still reads the body: it stays with the request manager, whose replies end
-    // before its children, and goes when the reply for this page has come.
-    QHttpMultiPart* body = m_pending;
-    const QObject* requester = this;
-    body->setParent(THttpRequestManager::Instance());
-    connect(THttpRequestManager::Instance(), &THttpRequestManager::Finished, body, [body, requester](QObject* from) {
-        if (from == requester)
-            body->deleteLater();
-    });
+    // The reply still reads the body, and its Finished no longer names this page: the body goes
+    // with the request manager, whose replies end before its children.
+    if (m_pending)
+        m_pending->setParent(THttpRequestManager::Instance());
 }
 
 QWidget* TFeedbackWidget::BuildHeader()

@@ -414,7 +414,16 @@ void TestFeedbackPage::closeWhilePendingEndsCleanly()
         QSignalSpy finished(THttpRequestManager::Instance(), &THttpRequestManager::Finished);
         m_window.reset();
         // The reply comes for a page that is gone; nothing may touch it.
-        QVERIFY(finished.wait(5000));
+        // The reply for the gone page names no requester; other requesters may be gone too, so
+        // the pointers are only read, never cast.
+        const auto answered = [&finished] {
+            for (const QList<QVariant>& call : qAsConst(finished))
+                if (!*static_cast<QObject* const*>(call.at(0).constData())
+                    && call.at(1).toString().endsWith(QLatin1String("/clientdata")))
+                    return true;
+            return false;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(answered(), 5000);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCOMPARE(m_rig.Requests(QLatin1String(kPath)).size(), run + 1);
         m_window = std::make_unique<TMainWindow>();
