@@ -43,6 +43,7 @@
 
 namespace {
 
+const QString kSystemId = QStringLiteral("0123456789abcdef0123456789abcdef");
 constexpr quint64 kPrefix = 1234567890;
 constexpr quint32 kFirstSuffix = 101;
 constexpr int kWaitMs = 30000;
@@ -313,11 +314,11 @@ int main(int argc, char* argv[])
     }
     QApplication app(argc, argv);
     TFakeServices fake;
-    if (!fake.Start({false, QStringLiteral("0123456789abcdef0123456789abcdef")})) {
+    if (!fake.Start({false, kSystemId, QString()})) {
         std::fprintf(stderr, "the HTTP stand-in did not start\n");
         return 1;
     }
-    THttpTestConfig::UseFakeServices(fake, QStringLiteral("0123456789abcdef0123456789abcdef"));
+    THttpTestConfig::UseFakeServices(fake, kSystemId);
     QTemporaryDir work;
     if (!PlaceGoods(rig, work, codes)) {
         std::fprintf(stderr, "the goods could not be made\n");

@@ -27,9 +27,23 @@ fi
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 
+missing=()
+for p in "${PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+if [ "${#missing[@]}" -gt 0 ]; then
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update
+  $SUDO apt-get install -y --no-install-recommends "${missing[@]}"
+fi
+
 # Ruffle, the Flash player of the player page (npm @ruffle-rs/ruffle 0.6.0, MIT/Apache-2.0), packed
-# into third_party/ruffle/ when missing (npm pack, else the registry's tarball by curl) and checked
-# against its published digest; CMake checks it again and unpacks it into the program folder.
+# into third_party/ruffle/ when missing (npm pack, else the registry's tarball by curl, installed
+# above) and checked against its published digest; CMake checks it again and unpacks it into the
+# program folder.
 RUFFLE_DIR="$(cd "$(dirname "$0")/.." && pwd)/third_party/ruffle"
 RUFFLE_TGZ="$RUFFLE_DIR/ruffle-rs-ruffle-0.6.0.tgz"
 RUFFLE_SHA512="P2X1zDENBoiLt2ZjPcsUzaDxoR7fVF2e1U/bi7hbIAQEjkykxljSoG8AgbywHvlVVzL9Y5tIZMRqDwIm31jgPA=="
@@ -48,19 +62,3 @@ if [ "$(printf "$(echo "$ruffle_hex" | sed 's/../\\x&/g')" | base64 -w0)" != "$R
   rm -f "$RUFFLE_TGZ"
   exit 1
 fi
-
-missing=()
-for p in "${PACKAGES[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-    missing+=("$p")
-  fi
-done
-
-if [ "${#missing[@]}" -eq 0 ]; then
-  exit 0
-fi
-
-export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update
-$SUDO apt-get install -y --no-install-recommends "${missing[@]}"
-

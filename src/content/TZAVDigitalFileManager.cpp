@@ -66,19 +66,16 @@ int TZAVDigitalFileManager::FindHotAreaPage(TZAVDigitalFileReader* reader, const
 {
     if (!reader || !out)
         return -1;
+    // Both numbers have at most five digits, so they compare as area codes do.
+    const int last5 = int(code.right(5).toUInt());
+    const int last3 = int(code.right(3).toUInt());
+    int pageNo = 0;
+    if (!reader->HotAreaIndex().FirstPage(last5, last3, &pageNo))
+        return -1;
     QMap<int, THotAreaPageNode> pages;
     reader->GetPageMap(&pages);
-    const uint last5 = code.right(5).toUInt();
-    const uint last3 = code.right(3).toUInt();
-    for (const THotAreaPageNode& page : qAsConst(pages)) {
-        for (const THotArea& area : page.hotAreas) {
-            if (uint(area.code) == last5 || uint(area.code) == last3) {
-                *out = page;
-                return 0;
-            }
-        }
-    }
-    return -1;
+    *out = pages.value(pageNo);
+    return 0;
 }
 
 void TZAVDigitalFileManager::ErrorText(Error* record, int kind, const QString& text)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "content/THotAreaPageIndex.h"
 #include "content/THotAreaPageNode.h"
 #include "content/TZavContentInfo.h"
 
@@ -28,4 +29,16 @@ public:
     virtual int GetFileType() const = 0;
     virtual QString GetFilePath() const = 0;
     virtual QString GetContentId() const = 0;
+
+    // The index of the page map's hot-area codes, made from GetPageMap on first use after the
+    // pages changed.
+    const THotAreaPageIndex& HotAreaIndex();
+
+protected:
+    // Readers call this whenever their page map changes.
+    void PagesChanged() { m_hotAreaIndexed = false; }
+
+private:
+    THotAreaPageIndex m_hotAreaIndex;
+    bool m_hotAreaIndexed = false;
 };

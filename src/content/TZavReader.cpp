@@ -46,6 +46,7 @@ bool TZavReader::Load(const QString& path)
     m_loaded = false;
     m_hotLinksLoaded = false;
     m_pageMap.clear();
+    PagesChanged();
     m_contentInfo = TZavContentInfo();
     m_contentInfo.fileType = 1;
     if (!loadCodes() || !loadNames())
@@ -162,6 +163,7 @@ void TZavReader::LoadHotLinks()
     // Built afresh, so that loading again after Close does not add the areas twice.
     m_pageMap.clear();
     BuildPageMap(list);
+    PagesChanged();
     freeZAVHotlinks(list);
     m_hotLinksLoaded = true;
 }

@@ -87,6 +87,7 @@ void TZozuReader::Close()
     m_extendInfo.clear();
     // Pages belong to the file they were read from.
     m_pageCache.clear();
+    PagesChanged();
 }
 
 const TZavContentInfo* TZozuReader::GetContentInfo() const

@@ -335,8 +335,6 @@ void TZavDownloadManager::OnDeviceStatusChanged(EDeviceStatus status)
 // scheduled meanwhile: a pause must not start a transfer onto the pen that is going.
 void TZavDownloadManager::DropAllTasks()
 {
-    if (m_tasks.isEmpty())
-        return;
     m_scheduleHeld = true;
     const QList<TZavDownloadTask*> tasks = m_tasks.values();
     for (TZavDownloadTask* task : tasks)

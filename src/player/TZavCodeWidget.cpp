@@ -10,6 +10,7 @@
 #include "widgets/TMessageDialog.h"
 
 #include <QDebug>
+#include <QEvent>
 #include <QMetaType>
 
 using TPrefixVersionList = QList<QPair<QString, int>>;
@@ -49,9 +50,19 @@ TZavCodeWidget::TZavCodeWidget(QWidget* parent, TSettings settings)
     TSignalBridgeManager* hub = TSignalBridgeManager::Instance();
     connect(hub, &TSignalBridgeManager::IsliPageBuyBtnClicked, this, &TZavCodeWidget::OnIsliPageBuyBtnClicked);
     connect(hub, &TSignalBridgeManager::SearchPrefixCodeList, this, &TZavCodeWidget::OnSearchPrefixCodeList);
+    window()->installEventFilter(this);
 }
 
 TZavCodeWidget::~TZavCodeWidget() = default;
+
+bool TZavCodeWidget::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Close && watched == window()) {
+        EndLookup();
+        m_pending.clear();
+    }
+    return TQssWidget::eventFilter(watched, event);
+}
 
 void TZavCodeWidget::OnZavCodeCaptured(TZavCode code)
 {

@@ -45,6 +45,11 @@ public slots:
     void OnIsliPageBuyBtnClicked(QStringList lstGoodsId);
     void OnSearchPrefixCodeList(QList<QPair<QString, int>> lstPrefixVersion);
 
+protected:
+    // A close of the window ends the lookup under way: its answer must not open a prompt inside
+    // the window's close.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void SearchPendingCodes();
     void OnSearchFinished(bool ok, const QStringList& goodsIds);

@@ -64,6 +64,7 @@ void TZavFlashPlayerWidget::StartDownload(const QString& url, const QString& pat
 {
     m_downloads.append(url);
     m_downloadPath = path;
+    QDir().mkpath(QFileInfo(path).absolutePath());
     TDownloadManager* downloads = TDownloadManager::Instance();
     TPlayerDownloadTask* task = downloads->CreateTask(url, path, true);
     m_task = task;

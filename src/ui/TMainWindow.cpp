@@ -13,6 +13,7 @@
 #include "ui/TMenuWidget.h"
 #include "ui/TMessageItemWidget.h"
 #include "ui/TNavigationWidget.h"
+#include "ui/TOfficePdfReader.h"
 #include "ui/TVersionUpdateWidget.h"
 #include "widgets/TQssWidget.h"
 #include "widgets/TShadowWidget.h"
@@ -60,6 +61,7 @@ TMainWindow::TMainWindow(QWidget* parent) : QFrame(parent)
     NoteLastCrash();
     TAppMonitor::Instance()->UpLoadStartupTime();
     TLibraryManagerNew::Instance();
+    TOfficePdfReader::Install();
 }
 
 TMainWindow::~TMainWindow()

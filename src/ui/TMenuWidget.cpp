@@ -609,7 +609,12 @@ void TMenuWidget::OnDeviceStatusChanged(EDeviceStatus status)
             });
             break;
         }
-        m_pen->Start();
+        // After every listener has seen "connected": a status set inside this delivery would
+        // reach the later listeners before it.
+        QTimer::singleShot(0, this, [this] {
+            if (Devices()->GetDeviceStatus() == DeviceConnected)
+                m_pen->Start();
+        });
         break;
     case DeviceBindFailed:
         if (!m_deviceError.isEmpty())

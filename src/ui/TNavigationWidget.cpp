@@ -6,6 +6,7 @@
 #include "app/TSignalBridgeManager.h"
 #include "library/TAccountRequest.h"
 #include "library/TLoginManager.h"
+#include "library/TZavDownloadManager.h"
 #include "ui/TNavigationItemWidget.h"
 #include "widgets/TBubbleDialog.h"
 
@@ -45,6 +46,8 @@ TNavigationWidget::TNavigationWidget(QWidget* parent) : TQssWidget(parent)
     AddItem(ENavCart, &TNavigationWidget::OnCartClicked);
     connect(TLoginManager::Instance(), &TLoginManager::LoginStatusChanged, this,
             &TNavigationWidget::OnLoginStatusChanged);
+    connect(TZavDownloadManager::Instance(), &TZavDownloadManager::SigDownloadCountChanged, this,
+            &TNavigationWidget::OnDownloadCountChanged);
     connect(THttpRequestManager::Instance(), &THttpRequestManager::Finished, this,
             &TNavigationWidget::OnRequestFinished);
 }

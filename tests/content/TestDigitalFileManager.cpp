@@ -169,6 +169,8 @@ void TestDigitalFileManager::findHotAreaPage_data()
     QTest::newRow("last three digits") << PageMap{{2, page(2, {7})}} << QStringLiteral("123456789012007") << 2;
     QTest::newRow("three digits on an earlier page win")
         << PageMap{{1, page(1, {345})}, {2, page(2, {12345})}} << QStringLiteral("0000012345") << 1;
+    QTest::newRow("five digits on an earlier page win")
+        << PageMap{{1, page(1, {12345})}, {2, page(2, {345})}} << QStringLiteral("0000012345") << 1;
     QTest::newRow("lower page of two") << PageMap{{5, page(5, {9})}, {4, page(4, {9})}} << QStringLiteral("9") << 4;
     QTest::newRow("short code whole") << PageMap{{1, page(1, {42})}} << QStringLiteral("42") << 1;
     QTest::newRow("empty code matches 0") << PageMap{{6, page(6, {1, 0})}} << QString() << 6;

@@ -63,7 +63,9 @@ private:
 
 void TestGoodsDownloadEndToEnd::initTestCase()
 {
-    QVERIFY(m_fake.Start({false, kSystemId}));
+    TFakeServices::TOptions options;
+    options.systemId = kSystemId;
+    QVERIFY(m_fake.Start(options));
     const QString made = TLibraryTestFiles::Zav(m_files.path(), QStringLiteral("source.zav"), 77);
     QVERIFY(!made.isEmpty());
     m_served = ReadAll(made);

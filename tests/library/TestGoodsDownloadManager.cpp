@@ -2,7 +2,10 @@
 #include "app/THttpRequestManager.h"
 #include "app/TSignalBridgeManager.h"
 #include "device/TDeviceManager.h"
+#include "library/TCloudGoodsManager.h"
+#include "library/TGoodsLibraryLinks.h"
 #include "library/THttpDownloadManager.h"
+#include "library/TLibraryManagerNew.h"
 #include "library/TUserRecordManager.h"
 #include "library/TZavDownloadManager.h"
 #include "library/TZavDownloadTask.h"
@@ -30,6 +33,18 @@ EZavDownloadStatus StateOf(const char* goodsId)
     return Downloads()->GetTask(L(goodsId), &task) ? task->GetStatus() : EZavDownloadStatus(-1);
 }
 
+// The web page's notices of one goods; the library's notices of files that tests delete
+// belong to other goods.
+QList<int> Notices(const QSignalSpy& web, const char* goodsId)
+{
+    QList<int> statuses;
+    for (const QList<QVariant>& notice : web) {
+        if (notice.first().toString() == L(goodsId))
+            statuses.append(notice.at(1).toInt());
+    }
+    return statuses;
+}
+
 } // namespace
 
 // The goods download manager over the real device manager (a stand-in devicehub whose pen has
@@ -42,12 +57,14 @@ private slots:
     void init();
     void cleanup();
     void cleanupTestCase();
+    void libraryListsTheDownloadWithItsRecord();
     void downloadOntoThePen();
     void refusedGoodsIds_data();
     void refusedGoodsIds();
     void refusedWithoutReadyPen();
     void slotGoesByGoodsIdText();
     void concurrentDownloadZeroRunsOne();
+    void freeSlotsGoToTheSmallestIdsOldestFirst();
     void penGoneAndBack();
     void failureAndRemoval();
 
@@ -73,6 +90,7 @@ void TestGoodsDownloadManager::initTestCase()
     QCOMPARE(TDeviceManager::Instance()->GetDeviceInfo()->storagePath, L("E:\\Books"));
     QVERIFY(TDeviceManager::Instance()->GetDeviceInfo()->IsValid());
     m_deviceId = TDeviceManager::Instance()->GetDeviceInfo()->GetDeviceId();
+    TGoodsLibraryLinks::Connect();
 }
 
 void TestGoodsDownloadManager::init()
@@ -96,6 +114,8 @@ void TestGoodsDownloadManager::cleanupTestCase()
     TZavDownloadManager::Shutdown();
     TZavGoodsInfoManager::Shutdown();
     THttpDownloadManager::Shutdown();
+    TLibraryManagerNew::Shutdown();
+    TCloudGoodsManager::Shutdown();
     TUserRecordManager::Shutdown();
     TDeviceManager::Shutdown();
     m_link.Stop();
@@ -126,6 +146,31 @@ QStringList TestGoodsDownloadManager::UsageStatuses(const QString& goodsId) cons
     return statuses;
 }
 
+void TestGoodsDownloadManager::libraryListsTheDownloadWithItsRecord()
+{
+    QTemporaryDir made;
+    const QString source = TLibraryTestFiles::Zav(made.path(), L("source.zav"), 31);
+    QFile file(source);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    QVERIFY(m_rig.AddGoods(L("321"), L("book.zav"), bytes.size(), {}, L("0000000042")));
+    QVERIFY(m_rig.ServeBytes(L("321"), bytes));
+    QVERIFY(!TGoodsLibraryLinks::IsDownloading(L("321")));
+    QVERIFY(Downloads()->AddTask(L("321"), true));
+    QVERIFY(TGoodsLibraryLinks::IsDownloading(L("321")));
+    QTRY_COMPARE_WITH_TIMEOUT(Downloads()->GetTaskCount(), 0, kWaitMs);
+    const QString target = m_rig.Books() + L("/321_book.zav");
+    QList<TLocalGoodsInfo> found;
+    QTRY_COMPARE_WITH_TIMEOUT(TLibraryManagerNew::Instance()->QueryLocalGoodsInfo(found, TZavCode(0, 42, 1)), 1,
+                              kWaitMs);
+    QCOMPARE(found.first().path, target);
+    QTRY_VERIFY_WITH_TIMEOUT(TLibraryManagerNew::Instance()->QueryLocalGoodsInfo(found, TZavCode(0, 42, 1)) == 1
+                                 && found.first().goodsInfo.name == L("Goods 321"),
+                             kWaitMs);
+    QCOMPARE(found.first().goodsInfo.zavCode, L("0000000042"));
+    QCOMPARE(TCommonApp::Instance()->GetDefaultPlayFilePath(found.first().prefixCode), target);
+}
+
 void TestGoodsDownloadManager::downloadOntoThePen()
 {
     QVERIFY(m_rig.AddGoods(L("123"), L("book.zav"), 300000, {}, L("000000004200001")));
@@ -149,9 +194,7 @@ void TestGoodsDownloadManager::downloadOntoThePen()
     QVERIFY(Downloads()->IsDownloadedFile(target));
     QVERIFY(!Downloads()->IsDownloadedFile(target + L(".down")));
     QCOMPARE(ListBytes(), QByteArray());
-    QCOMPARE(web.size(), 2);
-    QCOMPARE(web.at(0), (QList<QVariant>{L("123"), 1}));
-    QCOMPARE(web.at(1), (QList<QVariant>{L("123"), 2}));
+    QCOMPARE(Notices(web, "123"), (QList<int>{1, 2}));
     qlonglong last = -1;
     for (const QList<QVariant>& step : qAsConst(progress)) {
         QVERIFY(step.at(1).toLongLong() >= last);
@@ -235,6 +278,35 @@ void TestGoodsDownloadManager::concurrentDownloadZeroRunsOne()
     QVERIFY(TLibraryTestFiles::LogLines(L("ConcurrentDownload 0 taken as 1")) > 0);
 }
 
+void TestGoodsDownloadManager::freeSlotsGoToTheSmallestIdsOldestFirst()
+{
+    TGoodsDownloadRig::SetIni(L("ConcurrentDownload"), 2);
+    for (const char* id : {"1", "2"}) {
+        QVERIFY(m_rig.AddGoods(L(id), L("one.zav"), 200000));
+        QVERIFY(m_rig.Serve(L(id), 200000, 1, {{L("throttle"), 40000}}));
+        QVERIFY(Downloads()->AddTask(L(id), true));
+        QTRY_COMPARE_WITH_TIMEOUT(StateOf(id), ZavDownloadDownloading, kWaitMs);
+    }
+    // Made in this order: 7 first, so it is the oldest; 30 and 5 sort before 7 as text.
+    for (const char* id : {"7", "5", "30"}) {
+        QVERIFY(m_rig.AddGoods(L(id), L("book.zav"), 2000));
+        QVERIFY(m_rig.Serve(L(id), 2000, 2));
+        QVERIFY(Downloads()->AddTask(L(id), true));
+        QTRY_COMPARE_WITH_TIMEOUT(StateOf(id), ZavDownloadReady, kWaitMs);
+        QTest::qWait(5); // distinct creation times
+    }
+    QSignalSpy states(Downloads(), &TZavDownloadManager::SigDownloadStatusChanged);
+    TGoodsDownloadRig::SetIni(L("ConcurrentDownload"), 4);
+    Downloads()->Schedule();
+    QStringList started;
+    for (const QList<QVariant>& step : qAsConst(states)) {
+        if (step.at(1).value<EZavDownloadStatus>() == ZavDownloadDownloading)
+            started << step.at(0).toString();
+    }
+    QCOMPARE(started, (QStringList{L("5"), L("30")}));
+    QCOMPARE(StateOf("7"), ZavDownloadReady);
+}
+
 void TestGoodsDownloadManager::penGoneAndBack()
 {
     QVERIFY(m_rig.AddGoods(L("1"), L("one.zav"), 400000));
@@ -285,12 +357,11 @@ void TestGoodsDownloadManager::failureAndRemoval()
     QTRY_COMPARE_WITH_TIMEOUT(StateOf("4"), ZavDownloadFailed, kWaitMs);
     QCOMPARE(Downloads()->GetErrorString(L("4")), L("System busy[X]"));
     QVERIFY(!Downloads()->AddTask(L("4"), true)); // a failed task is still a task
-    QCOMPARE(web.size(), 1);
+    QCOMPARE(Notices(web, "4"), QList<int>{1});
     QTRY_COMPARE_WITH_TIMEOUT(UsageStatuses(L("4")), QStringList{L("failed")}, kWaitMs);
     Downloads()->RemoveTask(L("4"));
     QCOMPARE(Downloads()->IsDownloading(L("4")), false);
-    QCOMPARE(web.size(), 2);
-    QCOMPARE(web.last(), (QList<QVariant>{L("4"), 0}));
+    QCOMPARE(Notices(web, "4"), (QList<int>{1, 0}));
     QCOMPARE(ListBytes(), QByteArray());
 }
 

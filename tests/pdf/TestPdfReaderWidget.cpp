@@ -72,6 +72,8 @@ private slots:
     void reopenKeepsPage();
     void brokenBooksShowFailure_data();
     void brokenBooksShowFailure();
+    void cutBooks_data();
+    void cutBooks();
     void schemeSelectsSource_data();
     void schemeSelectsSource();
     void wheel_data();
@@ -226,6 +228,43 @@ void TestPdfReaderWidget::brokenBooksShowFailure()
     view->ShowHotAreas(true);
     QVERIFY(!view->IsHotAreasShown());
     view->grab();
+}
+
+void TestPdfReaderWidget::cutBooks_data()
+{
+    QTest::addColumn<int>("percent");
+    QTest::newRow("10 %") << 10;
+    QTest::newRow("50 %") << 50;
+    QTest::newRow("95 %") << 95;
+}
+
+// A cut book shows its surviving pages or the failure page; the paints come to rest either way.
+void TestPdfReaderWidget::cutBooks()
+{
+    QFETCH(int, percent);
+    QJsonArray pages;
+    for (int i = 0; i < 20; ++i)
+        pages.append(QJsonObject{{QStringLiteral("text"),
+                                  QJsonArray{QJsonObject{{QStringLiteral("x"), 72},
+                                                         {QStringLiteral("y"), 700},
+                                                         {QStringLiteral("size"), 20},
+                                                         {QStringLiteral("text"), QStringLiteral("page %1").arg(i)}}}},
+                                 {QStringLiteral("mark"), true}});
+    const QString whole = books.Path(QStringLiteral("whole.pdf"));
+    QVERIFY(TContentFixtures::MakePdf(whole, QJsonObject{{QStringLiteral("pages"), pages}}));
+    const QString cut = books.Path(QStringLiteral("cut%1.pdf").arg(percent));
+    const QByteArray bytes = TContentFixtures::ReadFile(whole);
+    QVERIFY(TContentFixtures::WriteFile(cut, bytes.left(bytes.size() * percent / 100)));
+    QSignalSpy opened(view.get(), &TPdfReaderWidget::sigOpenFlag);
+    QVERIFY(view->Open(cut));
+    QVERIFY(opened.wait(30000));
+    if (opened.first().first().toBool()) {
+        QVERIFY(view->PageCount() > 0);
+        Settled();
+        QVERIFY(view->Document()->IsViewComplete());
+    } else {
+        QVERIFY(!view->LoadingWidget()->isHidden());
+    }
 }
 
 void TestPdfReaderWidget::schemeSelectsSource_data()

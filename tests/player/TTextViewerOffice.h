@@ -30,15 +30,17 @@ public:
         return true;
     }
 
-    // The fake's runs so far (arguments, the input's SHA-256); take removes them.
+    // The fake's runs so far (arguments, the input's SHA-256); take removes them, so take only
+    // while no run can be writing.
     static QList<QJsonObject> Runs(const QTemporaryDir& dir, bool take = false)
     {
         QFile log(LogPath(dir));
         QList<QJsonObject> runs;
         if (log.open(QIODevice::ReadOnly)) {
             for (const QByteArray& line : log.readAll().split('\n')) {
-                if (!line.trimmed().isEmpty())
-                    runs << QJsonDocument::fromJson(line).object();
+                const QJsonObject run = QJsonDocument::fromJson(line).object();
+                if (!run.isEmpty())
+                    runs << run;
             }
         }
         if (take)

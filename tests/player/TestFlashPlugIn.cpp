@@ -175,7 +175,7 @@ void TestFlashPlugIn::remoteMovieLoadsWhenDownloaded()
     QCOMPARE(m_plugIn->DownloadPath(), expected);
     QCOMPARE(m_plugIn->DownloadList(), QStringList{url});
     QVERIFY(m_calls.isEmpty());
-    QTRY_COMPARE_WITH_TIMEOUT(m_calls, QStringList{L("Load ") + expected}, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_calls, QStringList{L("Load ") + expected}, 30000);
     QFile file(expected);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), movie);

@@ -44,6 +44,7 @@ private slots:
     void initTestCase();
     void codePlaysToItsEnd();
     void codeWithoutGoodsIsSearched();
+    void closingWhileALookupIsOut();
     void cleanupTestCase();
 
 private:
@@ -52,9 +53,9 @@ private:
     QString NewLog() const { return m_user.MonthlyText().mid(m_logAt); }
     // "result prefix suffix" of every play record the stand-in got.
     QStringList PlayRecords() const;
-    // The code lookups of the printed-code receiver: they carry the suffix, while the version
-    // strip's lookup of the shop's goods for a played code does not.
-    QList<QJsonObject> ReceiverSearches() const;
+    // "prefix suffix version" of every code the receiver looked up after its play failed (the
+    // version strip's lookups of a played code carry no suffix).
+    QStringList Lookups() const;
 
     TFakeServices m_fake;
     TDeviceLinkRig m_rig;
@@ -66,7 +67,7 @@ private:
 
 void TestPenRoad::initTestCase()
 {
-    QVERIFY(m_fake.Start({false, kSystemId}));
+    QVERIFY(m_fake.Start({false, kSystemId, QString()}));
     QString error;
     QVERIFY2(m_rig.Start(&error), qPrintable(error));
     // The pen reports its goods folder as "E:\ZAVBooks".
@@ -125,16 +126,21 @@ QStringList TestPenRoad::PlayRecords() const
     return plays;
 }
 
-QList<QJsonObject> TestPenRoad::ReceiverSearches() const
+QStringList TestPenRoad::Lookups() const
 {
-    QList<QJsonObject> searches;
+    QStringList codes;
     for (const QJsonValue& record : m_fake.Requests(kSearchPath)) {
-        const QJsonArray body =
-            QJsonDocument::fromJson(record.toObject().value(QStringLiteral("body")).toString().toUtf8()).array();
-        if (body.size() == 1 && !body.at(0).toObject().value(QStringLiteral("suffix")).toString().isEmpty())
-            searches << body.at(0).toObject();
+        const QByteArray text = record.toObject().value(QStringLiteral("body")).toString().toUtf8();
+        for (const QJsonValue& entry : QJsonDocument::fromJson(text).array()) {
+            const QJsonObject code = entry.toObject();
+            if (!code.value(QStringLiteral("suffix")).toString().isEmpty())
+                codes << QStringList{code.value(QStringLiteral("prefix")).toString(),
+                                     code.value(QStringLiteral("suffix")).toString(),
+                                     code.value(QStringLiteral("version")).toString()}
+                             .join(QLatin1Char(' '));
+        }
     }
-    return searches;
+    return codes;
 }
 
 void TestPenRoad::codePlaysToItsEnd()
@@ -152,17 +158,25 @@ void TestPenRoad::codePlaysToItsEnd()
     QTRY_COMPARE_WITH_TIMEOUT(PlayRecords(), QStringList{QStringLiteral("success 1234567890 00101")}, kPlayMs);
     const QString log = NewLog();
     QVERIFY2(!log.contains(QStringLiteral("the player page did not answer")), qPrintable(log));
-    QVERIFY(ReceiverSearches().isEmpty());
+    QVERIFY(Lookups().isEmpty());
 }
 
 void TestPenRoad::codeWithoutGoodsIsSearched()
 {
     Push(kPrefixWithoutGoods, kSuffix);
-    QTRY_COMPARE_WITH_TIMEOUT(ReceiverSearches().size(), 1, kPlayMs);
-    const QJsonObject code = ReceiverSearches().at(0);
-    QCOMPARE(code.value(QStringLiteral("prefix")).toString(), QString::number(kPrefixWithoutGoods));
-    QCOMPARE(code.value(QStringLiteral("suffix")).toString(), QStringLiteral("00101"));
+    QTRY_COMPARE_WITH_TIMEOUT(Lookups(), QStringList{QStringLiteral("1234567891 00101 0")}, kPlayMs);
     QVERIFY(!NewLog().contains(QStringLiteral("TPlayerWidget::OnAutoExchangePlayObject")));
+}
+
+// The window closes, and the process ends, when the lookup of a code without goods answers while
+// the close waits for the last usage records.
+void TestPenRoad::closingWhileALookupIsOut()
+{
+    QVERIFY(m_fake.AddRule(QStringLiteral(R"({"path": "%1", "delayMs": 5000})").arg(kCollectPath).toUtf8()));
+    QVERIFY(m_fake.AddRule(QStringLiteral(R"({"path": "%1", "delayMs": 400})").arg(kSearchPath).toUtf8()));
+    Push(kPrefixWithoutGoods, kSuffix + 1);
+    QTRY_COMPARE_WITH_TIMEOUT(Lookups().size(), 2, kPlayMs);
+    QCOMPARE(m_tavelo->Terminate(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestPenRoad)

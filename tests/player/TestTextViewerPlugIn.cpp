@@ -12,6 +12,7 @@
 #include "tests/player/TTextViewerOffice.h"
 #include "widgets/TPlainTextEdit.h"
 
+#include <QComboBox>
 #include <QCryptographicHash>
 #include <QJsonDocument>
 #include <QLabel>
@@ -43,6 +44,7 @@ private slots:
     void localFiles_data();
     void localFiles();
     void remoteText();
+    void settingsSurviveStopAndPlay();
     void remoteOfficeDocumentHides();
     void secondPlayReplacesFirst();
     void stopMidDownload();
@@ -144,6 +146,25 @@ void TestTextViewerPlugIn::remoteText()
     QVERIFY(!plugIn.HeldTask());
 }
 
+void TestTextViewerPlugIn::settingsSurviveStopAndPlay()
+{
+    const QString path = m_dir.filePath(QStringLiteral("kept.txt"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(kGbText);
+    file.close();
+    TZavTextViewerWidget plugIn(m_stack);
+    QVERIFY(plugIn.Play(path, 0));
+    plugIn.Viewer()->View()->FontSizeBox()->setCurrentIndex(32);
+    const QString sheet = plugIn.Viewer()->View()->Editor()->styleSheet();
+    QVERIFY(plugIn.Stop());
+    QVERIFY(plugIn.Viewer()->isHidden());
+    QVERIFY(plugIn.Play(path, 0));
+    QVERIFY(!plugIn.Viewer()->isHidden());
+    QCOMPARE(plugIn.Viewer()->View()->Editor()->styleSheet(), sheet);
+    QVERIFY(sheet.contains(QStringLiteral("font-size: 72px;")));
+}
+
 void TestTextViewerPlugIn::remoteOfficeDocumentHides()
 {
     QVERIFY(AddBytes(QStringLiteral("X.DOCX"), QByteArray("PK\x03\x04 not really a document")));
@@ -154,7 +175,7 @@ void TestTextViewerPlugIn::remoteOfficeDocumentHides()
     QTRY_VERIFY(plugIn.isHidden());
     QCOMPARE(Shown(plugIn), QString());
     QList<QJsonObject> runs;
-    QTRY_VERIFY((runs += TTextViewerOffice::Runs(m_dir, true), !runs.isEmpty()));
+    QTRY_VERIFY((runs = TTextViewerOffice::Runs(m_dir), !runs.isEmpty()));
     const QByteArray expected = QByteArray("PK\x03\x04 not really a document");
     QCOMPARE(runs.first().value(QStringLiteral("sha256")).toString().toLatin1(),
              QCryptographicHash::hash(expected, QCryptographicHash::Sha256).toHex());
@@ -256,7 +277,7 @@ void TestTextViewerPlugIn::officeDocumentsReachTheProgram()
         QVERIFY(plugIn.Play(path, 0));
     }
     QList<QJsonObject> runs;
-    QTRY_VERIFY((runs += TTextViewerOffice::Runs(m_dir, true), !runs.isEmpty()));
+    QTRY_VERIFY((runs = TTextViewerOffice::Runs(m_dir), !runs.isEmpty()));
     QCOMPARE(runs.first().value(QStringLiteral("sha256")).toString().toLatin1(),
              QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
     QVERIFY(runs.first()

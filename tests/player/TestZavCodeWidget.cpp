@@ -48,6 +48,7 @@ private slots:
     void lookupReplies_data();
     void lookupReplies();
     void silentServerEndsAtTheGuard();
+    void closingTheWindowEndsTheLookup();
     void twoQuickCodesPlayOnce();
     void playedOrBusySendsNothing_data();
     void playedOrBusySendsNothing();
@@ -57,6 +58,7 @@ private slots:
     void buyButton();
 
 private:
+    TZavCodeWidget::TSettings Settings();
     QString SearchPath() const;
     bool AddReply(const QJsonObject& rule);
     // The page addresses the receiver opened, decoded.
@@ -89,16 +91,7 @@ void TestZavCodeWidget::init()
     m_prompts.clear();
     m_askedDownloads.clear();
     m_downloading = false;
-    TZavCodeWidget::TSettings settings;
-    settings.manager = m_manager.get();
-    settings.play = [this](const TZavCode& code) { m_played << code; };
-    settings.isDownloading = [this](const QString& prefix) {
-        m_askedDownloads << prefix;
-        return m_downloading;
-    };
-    settings.prompt = [this](const QString& text, QWidget*) { m_prompts << text; };
-    settings.lookupTimeoutMs = m_timeoutMs;
-    m_widget = std::make_unique<TZavCodeWidget>(nullptr, settings);
+    m_widget = std::make_unique<TZavCodeWidget>(nullptr, Settings());
     m_links = std::make_unique<QSignalSpy>(TSignalBridgeManager::Instance(), &TSignalBridgeManager::GoToUrl);
 }
 
@@ -113,6 +106,20 @@ void TestZavCodeWidget::cleanupTestCase()
     m_manager.reset();
     TUserRecordManager::Shutdown();
     THttpRequestManager::Shutdown();
+}
+
+TZavCodeWidget::TSettings TestZavCodeWidget::Settings()
+{
+    TZavCodeWidget::TSettings settings;
+    settings.manager = m_manager.get();
+    settings.play = [this](const TZavCode& code) { m_played << code; };
+    settings.isDownloading = [this](const QString& prefix) {
+        m_askedDownloads << prefix;
+        return m_downloading;
+    };
+    settings.prompt = [this](const QString& text, QWidget*) { m_prompts << text; };
+    settings.lookupTimeoutMs = m_timeoutMs;
+    return settings;
 }
 
 QString TestZavCodeWidget::SearchPath() const
@@ -238,6 +245,25 @@ void TestZavCodeWidget::silentServerEndsAtTheGuard()
     QVERIFY(m_links->isEmpty());
     QCOMPARE(m_prompts.size(), 1);
     QCOMPARE(m_widget->PendingCodes().size(), 1);
+}
+
+// The main window closes while a lookup is out: its answer opens nothing inside the close.
+void TestZavCodeWidget::closingTheWindowEndsTheLookup()
+{
+    QVERIFY(AddReply(QJsonObject{{QStringLiteral("delayMs"), 300}}));
+    QWidget window;
+    auto* receiver = new TZavCodeWidget(&window, Settings());
+    window.show();
+    QSignalSpy finished(THttpRequestManager::Instance(), &THttpRequestManager::Finished);
+    receiver->OnZavCodeCaptured(TZavCode(0, 1234567890, 12));
+    receiver->OnPlayStatusChanged(FileNotFound);
+    QTRY_COMPARE_WITH_TIMEOUT(m_fake.Requests(SearchPath()).size(), 1, 5000);
+    QVERIFY(window.close());
+    QVERIFY(receiver->PendingCodes().isEmpty());
+    QVERIFY(finished.wait(5000));
+    QCoreApplication::processEvents();
+    QVERIFY(m_prompts.isEmpty());
+    QVERIFY(m_links->isEmpty());
 }
 
 void TestZavCodeWidget::twoQuickCodesPlayOnce()

@@ -15,6 +15,7 @@
 #include "player/TPlayerManager.h"
 #include "tests/library/TAccountRig.h"
 #include "tests/support/TDialogDriver.h"
+#include "tests/support/TWindowManagers.h"
 #include "tests/ui/TRecordingPage.h"
 #include "ui/TCenterWidget.h"
 #include "ui/TLoginMenuWidget.h"
@@ -114,16 +115,7 @@ void TestMenuBar::cleanup()
 
 void TestMenuBar::cleanupTestCase()
 {
-    TPlayerManager::Shutdown();
-    TLibraryManagerNew::Shutdown();
-    TShopMapManager::Shutdown();
-    TUserRecordManager::Shutdown();
-    TUserDeviceBindManager::Shutdown();
-    TTokenManager::Shutdown();
-    TLoginManager::Shutdown();
-    TDeviceManager::Shutdown();
-    THttpDownloadManager::Shutdown();
-    THttpRequestManager::Shutdown();
+    ShutdownWindowManagers();
 }
 
 bool TestMenuBar::Start(ELoginStatus status)

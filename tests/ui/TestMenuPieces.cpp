@@ -7,6 +7,7 @@
 #include "library/TLibraryManagerNew.h"
 #include "library/TLoginManager.h"
 #include "library/TUserRecordManager.h"
+#include "library/TZavDownloadManager.h"
 #include "player/TPlayerManager.h"
 #include "tests/support/TDialogDriver.h"
 #include "tests/support/TFakeOpener.h"
@@ -84,6 +85,7 @@ void TestMenuPieces::initTestCase()
 
 void TestMenuPieces::cleanupTestCase()
 {
+    TZavDownloadManager::Shutdown();
     TPlayerManager::Shutdown();
     TLibraryManagerNew::Shutdown();
     TUserRecordManager::Shutdown();
@@ -310,8 +312,8 @@ void TestMenuPieces::navigationHighlight()
     column.SetChecked(ENavStore);
     column.UnCheckAll();
     QCOMPARE(column.CheckedItem(), -1);
-    column.OnDownloadCountChanged(4);
-    QCOMPARE(column.Item(ENavDownload)->GetCount(), 4);
+    emit TZavDownloadManager::Instance()->SigDownloadCountChanged(1);
+    QCOMPARE(column.Item(ENavDownload)->GetCount(), 1);
     // Logging out hides the cart counter.
     column.SetCount(ENavCart, 3);
     column.OnLoginStatusChanged(LoginNone);

@@ -19,12 +19,14 @@
 #include "tests/library/TAccountRig.h"
 #include "tests/support/TDialogDriver.h"
 #include "tests/support/THttpTestConfig.h"
+#include "tests/support/TWindowManagers.h"
 #include "tests/ui/TRecordingPage.h"
 #include "ui/TCenterWidget.h"
 #include "ui/TMainWindow.h"
 #include "ui/TMenuDeviceWidget.h"
 #include "ui/TMenuWidget.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QLabel>
 #include <QTemporaryDir>
@@ -57,6 +59,16 @@ QString WebPageOf(const QList<QVariant>& emitted)
     return QUrlQuery(emitted.at(0).toUrl()).queryItemValue(QStringLiteral("url"), QUrl::FullyDecoded);
 }
 
+// Every message of the run, to look for secrets in.
+QStringList g_messages;
+QtMessageHandler g_previous = nullptr;
+
+void Capture(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    g_messages << text;
+    g_previous(type, context, text);
+}
+
 EDeviceStatus Device()
 {
     return TDeviceManager::Instance()->GetDeviceStatus();
@@ -73,7 +85,8 @@ private slots:
     void cleanupTestCase();
     void pen_data();
     void pen();
-    void removalAtFiveAndFour();
+    void removalAtFive();
+    void logoutAtFiveThenRemovalAtFour();
     void noPromptWithoutAutoShowLogin();
 
 private:
@@ -101,6 +114,7 @@ QString TestPenFlow::PenId()
 
 void TestPenFlow::initTestCase()
 {
+    g_previous = qInstallMessageHandler(Capture);
     qRegisterMetaType<QNetworkReply::NetworkError>();
     qputenv("TAVELO_TEST_ACCOUNT_TIMEOUT_MS", "1500");
     qputenv("TAVELO_TEST_DRIVES", QByteArray("E=") + QFile::encodeName(m_root.filePath(L("penE"))));
@@ -126,16 +140,14 @@ void TestPenFlow::cleanup()
 
 void TestPenFlow::cleanupTestCase()
 {
-    TPlayerManager::Shutdown();
-    TLibraryManagerNew::Shutdown();
-    TShopMapManager::Shutdown();
-    TUserRecordManager::Shutdown();
-    TUserDeviceBindManager::Shutdown();
-    TTokenManager::Shutdown();
-    TLoginManager::Shutdown();
-    TDeviceManager::Shutdown();
-    THttpDownloadManager::Shutdown();
-    THttpRequestManager::Shutdown();
+    // No typed password, its digest or a token the stand-in issued ("tok-N") was logged.
+    const QString digest = QString::fromLatin1(QCryptographicHash::hash("alice-pw", QCryptographicHash::Md5).toHex());
+    for (const QString& secret : {L("alice-pw"), digest, L("tok-")}) {
+        for (const QString& message : g_messages)
+            QVERIFY2(!message.contains(secret), qPrintable(message));
+    }
+    QVERIFY(g_messages.size() > 100);
+    ShutdownWindowManagers();
     m_hub.reset();
 }
 
@@ -328,7 +340,7 @@ void TestPenFlow::pen()
         QCOMPARE(TAccountRig::Body(logins.last().toObject()).value(L("deviceId")).toString(), PenId());
 }
 
-void TestPenFlow::removalAtFiveAndFour()
+void TestPenFlow::removalAtFive()
 {
     QVERIFY(Open(QJsonValue(L("u-alice")), true));
     QVERIFY(Plug());
@@ -342,19 +354,16 @@ void TestPenFlow::removalAtFiveAndFour()
     QCOMPARE(removed.at(1).at(0).toString(), L("downloadmgr"));
     QVERIFY(!links.isEmpty());
     QCOMPARE(WebPageOf(links.first()), TCommonApp::Instance()->GetHomePage());
-    // At 4 the pen going gives 2.
-    TDialogDriver driver;
-    driver.Expect(L("LoginDialog"), [](TDialogDriver& d) { d.Close(); });
-    QVERIFY(m_rig.Fake().SetAccounts(TAccountRig::Accounts()));
-    TLoginManager::Instance()->SetLoginStatus(ELoginStatus::LoginAnonymous);
-    QJsonObject accounts = TAccountRig::Accounts();
-    QJsonObject pens = accounts.value(L("pens")).toObject();
-    pens.insert(PenId(), L("u-bob"));
-    accounts.insert(L("pens"), pens);
-    QVERIFY(m_rig.Fake().SetAccounts(accounts));
+}
+
+void TestPenFlow::logoutAtFiveThenRemovalAtFour()
+{
+    QVERIFY(Open(QJsonValue(L("u-alice")), true));
     QVERIFY(Plug());
+    QVERIFY(Settled(DeviceReady, LoginAccountPen));
+    m_window->MenuWidget()->OnLogoutClicked();
     QVERIFY(Settled(DeviceReady, LoginAnonymousPen));
-    QVERIFY2(driver.WaitDone(), qPrintable(driver.Failure()));
+    QCOMPARE(TAccountRig::Body(m_rig.Last(L(kLogin))).value(L("deviceId")).toString(), PenId());
     QVERIFY(Pull());
     QVERIFY(Settled(DeviceDisconnected, ELoginStatus::LoginAnonymous));
 }

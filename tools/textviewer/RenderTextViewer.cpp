@@ -97,7 +97,7 @@ int main(int argc, char** argv)
     window.show();
     window.OpenData(QByteArray(kSample));
     bool ok = Save(&window, out, "defaults.png");
-    window.View()->SearchField()->setText(QString::fromUtf8("明月"));
+    window.View()->SearchField()->setText(QString::fromUtf8("江月"));
     window.View()->OnSearchText();
     ok = Save(&window, out, "search.png") && ok;
     ok = SavePopup(&window, out) && ok;

@@ -12,9 +12,9 @@
 #include "libcoretools/TZAVSupport.h"
 #include "library/TCloudGoodsManager.h"
 #include "library/TDownloadManager.h"
+#include "library/TGoodsLibraryLinks.h"
 #include "library/THttpDownloadManager.h"
 #include "library/TLibraryManagerNew.h"
-#include "library/TLocalGoodsManager.h"
 #include "library/TLoginManager.h"
 #include "library/TPayRecordManager.h"
 #include "library/TShopMapManager.h"
@@ -93,32 +93,12 @@ void ShutdownProcessObjects()
     TNetworkErrorHelper::Shutdown();
 }
 
-// The goods library's records come from the goods-information cache and its downloaded files
-// from the goods downloads. Both go before the library at exit, so each seam asks its object
-// only while it exists. The library and the download manager follow the device status from the
-// start.
+// The goods library with the goods-information cache and the goods downloads; the web shop asks
+// the same downloads.
 void ConnectGoodsDownloads()
 {
-    TLibraryManagerNew::Instance();
-    TLocalGoodsManager::Instance()->SetGoodsInfoSource(TZavGoodsInfoManager::Instance());
-    TCloudGoodsManager::Instance()->SetGoodsInfoSource(TZavGoodsInfoManager::Instance());
-    TLocalGoodsManager::Instance()->SetDownloadedFileTest([](const QString& path) {
-        const TZavDownloadManager* downloads = TZavDownloadManager::Existing();
-        return downloads && downloads->IsDownloadedFile(path);
-    });
-    const auto downloading = [](const QString& goodsId) {
-        const TZavDownloadManager* downloads = TZavDownloadManager::Existing();
-        return downloads && downloads->IsDownloading(goodsId);
-    };
-    TCloudGoodsManager::Instance()->SetDownloadingTest(downloading);
-    TGoodsDownloadProbe::Set(downloading);
-    // A download may have made the pen's goods folder after the pen became ready: the library
-    // watches it from then on (a folder watched already stays as it is).
-    QObject::connect(TZavDownloadManager::Instance(), &TZavDownloadManager::SigDownloadStatusChanged,
-                     TLibraryManagerNew::Instance(), [](const QString&, EZavDownloadStatus status) {
-                         if (status == ZavDownloadRequested)
-                             TLibraryManagerNew::Instance()->OnInitLocalGoods();
-                     });
+    TGoodsLibraryLinks::Connect();
+    TGoodsDownloadProbe::Set(&TGoodsLibraryLinks::IsDownloading);
 }
 
 int RunMainWindow(TApplication& app, TTerminationWatcher& watcher)
