@@ -18,3 +18,12 @@ TZAVUploadFile::ERead TZAVUploadFile::Read(const QString& path, qint64 limit, TZ
     file.data = QByteArray(data.data(), static_cast<int>(data.size()));
     return ERead::Read;
 }
+
+QString TZAVUploadFile::HeaderSafeName(QString name)
+{
+    for (QChar& c : name) {
+        if (c == QLatin1Char('"') || c == QLatin1Char('\\') || c.unicode() < 0x20 || c.unicode() == 0x7f)
+            c = QLatin1Char('_');
+    }
+    return name;
+}

@@ -25,15 +25,6 @@ int SourceOf(int clientType)
     }
 }
 
-// A quote, a backslash or a control character would end or extend the part's header.
-QString HeaderSafe(QString name)
-{
-    for (QChar& c : name) {
-        if (c == QLatin1Char('"') || c == QLatin1Char('\\') || c.unicode() < 0x20 || c.unicode() == 0x7f)
-            c = QLatin1Char('_');
-    }
-    return name;
-}
 } // namespace
 
 TZAVUploadTaskFeedback::TZAVUploadTaskFeedback(const QString& url, const TZAVFeedbackParam& record,
@@ -74,7 +65,7 @@ QStringList TZAVUploadTaskFeedback::PartNames() const
         const QString suffix = dot < 0 ? QString() : file.fileName.mid(dot + 1);
         const int n = given.value(file.fileName);
         given.insert(file.fileName, n + 1);
-        names.append(HeaderSafe(base + QStringLiteral("_%1.").arg(n) + suffix));
+        names.append(TZAVUploadFile::HeaderSafeName(base + QStringLiteral("_%1.").arg(n) + suffix));
     }
     return names;
 }

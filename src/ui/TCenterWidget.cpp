@@ -8,6 +8,7 @@
 #include "pdf/TZavPdfViewerWidget.h"
 #include "player/TPlayerManager.h"
 #include "ui/TDeviceWidget.h"
+#include "ui/TFeedbackWidget.h"
 #include "ui/TLinkActions.h"
 #include "ui/TLinkRules.h"
 #include "ui/TSettingWidget.h"
@@ -60,6 +61,8 @@ void TCenterWidget::RegisterDefaultPages()
                  [](TCenterWidget* host) -> TStackedChildWidget* { return new TSettingWidget(host); });
     RegisterPage(QStringLiteral("devicemgr"),
                  [](TCenterWidget* host) -> TStackedChildWidget* { return new TDeviceWidget(host); });
+    RegisterPage(QStringLiteral("feedback"),
+                 [](TCenterWidget* host) -> TStackedChildWidget* { return new TFeedbackWidget(host); });
 }
 
 bool TCenterWidget::RegisterPage(const QString& name, TPageFactory factory)
