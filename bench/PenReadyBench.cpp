@@ -54,7 +54,7 @@ int main(int argc, char** argv)
         runs = qMax(1, app.arguments().at(at + 1).toInt());
     TFakeServices fake;
     const QString systemId = QStringLiteral("0123456789abcdef0123456789abcdef");
-    if (!fake.Start({false, systemId}))
+    if (!fake.Start({false, systemId, QString()}))
         return 1;
     THttpTestConfig::UseFakeServices(fake, systemId);
     TFakePenTable pens;

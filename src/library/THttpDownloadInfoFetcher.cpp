@@ -35,6 +35,9 @@ void THttpDownloadInfoFetcher::SendRangeProbe(const QUrl& url)
     THttpFileRequest::Prepare(request);
     request.setRawHeader(QByteArrayLiteral("Range"), QByteArrayLiteral("bytes=0-0"));
     m_reply = m_manager.get(request);
+    // A server that ignores the range sends the whole file; until the abort below runs, buffer
+    // no more than a little of it.
+    m_reply->setReadBufferSize(64 * 1024);
     connect(m_reply, &QNetworkReply::metaDataChanged, this, &THttpDownloadInfoFetcher::OnProbeMetaData);
     connect(m_reply, &QNetworkReply::finished, this, &THttpDownloadInfoFetcher::OnGetFinished);
 }

@@ -50,7 +50,7 @@ void TestHttpRequestManager::initTestCase()
 {
     qRegisterMetaType<QNetworkReply::NetworkError>();
     QVERIFY(!TCommonApp::Instance()->GetConfigDir().isEmpty());
-    QVERIFY(m_fake.Start({false, kSystemId}));
+    QVERIFY(m_fake.Start({false, kSystemId, QString()}));
     THttpTestConfig::UseFakeServices(m_fake, kSystemId);
 }
 
@@ -343,7 +343,7 @@ void TestHttpRequestManager::nullRequesterSendsNothing()
 void TestHttpRequestManager::peerVerificationStaysOn()
 {
     TFakeServices secure;
-    QVERIFY(secure.Start({true, kSystemId}));
+    QVERIFY(secure.Start({true, kSystemId, QString()}));
     const QString url = secure.BaseUrl(QStringLiteral("home")) + QStringLiteral("/x");
     QList<QVariant> finished = GetAndWait(url);
     QVERIFY(!finished.isEmpty());

@@ -55,7 +55,7 @@ QJsonObject TAccountRig::Accounts()
 
 bool TAccountRig::Start()
 {
-    if (!m_fake.Start({false, SystemId()}))
+    if (!m_fake.Start({false, SystemId(), QString()}))
         return false;
     THttpTestConfig::UseFakeServices(m_fake, SystemId());
     return m_fake.SetAccounts(Accounts());

@@ -100,7 +100,7 @@ private:
 
 void TestCenterWidget::initTestCase()
 {
-    QVERIFY(m_fake.Start({false, kSystemId}));
+    QVERIFY(m_fake.Start({false, kSystemId, QString()}));
     THttpTestConfig::UseFakeServices(m_fake, kSystemId);
     QVERIFY(m_opener.IsValid());
     qputenv("PATH", m_opener.PathValue());

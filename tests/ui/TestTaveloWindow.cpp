@@ -43,7 +43,7 @@ private:
 
 void TestTaveloWindow::initTestCase()
 {
-    QVERIFY(m_fake.Start({false, kSystemId}));
+    QVERIFY(m_fake.Start({false, kSystemId, QString()}));
     QVERIFY(m_opener.IsValid());
 }
 

@@ -231,7 +231,7 @@ void TestWebEngineView::refusedWindowsLinksAndDownloads()
 void TestWebEngineView::selfSignedPageFails()
 {
     TFakeServices tls;
-    QVERIFY(tls.Start({true, QString()}));
+    QVERIFY(tls.Start({true, QString(), QString()}));
     QVERIFY(!LoadAndWait(m_view.get(), tls.BaseUrl(L("home")) + L("/")));
     QVERIFY(m_log.Contains(L("TWebEnginePage::certificateError overridable")));
     tls.Stop();

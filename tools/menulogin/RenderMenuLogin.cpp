@@ -131,7 +131,7 @@ int main(int argc, char** argv)
 
     TFakeServices fake;
     const QString systemId = QStringLiteral("0123456789abcdef0123456789abcdef");
-    if (!fake.Start({false, systemId})) {
+    if (!fake.Start({false, systemId, QString()})) {
         std::fprintf(stderr, "the stand-in did not start\n");
         return 1;
     }
