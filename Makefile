@@ -1,6 +1,9 @@
 # Set-up, build, run and test on Debian 12. Every target installs what it needs first.
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
+# Tests run at most eight at a time: many start whole programs and sanitized builds, and their
+# time limits assume they do not share each core with another.
+TEST_JOBS ?= $(shell n=$$(nproc); [ $$n -gt 8 ] && n=8; echo $$n)
 CMAKE_ARGS ?=
 
 .PHONY: deps configure build run test format check clean
@@ -18,7 +21,7 @@ run: build
 	./$(BUILD_DIR)/bin/Tavelo
 
 test: build
-	cd $(BUILD_DIR) && ctest --output-on-failure -j$(JOBS)
+	cd $(BUILD_DIR) && ctest --output-on-failure -j$(TEST_JOBS)
 
 # Formats every tracked C++ file with the repository's .clang-format.
 format: deps
