@@ -228,7 +228,8 @@ void TestOfficeViewer::nextDocumentEndsTheFirst()
     QVERIFY(!Alive(first.value(L("pid")).toVariant().toLongLong()));
     QVERIFY(!QFileInfo::exists(firstJob));
     QVERIFY(firstWindow.isNull());
-    QVERIFY(finished.wait(10000));
+    // The second document may already have finished while its start was awaited.
+    QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty(), 10000);
     QCOMPARE(m_manager->Window()->State(), TOfficeDocumentWindow::Shown);
 }
 
