@@ -5,6 +5,7 @@
 
 #include <QJsonDocument>
 #include <QObject>
+#include <QTest>
 
 QString L(const char* text)
 {
@@ -92,9 +93,17 @@ QJsonObject TAccountRig::Checks(const QJsonObject& record)
 
 QJsonValue TAccountRig::TokenUserNow()
 {
+    // Other requests may be in flight (the goods lists after a pen login): wait for the probe's own answer.
     QObject probe;
-    QSignalSpy done(THttpRequestManager::Instance(), &THttpRequestManager::Finished);
-    if (!THttpRequestManager::Instance()->Get(&probe, m_fake.BaseUrl(L("own")) + L("/probe")) || !Wait(done))
+    bool answered = false;
+    const QMetaObject::Connection seen = QObject::connect(
+        THttpRequestManager::Instance(), &THttpRequestManager::Finished, &probe,
+        [&](QObject* requester) { answered = answered || requester == &probe; });
+    const bool sent = THttpRequestManager::Instance()->Get(&probe, m_fake.BaseUrl(L("own")) + L("/probe"));
+    for (int waited = 0; sent && !answered && waited < 5000; waited += 50)
+        QTest::qWait(50);
+    QObject::disconnect(seen);
+    if (!answered)
         return QJsonValue(L("<no answer>"));
     return Checks(Last(L("/own/probe"))).value(L("tokenUser"));
 }

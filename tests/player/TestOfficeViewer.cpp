@@ -163,7 +163,7 @@ void TestOfficeViewer::converterGetsAPrivateJob()
     QCOMPARE(run.value(L("mode")).toString(), L("600"));
     QCOMPARE(run.value(L("sha256")).toString(),
              QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex()));
-    QVERIFY(finished.wait(10000));
+    QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty(), 10000);
     QCOMPARE(finished.first().first().toBool(), true);
 }
 
@@ -187,7 +187,7 @@ void TestOfficeViewer::outcomes()
     QVERIFY(window && window->isVisible());
     QCOMPARE(window->State(), TOfficeDocumentWindow::Converting);
     QCOMPARE(window->Message(), L("Converting document..."));
-    QVERIFY(finished.wait(10000));
+    QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty(), 10000);
     QCOMPARE(finished.first().first().toBool(), shown);
     if (shown) {
         QCOMPARE(window->State(), TOfficeDocumentWindow::Shown);
@@ -206,7 +206,7 @@ void TestOfficeViewer::timeOutKillsTheConverter()
     QSignalSpy finished(m_manager, &TOfficeAppManager::DocumentFinished);
     QJsonObject run;
     QVERIFY(OpenAndWaitForStart("text", L("ppt"), &run));
-    QVERIFY(finished.wait(10000));
+    QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty(), 10000);
     QCOMPARE(finished.first().first().toBool(), false);
     QCOMPARE(m_manager->Window()->Message(), L("This document could not be shown."));
     QTRY_VERIFY(!Alive(run.value(L("pid")).toVariant().toLongLong()));
@@ -315,7 +315,7 @@ void TestOfficeViewer::oldJobsGoAtFirstUse()
     QVERIFY(m_manager->openDocument("text", L("doc")));
     QVERIFY(!QFileInfo::exists(leftover));
     QVERIFY(QFileInfo(OfficeDir() + L("/profile")).isDir());
-    QVERIFY(finished.wait(10000));
+    QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty(), 10000);
 }
 
 QTEST_MAIN(TestOfficeViewer)
