@@ -2,8 +2,8 @@
 #include "libcoretools/TZAVMonitorImpl.h"
 #include "libcoretools/TZAVSupport.h"
 #include "libcoretools/TZAVTools.h"
-#include "tests/libcoretools/CoreToolsFakeServices.h"
 #include "tests/libcoretools/CoreToolsTestRecord.h"
+#include "tests/support/CoreToolsFakeServices.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -6,8 +6,8 @@
 #include "libcoretools/TZAVMonitor.h"
 #include "libcoretools/TZAVSupport.h"
 #include "libcoretools/TZAVVersion.h"
-#include "tests/libcoretools/CoreToolsFakeServices.h"
 #include "tests/libcoretools/CoreToolsTestRecord.h"
+#include "tests/support/CoreToolsFakeServices.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -8,8 +8,8 @@
 #include "libcoretools/TZAVUploadImpl.h"
 #include "libcoretools/TZAVUploadTask.h"
 #include "libcoretools/TZAVUploadTaskFeedback.h"
-#include "tests/libcoretools/CoreToolsFakeServices.h"
 #include "tests/libcoretools/CoreToolsTestRecord.h"
+#include "tests/support/CoreToolsFakeServices.h"
 
 #include <QCryptographicHash>
 #include <QJsonArray>

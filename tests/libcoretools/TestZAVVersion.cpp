@@ -5,8 +5,8 @@
 #include "libcoretools/TZAVVersion.h"
 #include "libcoretools/TZAVVersionDevice.h"
 #include "libcoretools/TZAVVersionImpl.h"
-#include "tests/libcoretools/CoreToolsFakeServices.h"
 #include "tests/libcoretools/CoreToolsTestRecord.h"
+#include "tests/support/CoreToolsFakeServices.h"
 
 #include <QCryptographicHash>
 #include <QJsonArray>

@@ -175,7 +175,7 @@ bool TestPenFlow::Open(const QJsonValue& penRow, bool aliceLoggedIn)
     if (!QTest::qWaitFor([&] { return Login() == login; }, 8000))
         return false;
     // The device link starts once per process.
-    if (!started && !linkUp.wait(15000))
+    if (!started && !QTest::qWaitFor([&] { return !linkUp.isEmpty(); }, 15000))
         return false;
     started = true;
     return true;
