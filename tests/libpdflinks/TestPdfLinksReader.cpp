@@ -40,6 +40,10 @@ std::vector<TBookRow> BookRows()
         {"direct", true, -1, -1, ""},
         {"v2", true, -1, -1, ""},
         {"objstream", true, -1, -1, ""},
+        // Our own uncompressed object streams: indexes that lie, and a number listed twice.
+        {"objstm-plain", true, -1, -1, ""},
+        {"objstm-index", true, -1, -1, ""},
+        {"objstm-duplicate", true, -1, -1, ""},
         {"linearized", true, -1, -1, ""},
         {"emptypassword", true, -1, -1, ""},
         {"brokenxref", true, -1, -1, ""},
