@@ -1,5 +1,7 @@
 #include "libpdflinks/TPdfObjects.h"
 
+#include "libpdflinks/TFlateDecoder.h"
+
 #include <climits>
 #include <cmath>
 #include <set>
@@ -80,6 +82,8 @@ TPdfObjects::EStreamResult TPdfObjects::StreamData(QPDF& pdf, QPDFObjectHandle o
 {
     if (!object.isInitialized() || !object.isStream())
         return pdf.numWarnings() > warningsBefore ? EStreamResult::Damaged : EStreamResult::NotStream;
+    if (TFlateDecoder::Handles(object))
+        return FlateData(pdf, object, limit, data, warningsBefore);
     auto sink = std::make_unique<TLimitedPipeline>(limit);
     bool filtered = false;
     const bool ok = object.pipeStreamData(sink.get(), &filtered, 0, qpdf_dl_specialized, false, false);
@@ -91,6 +95,30 @@ TPdfObjects::EStreamResult TPdfObjects::StreamData(QPDF& pdf, QPDFObjectHandle o
     // Repairs (a wrong /Length, a cut Flate stream) give data that is not what was written.
     if (!ok || pdf.numWarnings() > warningsBefore)
         return EStreamResult::Damaged;
+    data = std::move(sink);
+    return EStreamResult::Decoded;
+}
+
+TPdfObjects::EStreamResult TPdfObjects::FlateData(QPDF& pdf, QPDFObjectHandle object, size_t limit,
+                                                  std::unique_ptr<TLimitedPipeline>& data, size_t warningsBefore)
+{
+    // The raw bytes as qpdf reads them (decrypted, the length checked), then one pass of the decoder.
+    TLimitedPipeline raw(TFlateDecoder::RawLimit(limit));
+    bool filtered = false;
+    const bool ok = object.pipeStreamData(&raw, &filtered, 0, qpdf_dl_none, false, false);
+    if (raw.Exceeded())
+        return EStreamResult::TooLarge;
+    if (!ok || pdf.numWarnings() > warningsBefore)
+        return EStreamResult::Damaged;
+    auto sink = std::make_unique<TLimitedPipeline>(limit);
+    switch (TFlateDecoder::Decode(raw.Data(), raw.Size(), *sink)) {
+    case TFlateDecoder::EResult::TooLarge:
+        return EStreamResult::TooLarge;
+    case TFlateDecoder::EResult::Damaged:
+        return EStreamResult::Damaged;
+    case TFlateDecoder::EResult::Decoded:
+        break;
+    }
     data = std::move(sink);
     return EStreamResult::Decoded;
 }

@@ -35,6 +35,11 @@ public:
                                     std::unique_ptr<TLimitedPipeline>& data, size_t warningsBefore);
     // True when a name tree holds key; walked without recursion, each node once, at most maxNodes.
     static bool NameTreeHasKey(TObjectStreams& objects, QPDFObjectHandle tree, const std::string& key, size_t maxNodes);
+
+private:
+    // StreamData for a stream with Flate alone: the raw bytes through qpdf, decoded in one pass.
+    static EStreamResult FlateData(QPDF& pdf, QPDFObjectHandle object, size_t limit,
+                                   std::unique_ptr<TLimitedPipeline>& data, size_t warningsBefore);
 };
 
 } // namespace pdflinks
