@@ -12,6 +12,7 @@
 #include "tests/support/TWindowManagers.h"
 #include "tests/support/UpdateStandIn.h"
 #include "tests/ui/TRecordingPage.h"
+#include "tests/ui/UninitDoneCount.h"
 #include "ui/TMainWindow.h"
 #include "ui/TUpdateDialog.h"
 #include "ui/TVersionUpdateWidget.h"
@@ -23,7 +24,6 @@
 #include <QThread>
 #include <QtTest>
 
-#include <atomic>
 #include <memory>
 
 namespace {
@@ -32,16 +32,6 @@ const char kLogin[] = "/own/pls/v1/tavelo/login";
 const char kFile[] = "Tavelo_setup.bin";
 const int kSize = 200000;
 const int kSeed = 8;
-
-std::atomic<int> g_uninitDone{0};
-QtMessageHandler g_previous = nullptr;
-
-void CountingHandler(QtMsgType type, const QMessageLogContext& context, const QString& text)
-{
-    if (text.contains(QLatin1String("TMainWindow::closeEvent")) && text.contains(QLatin1String("Uninit done")))
-        ++g_uninitDone;
-    g_previous(type, context, text);
-}
 
 QString Md5(const QByteArray& bytes)
 {
@@ -103,7 +93,7 @@ private:
 
 void TestUpdatePage::initTestCase()
 {
-    g_previous = qInstallMessageHandler(CountingHandler);
+    UninitDoneCount::Install();
     qRegisterMetaType<EZAVDownloadStatus>("EZAVDownloadStatus");
     qputenv("TAVELO_TEST_VERSION_TIMEOUT_MS", "1500");
     qputenv("TAVELO_TEST_DOWNLOAD_IDLE_MS", "3000");
@@ -130,7 +120,7 @@ void TestUpdatePage::init()
     m_dialogLevels.clear();
     m_dialogsOpen.clear();
     m_messages.clear();
-    g_uninitDone = 0;
+    UninitDoneCount::Count() = 0;
 }
 
 void TestUpdatePage::cleanup()
@@ -367,7 +357,7 @@ void TestUpdatePage::answers()
     QCOMPARE(finished.size(), closes ? 0 : 1);
     QCOMPARE(m_window->isVisible(), !closes);
     QCOMPARE(exits.size(), closes ? 1 : 0);
-    QCOMPARE(g_uninitDone.load(), closes ? 1 : 0);
+    QCOMPARE(UninitDoneCount::Count().load(), closes ? 1 : 0);
     if (closes) {
         QCOMPARE(exits.at(0).at(0).toString(), QStringLiteral("exiting"));
         QTest::qWait(300);
