@@ -9,6 +9,7 @@
 #include "player/TPlayerManager.h"
 #include "ui/TBrowserWidget.h"
 #include "ui/TDeviceWidget.h"
+#include "ui/TDownloadWidget.h"
 #include "ui/TFeedbackWidget.h"
 #include "ui/TLinkActions.h"
 #include "ui/TLinkRules.h"
@@ -75,6 +76,8 @@ void TCenterWidget::RegisterDefaultPages()
         connect(page, &TBrowserWidget::JsRequested, host, &TCenterWidget::JsRequested, Qt::DirectConnection);
         return page;
     });
+    RegisterPage(QStringLiteral("downloadmgr"),
+                 [](TCenterWidget* host) -> TStackedChildWidget* { return new TDownloadWidget(host); });
 }
 
 bool TCenterWidget::RegisterPage(const QString& name, TPageFactory factory)
