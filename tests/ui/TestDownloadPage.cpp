@@ -131,6 +131,7 @@ private slots:
     void downloadPausesResumesAndFinishes();
     void failedTaskShowsTheErrorWithStartAndDelete();
     void choosingThreeLetsThreeRun();
+    void startAllActsOnThePageShown();
     void ageText_data();
     void ageText();
     void downloadedListsValidFilesNewestFirst();
@@ -522,6 +523,33 @@ void TestDownloadPage::choosingThreeLetsThreeRun()
         Downloads()->RemoveTask(id);
     QTRY_COMPARE_WITH_TIMEOUT(CountInState(ids, -1), 4, kWaitMs);
     TGoodsDownloadRig::SetIni(L("ConcurrentDownload"), 1);
+}
+
+// Failed tasks of earlier cases, two rows a page: "Start all" retries only the two shown.
+void TestDownloadPage::startAllActsOnThePageShown()
+{
+    QVERIFY(Downloads()->GetTaskCount() > 2);
+    TDownloadingWidget list;
+    list.resize(900, 400);
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    list.Table()->setFixedHeight(list.Table()->horizontalHeader()->height() + 2 * TPagedTableWidget::kRowHeight);
+    list.resize(900, 401);
+    QApplication::processEvents();
+    QCOMPARE(list.Table()->rowCount(), 2);
+    QStringList shown{list.RowHolder(0)->GetGoodsId(), list.RowHolder(1)->GetGoodsId()};
+    QVERIFY(!shown.contains(QString()));
+    QSignalSpy statuses(Downloads(), &TZavDownloadManager::SigDownloadStatusChanged);
+    list.OnStartAllTasks();
+    QStringList started;
+    for (const QList<QVariant>& status : statuses)
+        started.append(status.first().toString());
+    started.removeDuplicates();
+    started.sort();
+    shown.sort();
+    QCOMPARE(started, shown);
+    for (const QString& goodsId : shown)
+        QTRY_COMPARE_WITH_TIMEOUT(StateOf(goodsId), int(ZavDownloadFailed), kWaitMs);
 }
 
 void TestDownloadPage::ageText_data()
