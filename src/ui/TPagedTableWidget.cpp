@@ -12,6 +12,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 TPagedTableWidget::TPagedTableWidget(const QStringList& headers, QWidget* parent)
     : QWidget(parent), m_toolBar(new QWidget(this)), m_table(new QTableWidget(this)),
       m_pages(new TPageSelectWidget(this))
@@ -123,13 +125,17 @@ void TPagedTableWidget::OnUpdate()
 {
     if (m_table->rowCount() == 0)
         return;
+    const int fills = m_fills;
     m_pages->SetPageCount(TCommonApp::CalcPageCount(CountEntries(), m_table->rowCount()));
-    OnGotoPage(m_pages->GetCurrentPage());
+    // A changed page count redraws the selector, which has had the current page filled already.
+    if (m_fills == fills)
+        OnGotoPage(m_pages->GetCurrentPage());
 }
 
 void TPagedTableWidget::OnGotoPage(int page)
 {
     if (page <= 0 || m_table->rowCount() == 0)
         return;
+    ++m_fills;
     FillPage(m_table->rowCount() * (page - 1));
 }

@@ -3,6 +3,7 @@
 // ready by itself.
 #include "tests/device/TDeviceLinkRig.h"
 #include "tests/fakes/TFakeServices.h"
+#include "tests/support/ProgramUpdateStandIn.h"
 #include "tests/support/TFakeOpener.h"
 #include "tests/support/TReadyPenUser.h"
 #include "tests/support/TTavelo.h"
@@ -19,6 +20,7 @@
 
 namespace {
 const QString kSystemId = QStringLiteral("0123456789abcdef0123456789abcdef");
+const char kCheck[] = "/upgrade/versionserver/openapi/v1/version/checkLatestVersion";
 
 QString Encoded(const QString& text)
 {
@@ -82,7 +84,7 @@ bool TestTaveloWindow::PrepareUser(const TUserFolders& user)
     if (!QDir().mkpath(user.DataRoot() + QStringLiteral("/Config")) || !m_fake.Reset())
         return false;
     m_fake.WriteServerUrls(user.DataRoot() + QStringLiteral("/Config/server.ini"));
-    return true;
+    return PointUserUpdateCheckAt(user, m_fake);
 }
 
 QProcessEnvironment TestTaveloWindow::Extra() const
@@ -105,6 +107,8 @@ void TestTaveloWindow::linksFollowTheSameRules()
     QVERIFY(first.Started());
     QVERIFY(first.WaitUntilUp());
     QTRY_VERIFY_WITH_TIMEOUT(user.MonthlyText().contains(QStringLiteral("refused \"sysbrowser\"")), TTavelo::kStartMs);
+    // The update check asked the stand-in, which knows no newer version.
+    QTRY_COMPARE_WITH_TIMEOUT(m_fake.Requests(QLatin1String(kCheck)).size(), 1, TTavelo::kStartMs);
     const QStringList later = {
         QStringLiteral("tavelo://url?url=") + Encoded(QStringLiteral("file:///etc/passwd")),
         QStringLiteral("tavelo://httpget?url=") + Encoded(lookAlike.toString() + QStringLiteral("/e2e")),
@@ -124,9 +128,11 @@ void TestTaveloWindow::linksFollowTheSameRules()
     QCOMPARE(text.count(QStringLiteral("refused \"sysbrowser\"")), 2);
     QCOMPARE(text.count(QStringLiteral("refused \"url\"")), 1);
     QCOMPARE(text.count(QStringLiteral("refused \"httpget\"")), 1);
-    // Besides the one allowed GET: the start's report, its anonymous login and the shop list.
+    // Besides the one allowed GET: the start's report, the update check, its anonymous login and
+    // the shop list.
     QCOMPARE(m_fake.Requests().size(), m_fake.Requests(QStringLiteral("/own/e2e")).size()
                                            + m_fake.Requests(QStringLiteral("/mon/openapi/v1/client/startTime")).size()
+                                           + m_fake.Requests(QLatin1String(kCheck)).size()
                                            + m_fake.Requests(QStringLiteral("/own/pls/v1/tavelo/login")).size()
                                            + m_fake.Requests(QStringLiteral("/own/pss/v1/shop-list")).size());
     QCOMPARE(first.Terminate(), 0);
