@@ -182,7 +182,8 @@ void TImageViewManager::OnImageScaleFinished(bool bSuccess, QString strUrl, QStr
     m_scaleThread = nullptr;
     m_loading->hide();
     if (!bSuccess) {
-        if (!strFilePath.isEmpty() && strFilePath != strUrl)
+        // A reduced copy or a download goes; a local image of the user's stays.
+        if (!strFilePath.isEmpty() && (strFilePath != strUrl || strFilePath == m_downloadPath))
             QFile::remove(strFilePath);
         ShowFailure();
         return;

@@ -1,5 +1,7 @@
 #include "player/TLoadingWidget.h"
 
+#include "player/PlayerResources.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMovie>
@@ -17,6 +19,7 @@ TLoadingWidget::TLoadingWidget(QWidget* parent) : QWidget(parent)
     m_valueLabel->setObjectName(QStringLiteral("ProgressValueLbl"));
     m_valueLabel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     m_valueLabel->setAlignment(Qt::AlignCenter);
+    InitPlayerResources();
     m_movie = new QMovie(QStringLiteral(":/ImageViewer/Download.gif"));
     m_gifLabel->setMovie(m_movie);
     m_movie->start();
