@@ -43,6 +43,7 @@ private slots:
     void hitTest_data();
     void hitTest();
     void sizeButtons();
+    void stylePack();
     void spinnerTurns();
     void animatedGifMoves();
     void showsFormats_data();
@@ -188,6 +189,31 @@ void TestImageViewer::sizeButtons()
     QCOMPARE(toOriginal.count(), 1);
     QCOMPARE(toFit.count(), 1);
     QVERIFY(bar.findChild<QPushButton*>(QStringLiteral("PreBtn"))->isHidden());
+}
+
+// The program folder's pack styles the frame: its rules, the bar's colour, the buttons' icons.
+void TestImageViewer::stylePack()
+{
+    QTemporaryDir program;
+    QVERIFY(QDir().mkpath(program.filePath(QStringLiteral("resources/ui"))));
+    QVERIFY(QFile::copy(qEnvironmentVariable("TAVELO_BIN_DIR") + QStringLiteral("/resources/ui/imageviewer.rcc"),
+                        program.filePath(QStringLiteral("resources/ui/imageviewer.rcc"))));
+    qputenv("TAVELO_TEST_PROGRAM_DIR", QFile::encodeName(program.path()));
+    const auto restore = qScopeGuard([this] { qputenv("TAVELO_TEST_PROGRAM_DIR", QFile::encodeName(m_dir.path())); });
+    TZavImageViewerWidget* viewer = nullptr;
+    QScopedPointer<QStackedWidget> stack(MakeViewer(&viewer));
+    QVERIFY(viewer->Frame()->styleSheet().contains(QStringLiteral("TZavImageFrame#TMainWindow")));
+    TControlWidget* bar = viewer->Frame()->ControlBar();
+    QCOMPARE(bar->grab().toImage().pixelColor(5, bar->height() / 2), QColor(0xf7, 0xf9, 0xfc));
+    QVERIFY(!QImage(QStringLiteral(":/ImageViewer/ui/imageviewer/images/zoom_in.svg")).isNull());
+    // The icon's strokes are drawn on the button.
+    const QImage button = bar->findChild<QPushButton*>(QStringLiteral("ZoomInBtn"))->grab().toImage();
+    int stroke = 0;
+    for (int y = 0; y < button.height(); ++y) {
+        for (int x = 0; x < button.width(); ++x)
+            stroke += button.pixelColor(x, y).lightness() < 120 ? 1 : 0;
+    }
+    QVERIFY2(stroke > 20, qPrintable(QString::number(stroke)));
 }
 
 bool TestImageViewer::MakeGif(const QString& path, const QStringList& options) const
