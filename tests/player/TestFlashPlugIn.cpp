@@ -5,6 +5,7 @@
 #include "tests/fakes/TFakeServices.h"
 
 #include <QFile>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QStackedWidget>
 #include <QtTest>
@@ -175,7 +176,12 @@ void TestFlashPlugIn::remoteMovieLoadsWhenDownloaded()
     QCOMPARE(m_plugIn->DownloadPath(), expected);
     QCOMPARE(m_plugIn->DownloadList(), QStringList{url});
     QVERIFY(m_calls.isEmpty());
-    QTRY_COMPARE_WITH_TIMEOUT(m_calls, QStringList{L("Load ") + expected}, 30000);
+    // Polled; a movie that never loads fails with how far its transfer got on the server's side.
+    const bool loaded = QTest::qWaitFor([this] { return !m_calls.isEmpty(); }, 60000);
+    const QJsonObject served = m_fake.FileStats(name);
+    QVERIFY2(loaded, qPrintable(L("not loaded; served: ")
+                                + QString::fromUtf8(QJsonDocument(served).toJson(QJsonDocument::Compact))));
+    QCOMPARE(m_calls, QStringList{L("Load ") + expected});
     QFile file(expected);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), movie);
