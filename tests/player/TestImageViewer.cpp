@@ -58,6 +58,7 @@ private slots:
     void remoteImage_data();
     void remoteImage();
     void remoteImageShowsProgress();
+    void replacedDownloadIsIgnored();
     void remoteHugeJpegIsReduced();
     void cleanupTestCase();
 
@@ -611,6 +612,34 @@ void TestImageViewer::remoteImageShowsProgress()
     QVERIFY(manager->IsLoaded());
     QVERIFY(manager->LoadingWidget()->isHidden());
     QVERIFY(QFile::exists(TempFileOf(url, ".png")));
+}
+
+// A local image asked for while a remote one downloads stays; the late download's end changes
+// nothing and its file goes.
+void TestImageViewer::replacedDownloadIsIgnored()
+{
+    const QByteArray png = PngOf(QSize(300, 200), Qt::red);
+    const QByteArray reply = Reply(200, png, QByteArray::number(png.size()));
+    TOneReplyServer server(reply, reply.size() - 10);
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    const QString url = QStringLiteral("http://127.0.0.1:%1/img/late.png").arg(server.serverPort());
+    const QString local = QDir(m_dir.path()).filePath(QStringLiteral("local.png"));
+    QVERIFY(QImage(40, 30, QImage::Format_RGB32).save(local));
+    TZavImageViewerWidget* viewer = nullptr;
+    QScopedPointer<QStackedWidget> stack(MakeViewer(&viewer));
+    TImageViewManager* manager = TImageViewManager::Instance();
+    viewer->Play(url, 0);
+    QTRY_COMPARE_WITH_TIMEOUT(server.requests, 1, 20000);
+    viewer->Play(local, 0);
+    QTRY_VERIFY(manager->IsLoaded());
+    QSignalSpy ended(TDownloadManager::Instance(), &TDownloadManager::downLoadStateChanged);
+    server.Release();
+    QTRY_VERIFY_WITH_TIMEOUT(!ended.isEmpty(), 20000);
+    // The late report reaches the viewer after the download manager's: let it be handled.
+    QTRY_VERIFY(!QFile::exists(TempFileOf(url, ".png")));
+    QVERIFY(manager->IsLoaded() && !manager->IsFailed());
+    QCOMPARE(viewer->Frame()->View()->scene(), manager->CurrentScene());
+    QCOMPARE(manager->CurrentScene()->sceneRect().size().toSize(), QSize(40, 30));
 }
 
 // A downloaded colour JPEG of 12000 x 10000 is read reduced, written as PNG over its download
