@@ -53,6 +53,8 @@ private slots:
     void refusesBadFiles_data();
     void refusesBadFiles();
     void nextImageRemovesReducedCopy();
+    void reducedOnlyAboveTheLimit_data();
+    void reducedOnlyAboveTheLimit();
     void heldScaleThreadIsLeftBehind();
     void dropOnScene();
     void remoteImage_data();
@@ -430,6 +432,37 @@ void TestImageViewer::nextImageRemovesReducedCopy()
     viewer->Play(small, 0);
     QTRY_VERIFY(TImageViewManager::Instance()->IsLoaded());
     QVERIFY(QDir(TCommonApp::Instance()->GetTempDir()).entryList(QDir::Files).isEmpty());
+}
+
+void TestImageViewer::reducedOnlyAboveTheLimit_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("reduced");
+    // 32 bits a pixel: 5120 x 5120 is exactly 104,857,600 bytes.
+    QTest::newRow("at the limit") << QSize(5120, 5120) << false;
+    QTest::newRow("one column over") << QSize(5121, 5120) << true;
+}
+
+// A local image is shown from its own file up to the limit, from a reduced copy in Temp above it.
+void TestImageViewer::reducedOnlyAboveTheLimit()
+{
+    QFETCH(QSize, size);
+    QFETCH(bool, reduced);
+    const QString path = QDir(m_dir.path()).filePath(QStringLiteral("limit.png"));
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(QColor(90, 60, 30));
+    QVERIFY(image.save(path, "PNG"));
+    image = QImage();
+    TZavImageViewerWidget* viewer = nullptr;
+    QScopedPointer<QStackedWidget> stack(MakeViewer(&viewer));
+    viewer->Play(path, 0);
+    QTRY_VERIFY_WITH_TIMEOUT(TImageViewManager::Instance()->IsLoaded(), 30000);
+    const QSize shown = TImageViewManager::Instance()->CurrentScene()->sceneRect().size().toSize();
+    const QStringList copies = QDir(TCommonApp::Instance()->GetTempDir()).entryList(QDir::Files);
+    QCOMPARE(copies.size(), reduced ? 1 : 0);
+    QCOMPARE(shown == size, !reduced);
+    if (reduced)
+        QVERIFY(shown.width() < size.width() && shown.height() < size.height());
 }
 
 // A scale thread that takes long does not hold up the next image; when it ends, its result and
