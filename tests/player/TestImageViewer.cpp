@@ -14,8 +14,10 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QGraphicsSceneDragDropEvent>
 #include <QImageWriter>
 #include <QLabel>
+#include <QMimeData>
 #include <QMovie>
 #include <QPointer>
 #include <QProcess>
@@ -518,6 +520,29 @@ void TestImageViewer::dropOnScene()
     QVERIFY(QImage(10, 10, QImage::Format_RGB32).save(path));
     manager->OnDragFileEnter(path);
     QTRY_VERIFY(manager->IsLoaded());
+    // Onto the shown image's scene: two files are refused as they enter, one is taken and shown.
+    QGraphicsScene* scene = viewer->Frame()->View()->scene();
+    QMimeData two;
+    two.setUrls({QUrl::fromLocalFile(path), QUrl::fromLocalFile(path)});
+    QGraphicsSceneDragDropEvent enterTwo(QEvent::GraphicsSceneDragEnter);
+    enterTwo.setMimeData(&two);
+    enterTwo.setProposedAction(Qt::CopyAction);
+    QCoreApplication::sendEvent(scene, &enterTwo);
+    QVERIFY(!enterTwo.isAccepted());
+    const QString wider = QDir(m_dir.path()).filePath(QStringLiteral("drop_wider.png"));
+    QVERIFY(QImage(20, 10, QImage::Format_RGB32).save(wider));
+    QMimeData one;
+    one.setUrls({QUrl::fromLocalFile(wider)});
+    QGraphicsSceneDragDropEvent enterOne(QEvent::GraphicsSceneDragEnter);
+    enterOne.setMimeData(&one);
+    enterOne.setProposedAction(Qt::CopyAction);
+    QCoreApplication::sendEvent(scene, &enterOne);
+    QVERIFY(enterOne.isAccepted());
+    QGraphicsSceneDragDropEvent drop(QEvent::GraphicsSceneDrop);
+    drop.setMimeData(&one);
+    drop.setProposedAction(Qt::CopyAction);
+    QCoreApplication::sendEvent(scene, &drop);
+    QTRY_VERIFY(manager->IsLoaded() && manager->CurrentScene()->sceneRect().size().toSize() == QSize(20, 10));
 }
 
 // A loopback server answering every request with one fixed reply; a held server sends only the
