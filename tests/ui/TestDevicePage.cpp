@@ -216,7 +216,7 @@ void TestDevicePage::initTestCase()
     m_window->resize(1220, 732);
     m_window->show();
     QTRY_COMPARE_WITH_TIMEOUT(TLoginManager::Instance()->GetLoginStatus(), LoginAccount, 15000);
-    QVERIFY(linked.count() > 0 || linked.wait(20000));
+    QTRY_VERIFY_WITH_TIMEOUT(!linked.isEmpty(), 20000); // emitted on the device thread
     QVERIFY(PenArrives());
     QTRY_COMPARE_WITH_TIMEOUT(Library()->QueryGoodsItemCount(7, 3, 3), kLocalFiles + 2, 15000);
 }
