@@ -388,7 +388,8 @@ void TestHttpDownload::badBlockIsAskedAgainLater()
     const TRun run = Run(Request(QStringLiteral("f"), QStringLiteral("out")), info);
     QCOMPARE(run.statuses.mid(0, 3), (QList<int>{HttpDownloadStarting, HttpDownloadDownloading, HttpDownloadFailed}));
     QCOMPARE(run.statuses.last(), int(HttpDownloadFinished));
-    QVERIFY2(run.elapsedMs >= 1000, qPrintable(QString::number(run.elapsedMs)));
+    // The one-second retry is a coarse timer, which may fire up to 5 % early.
+    QVERIFY2(run.elapsedMs >= 950, qPrintable(QString::number(run.elapsedMs)));
     QCOMPARE(TDownloadFakes::ReadFile(Path(QStringLiteral("out"))), m_fakes.Content(5000));
     QCOMPARE(run.progress.first(), (QPair<qint64, qint64>(1024, 5000)));
 }
