@@ -18,8 +18,10 @@ import time
 import zmq
 
 HEADER = struct.Struct('<50sIIq64siiiH64sI')
-PUB_ENDPOINT = 'tcp://127.0.0.1:65530'
-SINK_ENDPOINT = 'tcp://127.0.0.1:65531'
+# The link's ports: the fixed ones, or the free pair the test runner names.
+PUB_PORT, SINK_PORT = (int(p) for p in os.environ.get('TAVELO_TEST_LINK_PORTS', '65530,65531').split(','))
+PUB_ENDPOINT = 'tcp://127.0.0.1:%d' % PUB_PORT
+SINK_ENDPOINT = 'tcp://127.0.0.1:%d' % SINK_PORT
 GLOBAL = b'ZAVDeviceControl.Global'
 EVENT = b'ZAVDeviceControl.DeviceEvent'
 READY = 'ZAV_IPC_EVENT_CONTROLLER_READY_2016'
@@ -457,7 +459,7 @@ def port_taken(runtime, hubs):
     import socket
     blocker = socket.socket()
     blocker.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-    blocker.bind(('127.0.0.1', 65531))
+    blocker.bind(('127.0.0.1', SINK_PORT))
     blocker.listen()
     try:
         hub = Hub(runtime)
