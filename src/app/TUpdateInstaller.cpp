@@ -76,8 +76,13 @@ void TUpdateInstaller::Run(const QString& versionDir)
         return;
     request.expectedMd5 = store->GetSoftwareUpdateInstallMd5();
     request.versionDir = versionDir;
-    QSettings ini(store->GetAppIniFile(), QSettings::IniFormat);
-    ini.setIniCodec("UTF-8");
-    request.launcher = ini.value(QStringLiteral("UpdateLauncher")).toString();
+    request.launcher = Launcher();
     Start(request);
+}
+
+QString TUpdateInstaller::Launcher()
+{
+    QSettings ini(TCommonApp::Instance()->GetAppIniFile(), QSettings::IniFormat);
+    ini.setIniCodec("UTF-8");
+    return ini.value(QStringLiteral("UpdateLauncher")).toString();
 }

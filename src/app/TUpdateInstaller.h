@@ -19,6 +19,8 @@ public:
 
     // Reads the installer, its MD5 and the launcher from the settings store, then Start.
     static void Run(const QString& versionDir);
+    // The launcher command of app.ini's "UpdateLauncher"; empty when none is set.
+    static QString Launcher();
     // True when the launcher was started.
     static bool Start(const TRequest& request);
     // Empty when the installer may run, else why not.

@@ -3,16 +3,25 @@
 #include "libcoretools/TZAVRegedit.h"
 #include "tests/fakes/TFakeServices.h"
 
+#include <QList>
+#include <QPair>
 #include <QString>
 
-// Points the library's four service addresses ("Common" settings of an accepted
-// TZAVSupport::Create) at a running stand-in.
+// The library's four service addresses ("Common" settings) with the stand-in's address of each.
+inline QList<QPair<QString, QString>> CommonAddressesOf(const TFakeServices& fakes)
+{
+    return {{QStringLiteral("MonitorServerUrl"), fakes.BaseUrl(QStringLiteral("mon"))},
+            {QStringLiteral("FeedbackServerUrl"), fakes.BaseUrl(QStringLiteral("feedback"))},
+            {QStringLiteral("UpgradeServerUrl"), fakes.BaseUrl(QStringLiteral("upgrade"))},
+            {QStringLiteral("CollectServerUrl"), fakes.BaseUrl(QStringLiteral("collect"))}};
+}
+
+// Points the library's four service addresses (of an accepted TZAVSupport::Create) at a running
+// stand-in.
 inline void PointCommonAddressesAt(const TFakeServices& fakes)
 {
     TZAVRegedit::BeginGroup(QStringLiteral("Common"));
-    TZAVRegedit::SetValue(QStringLiteral("MonitorServerUrl"), fakes.BaseUrl(QStringLiteral("mon")));
-    TZAVRegedit::SetValue(QStringLiteral("FeedbackServerUrl"), fakes.BaseUrl(QStringLiteral("feedback")));
-    TZAVRegedit::SetValue(QStringLiteral("UpgradeServerUrl"), fakes.BaseUrl(QStringLiteral("upgrade")));
-    TZAVRegedit::SetValue(QStringLiteral("CollectServerUrl"), fakes.BaseUrl(QStringLiteral("collect")));
+    for (const auto& address : CommonAddressesOf(fakes))
+        TZAVRegedit::SetValue(address.first, address.second);
     TZAVRegedit::EndGroup();
 }

@@ -93,6 +93,8 @@ void TDialogDriver::Run(QDialog* dialog)
     TExpectation expectation = m_expected.takeFirst();
     m_running = true;
     m_seen.insert(dialog);
+    // A later dialog may be built at the address of one that is gone.
+    connect(dialog, &QObject::destroyed, this, [this, dialog] { m_seen.remove(dialog); });
     m_dialog = dialog;
     m_answered.append(dialog->objectName().isEmpty() ? QString::fromLatin1(dialog->metaObject()->className())
                                                      : dialog->objectName());

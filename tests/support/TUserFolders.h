@@ -14,6 +14,7 @@ public:
     // The environment of a process of this user, offscreen.
     QProcessEnvironment Environment() const;
     QString RuntimeRoot() const { return m_root + QStringLiteral("/runtime"); }
+    QString ConfigRoot() const { return m_root + QStringLiteral("/config"); }
     QString DataRoot() const { return m_root + QStringLiteral("/appdata/Tavelo"); }
     QString SocketPath() const { return m_root + QStringLiteral("/runtime/tavelo/Tavelo"); }
     QString InstanceName() const;

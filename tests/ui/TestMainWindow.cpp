@@ -7,6 +7,7 @@
 #include "player/TPlayerManager.h"
 #include "tests/support/THttpTestConfig.h"
 #include "tests/ui/TRecordingPage.h"
+#include "tests/ui/UninitDoneCount.h"
 #include "ui/TCenterWidget.h"
 #include "ui/TLinkRules.h"
 #include "ui/TMainWindow.h"
@@ -22,20 +23,9 @@
 #include <QSignalSpy>
 #include <QtTest>
 
-#include <atomic>
-
 namespace {
 const int kW = 1220;
 const int kH = 732;
-std::atomic<int> g_uninitDone{0};
-QtMessageHandler g_previous = nullptr;
-
-void CountingHandler(QtMsgType type, const QMessageLogContext& context, const QString& text)
-{
-    if (text.contains(QLatin1String("TMainWindow::closeEvent")) && text.contains(QLatin1String("Uninit done")))
-        ++g_uninitDone;
-    g_previous(type, context, text);
-}
 
 void SendMouse(QWidget* window, QEvent::Type type, QPoint local, Qt::MouseButton button, Qt::MouseButtons buttons)
 {
@@ -66,7 +56,7 @@ private slots:
 
 void TestMainWindow::initTestCase()
 {
-    g_previous = qInstallMessageHandler(CountingHandler);
+    UninitDoneCount::Install();
     // The home page the start of the login opens is a web page; no server is needed.
     THttpTestConfig::SetServerValue(QStringLiteral("url/homeserver"), QStringLiteral("https://shop.example/"));
 }
@@ -120,7 +110,7 @@ void TestMainWindow::closeSequenceRunsOnce()
             emit window.MenuWidget()->Close();
         });
     });
-    g_uninitDone = 0;
+    UninitDoneCount::Count() = 0;
     QElapsedTimer timer;
     timer.start();
     emit window.MenuWidget()->Close();
@@ -129,7 +119,7 @@ void TestMainWindow::closeSequenceRunsOnce()
     QVERIFY(!nestedAccepted);
     QCOMPARE(exits.count(), 1);
     QCOMPARE(exits.at(0).at(0).toString(), QStringLiteral("exiting"));
-    QCOMPARE(g_uninitDone.load(), 1);
+    QCOMPARE(UninitDoneCount::Count().load(), 1);
     QCOMPARE(page->calls.count(QStringLiteral("Close")), 1);
     QVERIFY(!window.isVisible());
     QVERIFY(!window.ShadowWidget());
@@ -137,7 +127,7 @@ void TestMainWindow::closeSequenceRunsOnce()
     window.close();
     emit window.MenuWidget()->Close();
     QCOMPARE(exits.count(), 1);
-    QCOMPARE(g_uninitDone.load(), 1);
+    QCOMPARE(UninitDoneCount::Count().load(), 1);
 }
 
 void TestMainWindow::linksRestoreTheWindow()

@@ -1,23 +1,55 @@
 // The real Tavelo offscreen: links from the command line and from later starts follow the same
-// rules, closing ends in bounded time with silent peers, and a pen comes up ready.
+// rules, closing ends in bounded time with silent peers, and the program makes a plugged pen
+// ready by itself.
 #include "tests/device/TDeviceLinkRig.h"
 #include "tests/fakes/TFakeServices.h"
+#include "tests/support/ProgramUpdateStandIn.h"
 #include "tests/support/TFakeOpener.h"
+#include "tests/support/TReadyPenUser.h"
 #include "tests/support/TTavelo.h"
 #include "tests/support/TUserFolders.h"
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QtTest>
 
 #include <csignal>
 
 namespace {
 const QString kSystemId = QStringLiteral("0123456789abcdef0123456789abcdef");
+const char kCheck[] = "/upgrade/versionserver/openapi/v1/version/checkLatestVersion";
 
 QString Encoded(const QString& text)
 {
     return QString::fromLatin1(text.toUtf8().toPercentEncoding());
+}
+
+// The pen's steps among the stand-in's records, in their order: "login" with the pen's
+// "deviceId brandId" when it carries them, "devices/<id>", "check <userAccount>".
+QStringList PenSteps(const QJsonArray& records)
+{
+    QStringList steps;
+    for (const QJsonValue& value : records) {
+        const QJsonObject record = value.toObject();
+        const QString path = record.value(QStringLiteral("path")).toString();
+        if (path == QLatin1String("/own/pls/v1/tavelo/login")) {
+            const QJsonObject body =
+                QJsonDocument::fromJson(record.value(QStringLiteral("body")).toString().toUtf8()).object();
+            const QString pen = body.value(QStringLiteral("deviceId")).toString();
+            steps << (pen.isEmpty()
+                          ? QStringLiteral("login")
+                          : QStringLiteral("login %1 %2").arg(pen, body.value(QStringLiteral("brandId")).toString()));
+        } else if (path.startsWith(QLatin1String("/open/dms/brand-service/v1/devices/"))) {
+            steps << path.mid(path.lastIndexOf(QLatin1String("devices/")));
+        } else if (path == QLatin1String("/open/dms/brand-service/v1/relations-check")) {
+            const QJsonObject checks = record.value(QStringLiteral("checks")).toObject();
+            steps << QStringLiteral("check ") + checks.value(QStringLiteral("userAccount")).toString();
+        }
+    }
+    return steps;
 }
 } // namespace
 
@@ -52,7 +84,7 @@ bool TestTaveloWindow::PrepareUser(const TUserFolders& user)
     if (!QDir().mkpath(user.DataRoot() + QStringLiteral("/Config")) || !m_fake.Reset())
         return false;
     m_fake.WriteServerUrls(user.DataRoot() + QStringLiteral("/Config/server.ini"));
-    return true;
+    return PointUserUpdateCheckAt(user, m_fake);
 }
 
 QProcessEnvironment TestTaveloWindow::Extra() const
@@ -75,6 +107,8 @@ void TestTaveloWindow::linksFollowTheSameRules()
     QVERIFY(first.Started());
     QVERIFY(first.WaitUntilUp());
     QTRY_VERIFY_WITH_TIMEOUT(user.MonthlyText().contains(QStringLiteral("refused \"sysbrowser\"")), TTavelo::kStartMs);
+    // The update check asked the stand-in, which knows no newer version.
+    QTRY_COMPARE_WITH_TIMEOUT(m_fake.Requests(QLatin1String(kCheck)).size(), 1, TTavelo::kStartMs);
     const QStringList later = {
         QStringLiteral("tavelo://url?url=") + Encoded(QStringLiteral("file:///etc/passwd")),
         QStringLiteral("tavelo://httpget?url=") + Encoded(lookAlike.toString() + QStringLiteral("/e2e")),
@@ -94,9 +128,11 @@ void TestTaveloWindow::linksFollowTheSameRules()
     QCOMPARE(text.count(QStringLiteral("refused \"sysbrowser\"")), 2);
     QCOMPARE(text.count(QStringLiteral("refused \"url\"")), 1);
     QCOMPARE(text.count(QStringLiteral("refused \"httpget\"")), 1);
-    // Besides the one allowed GET: the start's report, its anonymous login and the shop list.
+    // Besides the one allowed GET: the start's report, the update check, its anonymous login and
+    // the shop list.
     QCOMPARE(m_fake.Requests().size(), m_fake.Requests(QStringLiteral("/own/e2e")).size()
                                            + m_fake.Requests(QStringLiteral("/mon/openapi/v1/client/startTime")).size()
+                                           + m_fake.Requests(QLatin1String(kCheck)).size()
                                            + m_fake.Requests(QStringLiteral("/own/pls/v1/tavelo/login")).size()
                                            + m_fake.Requests(QStringLiteral("/own/pss/v1/shop-list")).size());
     QCOMPARE(first.Terminate(), 0);
@@ -156,6 +192,8 @@ void TestTaveloWindow::terminationWhileTheWindowIsBuilt()
     QVERIFY(user.MonthlyText().contains(QStringLiteral("TMainWindow::closeEvent Uninit done")));
 }
 
+// Nobody but the program moves the pen on: its checks run in order before it logs the ready
+// status, and pulling the drive takes the pen and the login with it back.
 void TestTaveloWindow::connectedPenBecomesReady()
 {
     TDeviceLinkRig rig;
@@ -163,9 +201,9 @@ void TestTaveloWindow::connectedPenBecomesReady()
     QVERIFY2(rig.Start(&error), qPrintable(error));
     TUserFolders user(QStringLiteral("pen%1").arg(++m_case));
     QVERIFY(PrepareUser(user));
-    QProcessEnvironment extra = Extra();
-    extra.insert(QStringLiteral("TAVELO_TEST_PEN_READY"), QStringLiteral("1"));
-    TTavelo tavelo(user, {}, extra);
+    const QString pen = TDeviceLinkRig::DeviceId();
+    QVERIFY(TReadyPenUser::Prepare(m_fake, user, kSystemId, pen));
+    TTavelo tavelo(user, {}, Extra());
     QVERIFY(tavelo.Started());
     QVERIFY(tavelo.WaitUntilUp());
     QTRY_VERIFY_WITH_TIMEOUT(user.MonthlyText().contains(QStringLiteral("TDeviceManager::OnInitDone")),
@@ -173,7 +211,24 @@ void TestTaveloWindow::connectedPenBecomesReady()
     // Fails, too, when another program holds the device link's fixed ports.
     QVERIFY2(user.MonthlyText().contains(QStringLiteral("TDeviceManager::OnInitDone 0 ")),
              "the device link did not start");
-    QTRY_VERIFY_WITH_TIMEOUT(user.MonthlyText().contains(QStringLiteral("pen taken as ready")), 30000);
+    QVERIFY2(TReadyPenUser::WaitReady(user), qPrintable(PenSteps(m_fake.Requests()).join(QLatin1Char('|'))));
+    const QStringList steps = PenSteps(m_fake.Requests());
+    QCOMPARE(steps.size(), 4);
+    QCOMPARE(steps.mid(0, 3),
+             (QStringList{QStringLiteral("login"), QStringLiteral("devices/") + pen, QStringLiteral("check 0")}));
+    const QStringList penLogin = steps.at(3).split(QLatin1Char(' '));
+    QCOMPARE(penLogin.size(), 3);
+    QCOMPARE(penLogin.at(1), pen);
+    // The brand id is the number the pen's id begins with.
+    QVERIFY(!penLogin.at(2).isEmpty());
+    QVERIFY2(pen.startsWith(penLogin.at(2)), qPrintable(steps.at(3)));
+
+    const int before = user.MonthlyText().size();
+    QVERIFY(rig.SetDrivePresent(false));
+    QTRY_VERIFY_WITH_TIMEOUT(user.MonthlyText().mid(before).contains(TReadyPenUser::LoginLine(2)), 20000);
+    const QString after = user.MonthlyText().mid(before);
+    const int gone = after.indexOf(TReadyPenUser::StatusLine(0));
+    QVERIFY2(gone >= 0 && gone < after.indexOf(TReadyPenUser::LoginLine(2)), qPrintable(after));
     QCOMPARE(tavelo.Terminate(), 0);
 }
 
