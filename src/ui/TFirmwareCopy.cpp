@@ -123,11 +123,18 @@ void TFirmwareCopy::OnCopyEnded(QObject* sender, TDownErrorCode result)
     }
     qInfo() << "TMenuWidget::OnDeviceFirmCopyEnded"
             << "firmware copied to" << m_destination;
-    TMessageDialog::Prompt(Tr("Firmware update success,please pull out the device and wait to reboot"), m_bar);
+    Report(true, m_bar);
 }
 
 void TFirmwareCopy::Fail(const QString& why)
 {
     qWarning().noquote() << "TMenuWidget firmware update failed:" << why;
-    TMessageDialog::Prompt(Tr("Firmware update failed"), m_bar);
+    Report(false, m_bar);
+}
+
+void TFirmwareCopy::Report(bool success, QWidget* bar)
+{
+    TMessageDialog::Prompt(success ? Tr("Firmware update success,please pull out the device and wait to reboot")
+                                   : Tr("Firmware update failed"),
+                           bar);
 }

@@ -28,6 +28,8 @@ public:
     void OnDownloadFinished();
     // The copy thread's end; another sender's is ignored.
     void OnCopyEnded(QObject* sender, TDownErrorCode result);
+    // The message of the update's end.
+    static void Report(bool success, QWidget* bar);
 
 private:
     // Why the firmware may not be copied now; empty when it may.

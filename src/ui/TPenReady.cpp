@@ -69,6 +69,14 @@ QString TPenReady::FirmwareSystemName(const QList<QString>& systemNames)
     return QString();
 }
 
+bool TPenReady::AskDownload(QWidget* bar)
+{
+    TMessageDialog question(Tr("Reading pen firmware exist new version, whether to download upgrade?"),
+                            Tr("Firmware upgrade tips"), bar,
+                            TMessageDialog::ButtonClose | TMessageDialog::ButtonYes | TMessageDialog::ButtonNo);
+    return question.ShowResult() == TMessageDialog::ResultYes;
+}
+
 // False only when the pen stopped being ready during one of the waits.
 bool TPenReady::CheckFirmware(const TDeviceInfo& pen, int run)
 {
@@ -91,10 +99,7 @@ bool TPenReady::CheckFirmware(const TDeviceInfo& pen, int run)
         return false;
     if (!m_checker->IsHasNewVersion())
         return true;
-    TMessageDialog question(Tr("Reading pen firmware exist new version, whether to download upgrade?"),
-                            Tr("Firmware upgrade tips"), m_bar,
-                            TMessageDialog::ButtonClose | TMessageDialog::ButtonYes | TMessageDialog::ButtonNo);
-    const bool yes = question.ShowResult() == TMessageDialog::ResultYes;
+    const bool yes = AskDownload(m_bar);
     if (!Current(id, run))
         return false;
     if (yes) {

@@ -35,6 +35,8 @@ public:
     // The entries of a download list: lines "code,vv" separated by CR LF, whose code has 10 or
     // 21 characters and whose version has 2 digits (both trimmed); other lines are skipped.
     static QList<QPair<QString, int>> ParseDownloadList(const QString& text);
+    // The download question of a newer firmware; true on Yes.
+    static bool AskDownload(QWidget* bar);
     // The first system name ending in "_fw" (exact case); empty when none does.
     static QString FirmwareSystemName(const QList<QString>& systemNames);
 

@@ -157,6 +157,9 @@ private:
     QByteArray Content(const TRelease& release) const { return TFakeServices::FileContent(release.size, release.seed); }
     int Requests(const char* prefix);
     int FileRequests(const QString& name);
+    // The systems of the list that were checked, in order (the window's own check of the
+    // program is not among them).
+    QStringList Checked(const QStringList& systems) const;
     QString PenPath(const QString& relative) const { return m_root.filePath(L("penE/") + relative); }
     TZAVVersionDevice* Checker() const { return m_window->MenuWidget()->findChild<TZAVVersionDevice*>(); }
     // Pen A says yes to a.bin and goes once its download has begun.
@@ -308,6 +311,17 @@ int TestPenFirmware::Requests(const char* prefix)
     return count;
 }
 
+QStringList TestPenFirmware::Checked(const QStringList& systems) const
+{
+    QStringList checks;
+    for (const QJsonValue& record : m_rig.Requests(L(kCheckPath))) {
+        const QString name = TAccountRig::Checks(record.toObject()).value(L("systemName")).toString();
+        if (systems.contains(name))
+            checks << name;
+    }
+    return checks;
+}
+
 int TestPenFirmware::FileRequests(const QString& name)
 {
     return m_rig.Fake().FileStats(name).value(L("requests")).toInt();
@@ -387,10 +401,7 @@ void TestPenFirmware::firmwareCheck()
     QTRY_VERIFY_WITH_TIMEOUT(!lists.isEmpty(), 20000);
     QVERIFY2(driver.WaitDone(20000), qPrintable(driver.Failure()));
     QCOMPARE(Requests(kProductPath), products);
-    QStringList checks;
-    for (const QJsonValue& record : m_rig.Requests(L(kCheckPath)))
-        checks << TAccountRig::Checks(record.toObject()).value(L("systemName")).toString();
-    QCOMPARE(checks, checked);
+    QCOMPARE(Checked(systems), checked);
     if (!checked.isEmpty())
         QVERIFY(Logged("0.0.0.4321"));
     QCOMPARE(seen.contains(L(kQuestion)), question);
@@ -581,7 +592,7 @@ void TestPenFirmware::removedWhileTheQueryIsHeld()
     QVERIFY(!driver.WaitDone(10000));
     QVERIFY(driver.Answered().isEmpty());
     QCOMPARE(masks.count(), 0);
-    QCOMPARE(m_rig.Requests(L(kCheckPath)).size(), 0);
+    QCOMPARE(Checked(TextList({"a_fw"})), QStringList());
 }
 
 void TestPenFirmware::anotherModelSaysYesDuringTheFirstDownload()

@@ -6,4 +6,4 @@ class TShotContext;
 // adds its declaration here and its call in main.cpp, one line each.
 void RenderUpdateShots(TShotContext& context);
 // void RenderBrowserShots(TShotContext& context);  -- the browser page's shots (BrowserShots.cpp)
-// void RenderFirmwareShots(TShotContext& context); -- the pen firmware questions (FirmwareShots.cpp)
+void RenderFirmwareShots(TShotContext& context); // the pen firmware question and results (FirmwareShots.cpp)
