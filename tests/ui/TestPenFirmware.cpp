@@ -512,7 +512,7 @@ void TestPenFirmware::penGoneBeforeTheEnd()
 {
     QFETCH(bool, anotherPen);
     // Long enough for the second pen's question to come and go before it ends.
-    const TRelease a = Release("a_fw", "a.bin", 160000, QJsonObject{{L("throttle"), 20000}});
+    const TRelease a = Release("a_fw", "a.bin", 240000, QJsonObject{{L("throttle"), 20000}});
     QVERIFY(Serve({{L("ZAV-3705"), TextList({"a_fw"})}}, {a}));
     QVERIFY(Open());
     QSignalSpy states(Checker(), &TZAVVersionDevice::SigStateChanged);
