@@ -105,6 +105,19 @@ TCloudGoodsManager::TFilter TCloudGoodsManager::ViewsFilter(int typeMask, const 
     };
 }
 
+TCloudGoodsManager::TFilter TCloudGoodsManager::AwaitingFilter(const QStringList& localIds) const
+{
+    const QSet<QString> local(localIds.begin(), localIds.end());
+    return [this, local](const TCloudGoodsInfo& entry) {
+        return entry.source == 1 && !IsDownloading(entry.goodsId) && !local.contains(entry.goodsId);
+    };
+}
+
+bool TCloudGoodsManager::NewestFirst(const TCloudGoodsInfo& a, const TCloudGoodsInfo& b)
+{
+    return a.recordTime > b.recordTime;
+}
+
 void TCloudGoodsManager::OnGetPayRecord(QList<TPayRecord> records)
 {
     QStringList goodsIds;

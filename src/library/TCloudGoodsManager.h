@@ -42,6 +42,11 @@ public:
     int QueryCloudGoodsInfo(QList<TCloudGoodsInfo>& result, const TFilter& filter, const TOrder& order) const;
     // The goods views' filter: a record of a kind in the mask, not being downloaded, not excluded.
     TFilter ViewsFilter(int typeMask, const QStringList& excludedIds) const;
+    // Goods awaiting download: bought (source 1), not being downloaded, held by no local file.
+    TFilter AwaitingFilter(const QStringList& localIds) const;
+    // The order of every cloud query: later record time first, so an entry goes in front of
+    // those of an equal time.
+    static bool NewestFirst(const TCloudGoodsInfo& a, const TCloudGoodsInfo& b);
 
 signals:
     void SigUpdated();

@@ -145,6 +145,11 @@ int TLibraryManagerNew::CountLocalGoods(const TFilter& filter) const
     return m_local->CountLocalGoods(filter);
 }
 
+int TLibraryManagerNew::QueryValidGoods(QList<TLocalGoodsInfo>& result) const
+{
+    return QueryLocalGoodsInfo(result, [](const TLocalGoodsInfo& info) { return info.goodsInfo.IsValid(); });
+}
+
 void TLibraryManagerNew::OnLocalGoodsUpdated()
 {
     RestartUpdateTimer();
@@ -196,8 +201,7 @@ int TLibraryManagerNew::QueryCloudGoodsInfo(QList<TCloudGoodsInfo>& result, cons
 {
     QElapsedTimer clock;
     clock.start();
-    const int count = m_cloud->QueryCloudGoodsInfo(
-        result, filter, [](const TCloudGoodsInfo& a, const TCloudGoodsInfo& b) { return a.recordTime > b.recordTime; });
+    const int count = m_cloud->QueryCloudGoodsInfo(result, filter, &TCloudGoodsManager::NewestFirst);
     qInfo() << "TLibraryManagerNew::QueryCloudGoodsInfo"
             << "used" << clock.elapsed() << "ms";
     return count;
@@ -206,6 +210,24 @@ int TLibraryManagerNew::QueryCloudGoodsInfo(QList<TCloudGoodsInfo>& result, cons
 int TLibraryManagerNew::CountCloudGoods(const TCloudFilter& filter) const
 {
     return m_cloud->CountCloudGoods(filter);
+}
+
+TLibraryManagerNew::TCloudFilter TLibraryManagerNew::AwaitingFilter() const
+{
+    // Every local file counts, whatever its kind: the ids once, not a walk per goods.
+    QStringList localIds;
+    m_local->GetLocalGoodsIds(localIds, [](const TLocalGoodsInfo&) { return true; });
+    return m_cloud->AwaitingFilter(localIds);
+}
+
+int TLibraryManagerNew::CountAwaitingGoods() const
+{
+    return CountCloudGoods(AwaitingFilter());
+}
+
+int TLibraryManagerNew::QueryAwaitingGoods(QList<TCloudGoodsInfo>& result) const
+{
+    return QueryCloudGoodsInfo(result, AwaitingFilter());
 }
 
 QStringList TLibraryManagerNew::LocalGoodsIds(int localTypeMask) const

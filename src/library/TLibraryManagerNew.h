@@ -45,12 +45,19 @@ public:
     // The local files that hold the code, latest first.
     int QueryLocalGoodsInfo(QList<TLocalGoodsInfo>& result, const TZavCode& code) const;
     int CountLocalGoods(const TFilter& filter) const;
+    // The files whose goods record is complete, latest first (timed).
+    int QueryValidGoods(QList<TLocalGoodsInfo>& result) const;
 
     // Fetches the cloud goods again when an account is logged in with a ready pen.
     void RefreshCloudGoods();
     // Later record time first; timed in the log. GUI thread.
     int QueryCloudGoodsInfo(QList<TCloudGoodsInfo>& result, const TCloudFilter& filter) const;
     int CountCloudGoods(const TCloudFilter& filter) const;
+    // The account's bought goods that no task downloads and no local file holds.
+    TCloudFilter AwaitingFilter() const;
+    int CountAwaitingGoods() const;
+    // Later record time first (timed).
+    int QueryAwaitingGoods(QList<TCloudGoodsInfo>& result) const;
     // The goods views' rows: storage mask 1 cloud goods, 2 or 4 local files; type masks 1 ".zav",
     // 2 ".zozu". Local rows come first, then the account's goods not present locally.
     int QueryGoodsItemCount(int storageMask, int cloudTypeMask, int localTypeMask) const;

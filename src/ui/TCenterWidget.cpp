@@ -8,6 +8,7 @@
 #include "pdf/TZavPdfViewerWidget.h"
 #include "player/TPlayerManager.h"
 #include "ui/TDeviceWidget.h"
+#include "ui/TDownloadWidget.h"
 #include "ui/TFeedbackWidget.h"
 #include "ui/TLinkActions.h"
 #include "ui/TLinkRules.h"
@@ -63,6 +64,8 @@ void TCenterWidget::RegisterDefaultPages()
                  [](TCenterWidget* host) -> TStackedChildWidget* { return new TDeviceWidget(host); });
     RegisterPage(QStringLiteral("feedback"),
                  [](TCenterWidget* host) -> TStackedChildWidget* { return new TFeedbackWidget(host); });
+    RegisterPage(QStringLiteral("downloadmgr"),
+                 [](TCenterWidget* host) -> TStackedChildWidget* { return new TDownloadWidget(host); });
 }
 
 bool TCenterWidget::RegisterPage(const QString& name, TPageFactory factory)

@@ -1,8 +1,8 @@
 #include "player/TFlashPlayer.h"
 #include "player/TZavFlashPlayerWidget.h"
+#include "tests/player/TViewerPictures.h"
 
 #include <QApplication>
-#include <QProcess>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTemporaryDir>
@@ -15,25 +15,6 @@ namespace {
 QString L(const char* text)
 {
     return QString::fromUtf8(text);
-}
-
-// The share of pixels near the colour.
-double ShareOf(const QImage& image, QColor colour)
-{
-    int near = 0;
-    int all = 0;
-    for (int y = 0; y < image.height(); y += 4) {
-        for (int x = 0; x < image.width(); x += 4) {
-            const QColor pixel = image.pixelColor(x, y);
-            near += qAbs(pixel.red() - colour.red()) + qAbs(pixel.green() - colour.green())
-                                + qAbs(pixel.blue() - colour.blue())
-                            < 60
-                        ? 1
-                        : 0;
-            ++all;
-        }
-    }
-    return all ? double(near) / all : 0;
 }
 
 } // namespace
@@ -86,10 +67,7 @@ void TestFlashRuffle::cleanup()
 QString TestFlashRuffle::Movie(const char* name, const QStringList& options)
 {
     const QString path = m_dir.filePath(L(name));
-    const QString python = qEnvironmentVariable("TAVELO_PYTHON3", L("python3"));
-    QProcess make;
-    make.start(python, QStringList{QFINDTESTDATA("../fixtures/make_swf.py"), path} + options);
-    return make.waitForFinished(20000) && make.exitCode() == 0 ? path : QString();
+    return TViewerPictures::MakeMovie(path, options) ? path : QString();
 }
 
 void TestFlashRuffle::redMovieFillsTheView()
@@ -101,7 +79,7 @@ void TestFlashRuffle::redMovieFillsTheView()
     QVERIFY(player->Control());
     QSignalSpy started(player->Control(), &platform::IFlashControl::Started);
     QVERIFY(started.wait(20000) || started.size() == 1);
-    QTRY_VERIFY_WITH_TIMEOUT(ShareOf(player->grab().toImage(), Qt::red) > 0.9, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(TViewerPictures::ShareOf(player->grab().toImage(), Qt::red) > 0.9, 20000);
     QTRY_VERIFY_WITH_TIMEOUT(player->IsPlaying(), 5000);
     m_plugIn->TogglePlay();
     QTRY_VERIFY_WITH_TIMEOUT(!player->IsPlaying(), 5000);
@@ -114,7 +92,7 @@ void TestFlashRuffle::redMovieFillsTheView()
     // The next movie plays in the same view.
     m_plugIn->Play(Movie("green.swf", {L("--colour"), L("00ff00")}), 0);
     QVERIFY(player->isVisible());
-    QTRY_VERIFY_WITH_TIMEOUT(ShareOf(player->grab().toImage(), Qt::green) > 0.9, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(TViewerPictures::ShareOf(player->grab().toImage(), Qt::green) > 0.9, 20000);
     QTRY_VERIFY_WITH_TIMEOUT(player->IsPlaying(), 5000);
 }
 
@@ -127,7 +105,7 @@ void TestFlashRuffle::brokenMovieIsRefused()
     // A good movie after it plays.
     m_plugIn->Play(Movie("red.swf", {}), 0);
     QVERIFY(m_plugIn->Player()->Message().isEmpty());
-    QTRY_VERIFY_WITH_TIMEOUT(ShareOf(m_plugIn->Player()->grab().toImage(), Qt::red) > 0.9, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(TViewerPictures::ShareOf(m_plugIn->Player()->grab().toImage(), Qt::red) > 0.9, 20000);
 }
 
 void TestFlashRuffle::missingRuffleSaysSo()

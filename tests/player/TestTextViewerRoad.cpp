@@ -14,6 +14,7 @@
 #include "player/TZavTextViewerWidget.h"
 #include "tests/content/TContentFixtures.h"
 #include "tests/fakes/TFakeServices.h"
+#include "tests/player/TPlayerRoad.h"
 #include "tests/player/TTextViewerOffice.h"
 #include "tests/support/THttpTestConfig.h"
 #include "widgets/TPlainTextEdit.h"
@@ -108,27 +109,13 @@ void TestTextViewerRoad::codeShowsTheTextThenOpensTheDocument()
 {
     const QString zozu = TContentFixtures::ZozuIn(m_dir, QStringLiteral("book.zozu"), ZozuDescription());
     QVERIFY(!zozu.isEmpty());
-    TLocalGoodsInfo goods;
-    goods.path = zozu;
-    goods.fileType = 2;
-    goods.prefixCode = QString::number(kPrefix);
-    goods.version = 7;
-    TPlayerManager::TSettings settings;
-    settings.candidates = [goods](const TZavCode&) { return QList<TLocalGoodsInfo>{goods}; };
-    settings.library = m_library.get();
-    settings.useDefaultLibrary = false;
-    settings.pauseMs = 0;
-    TPlayerManager manager(std::move(settings));
-    TPlayerWidget page(nullptr, &manager, [](PlayerPluginCategory category, QStackedWidget* stack) {
+    TPlayerRoad road(zozu, kPrefix, 7, m_library.get(), [](PlayerPluginCategory category, QStackedWidget* stack) {
         return category == PPC_Text ? TPlayerWidget::DefaultPlugIn(category, stack) : nullptr;
     });
+    TPlayerManager& manager = road.Manager();
+    TPlayerWidget& page = road.Page();
     page.resize(900, 700);
     page.show();
-    // The page host loads the page when a play list is sent, which answers the manager.
-    connect(&manager, &TPlayerManager::PlayStatusChanged, &page, [&page](EPlayStatus status) {
-        if (status == PlayListSent)
-            page.Load(QUrl(QStringLiteral("tavelo://player")));
-    });
     auto* plugIn = page.findChild<TZavTextViewerWidget*>();
     QVERIFY(plugIn);
     QMetaObject::invokeMethod(&manager, "SigPlayZavCode", Q_ARG(TZavCode, TZavCode(0, kPrefix, 101)));

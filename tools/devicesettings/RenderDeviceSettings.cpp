@@ -10,6 +10,7 @@
 #include "library/TThumbnailManager.h"
 #include "library/TUserRecordManager.h"
 #include "player/TPlayerManager.h"
+#include "tools/rendersupport/TRenderSetUp.h"
 #include "ui/TColorPickerWidget.h"
 #include "ui/TDeviceGoodsIconView.h"
 #include "ui/TDeviceGoodsTableView.h"
@@ -21,35 +22,11 @@
 #include "widgets/TMessageDialog.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
 
-#include <cstdio>
-
 namespace {
-
-bool Save(QWidget* widget, const QString& path)
-{
-    QApplication::processEvents();
-    const bool saved = widget->grab().save(path, "PNG");
-    std::fprintf(saved ? stdout : stderr, "%s %s\n", saved ? "wrote" : "cannot write", qPrintable(path));
-    return saved;
-}
-
-void LoadStyleSheets(QApplication& app)
-{
-    QString sheet;
-    const QDir qss(QStringLiteral(":/qss/"));
-    for (const QString& name : qss.entryList({QStringLiteral("*.qss")}, QDir::Files, QDir::Name)) {
-        QFile file(qss.filePath(name));
-        if (file.open(QIODevice::ReadOnly))
-            sheet += QString::fromUtf8(file.readAll()) + QLatin1Char('\n');
-    }
-    app.setStyleSheet(sheet);
-}
 
 // A cover in the thumbnail folder, where the cells look for the cover of a URL.
 QString WriteCover(int index)
@@ -96,7 +73,7 @@ bool RenderDevicePage(const QString& out)
     page.resize(1000, 687);
     page.show();
     QApplication::processEvents();
-    ok = Save(&page, out + QStringLiteral("/device_no_pen.png")) && ok;
+    ok = TRenderSetUp::Save(&page, out + QStringLiteral("/device_no_pen.png")) && ok;
 
     // The goods as the library would list them; with no pen ready no refresh replaces them.
     const QList<TGoodsItemInfo> goods = SampleGoods();
@@ -105,18 +82,18 @@ bool RenderDevicePage(const QString& out)
     const QList<TGoodsItemInfo> shown = goods.mid(0, capacity);
     icons->OnSelectGoods({{shown.value(1).filePath, shown.value(1).goodsId}, {QString(), shown.value(5).goodsId}});
     icons->ShowItems(shown);
-    ok = Save(&page, out + QStringLiteral("/device_icons.png")) && ok;
+    ok = TRenderSetUp::Save(&page, out + QStringLiteral("/device_icons.png")) && ok;
 
     page.OnListModeButtonClicked();
     TDeviceGoodsTableView* table = page.TableView();
     QApplication::processEvents();
     table->ShowItems(goods.mid(0, qMax(1, table->PageCapacity())));
-    ok = Save(&page, out + QStringLiteral("/device_list.png")) && ok;
+    ok = TRenderSetUp::Save(&page, out + QStringLiteral("/device_list.png")) && ok;
 
     TMessageDialog question(QObject::tr("Sure to delete?"), QObject::tr("Prompt"), &page,
                             TMessageDialog::ButtonClose | TMessageDialog::ButtonOk | TMessageDialog::ButtonCancel);
     question.show();
-    ok = Save(&question, out + QStringLiteral("/delete_question.png")) && ok;
+    ok = TRenderSetUp::Save(&question, out + QStringLiteral("/delete_question.png")) && ok;
     question.close();
     return ok;
 }
@@ -129,11 +106,11 @@ bool RenderSettingPage(const QString& out)
     page.show();
     page.PlaySection()->ColorPicker()->SetColor(QColor(232, 69, 44));
     QApplication::processEvents();
-    ok = Save(page.GeneralSection(), out + QStringLiteral("/setting_general.png")) && ok;
-    ok = Save(page.PlaySection(), out + QStringLiteral("/setting_play.png")) && ok;
-    ok = Save(page.AboutSection(), out + QStringLiteral("/setting_about.png")) && ok;
+    ok = TRenderSetUp::Save(page.GeneralSection(), out + QStringLiteral("/setting_general.png")) && ok;
+    ok = TRenderSetUp::Save(page.PlaySection(), out + QStringLiteral("/setting_play.png")) && ok;
+    ok = TRenderSetUp::Save(page.AboutSection(), out + QStringLiteral("/setting_about.png")) && ok;
     page.OnPlayButtonClicked();
-    ok = Save(&page, out + QStringLiteral("/setting_page.png")) && ok;
+    ok = TRenderSetUp::Save(&page, out + QStringLiteral("/setting_page.png")) && ok;
     return ok;
 }
 
@@ -146,16 +123,11 @@ int main(int argc, char** argv)
     QTemporaryDir data;
     qputenv("APPDATA", data.path().toUtf8());
     QApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    const int at = args.indexOf(QStringLiteral("--out"));
-    if (at < 0 || at + 1 >= args.size()) {
-        std::fprintf(stderr, "usage: render_device_settings --out DIR\n");
+    const QString out = TRenderSetUp::OutDir(app, "render_device_settings");
+    if (out.isEmpty())
         return 2;
-    }
-    const QString out = args.at(at + 1);
-    QDir().mkpath(out);
     Q_INIT_RESOURCE(tavelo_ui);
-    LoadStyleSheets(app);
+    TRenderSetUp::LoadStyleSheets(app);
     TCommonApp::Instance()->InitLanguages(QStringLiteral("en"));
     bool ok = RenderDevicePage(out);
     ok = RenderSettingPage(out) && ok;
