@@ -187,7 +187,10 @@ void TestUpdatePage::Expect(TDialogDriver& driver, const QString& step)
             m_messages << d.Texts().join(QLatin1Char(' '));
             if (corrupt) {
                 QFile file(InstallerPath());
-                if (!file.open(QIODevice::ReadWrite) || !file.seek(1000) || file.write("x") != 1)
+                QByteArray byte;
+                if (file.open(QIODevice::ReadWrite) && file.seek(1000))
+                    byte = file.read(1);
+                if (byte.size() != 1 || !file.seek(1000) || file.write(QByteArray(1, char(~byte.at(0)))) != 1)
                     d.Fail(QStringLiteral("cannot change the installer"));
             }
             d.Click(QString(), answer);
@@ -309,8 +312,8 @@ void TestUpdatePage::answers_data()
         << false << false;
     QTest::newRow("a byte changed while the install question is open")
         << o << none << true
-        << TextList(
-               {"UpdateQuestion:Upgrade", "UpdateDialog:", "UpdateQuestion:Install:corrupt", "UpdateQuestion:Cancel"})
+        << TextList({"UpdateQuestion:Upgrade", "UpdateDialog:", "UpdateQuestion:Install:corrupt",
+                     "UpdateQuestion:Retry", "UpdateDialog:", "UpdateQuestion:Install later"})
         << false << false;
     QTest::newRow("404, Retry, then a good file")
         << o << missingOnce << true
