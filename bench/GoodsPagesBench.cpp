@@ -1,12 +1,16 @@
 // The device page over the goods benchmark set (1,000 files, 1,000 cloud goods, login status 5),
 // offscreen, at 1220 x 732 and 1920 x 1080: the median of 10 runs of building the page up to the
-// first grab() of its icon view and of its table view, and of a page change up to its grab().
+// first grab() of its icon view and of its table view, and of a page change up to its grab();
+// then the download page over the same set with 50 goods downloads (DownloadPageBench).
 // Goal: under 100 ms each.
+#include "bench/DownloadPageBench.h"
 #include "bench/GoodsBenchSet.h"
+#include "bench/PageBenchFigures.h"
 #include "device/TDeviceManager.h"
 #include "library/TLoginManager.h"
 #include "library/TThumbnailManager.h"
 #include "library/TUserRecordManager.h"
+#include "library/TZavDownloadManager.h"
 #include "ui/TDeviceGoodsIconView.h"
 #include "ui/TDeviceGoodsTableView.h"
 #include "ui/TDeviceWidget.h"
@@ -21,6 +25,9 @@
 #include <vector>
 
 namespace {
+using PageBenchFigures::Median;
+using PageBenchFigures::Ms;
+using PageBenchFigures::PageChange;
 
 constexpr int kRuns = 10;
 
@@ -28,31 +35,6 @@ void DropInfoLines(QtMsgType type, const QMessageLogContext&, const QString& tex
 {
     if (type != QtInfoMsg && type != QtDebugMsg)
         std::fprintf(stderr, "%s\n", qPrintable(text));
-}
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-double Ms(const QElapsedTimer& clock)
-{
-    return clock.nsecsElapsed() / 1e6;
-}
-
-// A page change of one view, up to its grab(): page 2, then back to 1, the slower counted.
-double PageChange(TDeviceGoodsView* view)
-{
-    QElapsedTimer clock;
-    clock.start();
-    view->PageSelector()->SetCurrentPage(2);
-    view->grab();
-    const double forth = Ms(clock);
-    clock.restart();
-    view->PageSelector()->SetCurrentPage(1);
-    view->grab();
-    return std::max(forth, Ms(clock));
 }
 
 struct TFigures {
@@ -117,6 +99,10 @@ int main(int argc, char** argv)
             for (double value : values)
                 result = value < 100.0 ? result : 1;
         }
+        DownloadPageBench::MakeTasks();
+        for (const QSize size : {QSize(1220, 732), QSize(1920, 1080)})
+            result = DownloadPageBench::Time(size, kRuns) ? result : 1;
+        TZavDownloadManager::Shutdown();
     }
     set.Stop();
     TThumbnailManager::Shutdown();

@@ -17,3 +17,5 @@ add_executable(goods_pages_bench GoodsPagesBench.cpp)
 set_target_properties(goods_pages_bench PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
 target_link_libraries(goods_pages_bench PRIVATE tavelo_warnings tavelo_goods_bench_set tavelo_ui)
 target_compile_definitions(goods_pages_bench PRIVATE TAVELO_BENCH_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+# It also times the download page over the same set.
+target_sources(goods_pages_bench PRIVATE DownloadPageBench.h DownloadPageBench.cpp PageBenchFigures.h)

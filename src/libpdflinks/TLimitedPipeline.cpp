@@ -32,4 +32,32 @@ void TLimitedPipeline::write(unsigned char const* data, size_t length)
     m_size += length;
 }
 
+unsigned char* TLimitedPipeline::Room()
+{
+    if (m_capacity < m_limit) {
+        void* grown = std::realloc(m_bytes, m_limit);
+        if (!grown)
+            throw std::bad_alloc();
+        m_bytes = static_cast<unsigned char*>(grown);
+        m_capacity = m_limit;
+    }
+    return m_bytes;
+}
+
+void TLimitedPipeline::Commit(size_t size)
+{
+    m_size = std::min(size, m_capacity);
+    if (m_size == 0) {
+        std::free(m_bytes);
+        m_bytes = nullptr;
+        m_capacity = 0;
+        return;
+    }
+    // Shrinking in place or by remapping; a failure keeps the larger block, which is still right.
+    if (void* shrunk = std::realloc(m_bytes, m_size)) {
+        m_bytes = static_cast<unsigned char*>(shrunk);
+        m_capacity = m_size;
+    }
+}
+
 } // namespace pdflinks

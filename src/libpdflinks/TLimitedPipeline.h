@@ -19,6 +19,12 @@ public:
     void write(unsigned char const* data, size_t length) override;
     void finish() override {}
 
+    // For a decoder that writes in one pass: room for the whole limit in an empty sink (pages that
+    // are never written are never touched), then the size it wrote, to which the room shrinks.
+    unsigned char* Room();
+    void Commit(size_t size);
+
+    size_t Limit() const { return m_limit; }
     bool Exceeded() const { return m_exceeded; }
     const unsigned char* Data() const { return m_bytes; }
     size_t Size() const { return m_size; }

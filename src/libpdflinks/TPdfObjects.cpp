@@ -1,5 +1,7 @@
 #include "libpdflinks/TPdfObjects.h"
 
+#include "libpdflinks/TFlateDecoder.h"
+
 #include <climits>
 #include <cmath>
 #include <set>
@@ -7,9 +9,9 @@
 
 namespace pdflinks {
 
-QPDFObjectHandle TPdfObjects::Catalog(QPDF& pdf)
+QPDFObjectHandle TPdfObjects::Catalog(QPDF& pdf, TObjectStreams& objects)
 {
-    QPDFObjectHandle root = pdf.getTrailer().getKey("/Root");
+    QPDFObjectHandle root = objects.Resolve(pdf.getTrailer().getKey("/Root"));
     return root.isDictionary() ? root : QPDFObjectHandle();
 }
 
@@ -19,7 +21,7 @@ QPDFObjectHandle TPdfObjects::InfoDictionary(QPDF& pdf)
     return info.isDictionary() ? info : QPDFObjectHandle();
 }
 
-QPDFObjectHandle TPdfObjects::Lookup(QPDFObjectHandle dictionary, const std::string& keyPath)
+QPDFObjectHandle TPdfObjects::Lookup(TObjectStreams& objects, QPDFObjectHandle dictionary, const std::string& keyPath)
 {
     QPDFObjectHandle current = dictionary;
     size_t start = 0;
@@ -28,8 +30,8 @@ QPDFObjectHandle TPdfObjects::Lookup(QPDFObjectHandle dictionary, const std::str
             return QPDFObjectHandle();
         const size_t slash = keyPath.find('/', start);
         const std::string key = "/" + keyPath.substr(start, slash == std::string::npos ? slash : slash - start);
-        // qpdf resolves indirect references when the found object is used.
-        current = current.getKey(key);
+        // qpdf resolves other indirect references when the found object is used.
+        current = objects.Resolve(current.getKey(key));
         if (slash == std::string::npos)
             return current;
         start = slash + 1;
@@ -80,6 +82,8 @@ TPdfObjects::EStreamResult TPdfObjects::StreamData(QPDF& pdf, QPDFObjectHandle o
 {
     if (!object.isInitialized() || !object.isStream())
         return pdf.numWarnings() > warningsBefore ? EStreamResult::Damaged : EStreamResult::NotStream;
+    if (TFlateDecoder::Handles(object))
+        return FlateData(pdf, object, limit, data, warningsBefore);
     auto sink = std::make_unique<TLimitedPipeline>(limit);
     bool filtered = false;
     const bool ok = object.pipeStreamData(sink.get(), &filtered, 0, qpdf_dl_specialized, false, false);
@@ -95,27 +99,54 @@ TPdfObjects::EStreamResult TPdfObjects::StreamData(QPDF& pdf, QPDFObjectHandle o
     return EStreamResult::Decoded;
 }
 
-bool TPdfObjects::NameTreeHasKey(QPDFObjectHandle tree, const std::string& key, size_t maxNodes)
+TPdfObjects::EStreamResult TPdfObjects::FlateData(QPDF& pdf, QPDFObjectHandle object, size_t limit,
+                                                  std::unique_ptr<TLimitedPipeline>& data, size_t warningsBefore)
+{
+    // The raw bytes as qpdf reads them (decrypted, the length checked), then one pass of the decoder.
+    TLimitedPipeline raw(TFlateDecoder::RawLimit(limit));
+    bool filtered = false;
+    const bool ok = object.pipeStreamData(&raw, &filtered, 0, qpdf_dl_none, false, false);
+    if (raw.Exceeded())
+        return EStreamResult::TooLarge;
+    if (!ok || pdf.numWarnings() > warningsBefore)
+        return EStreamResult::Damaged;
+    auto sink = std::make_unique<TLimitedPipeline>(limit);
+    switch (TFlateDecoder::Decode(raw.Data(), raw.Size(), *sink)) {
+    case TFlateDecoder::EResult::TooLarge:
+        return EStreamResult::TooLarge;
+    case TFlateDecoder::EResult::Damaged:
+        return EStreamResult::Damaged;
+    case TFlateDecoder::EResult::Decoded:
+        break;
+    }
+    data = std::move(sink);
+    return EStreamResult::Decoded;
+}
+
+bool TPdfObjects::NameTreeHasKey(TObjectStreams& objects, QPDFObjectHandle tree, const std::string& key,
+                                 size_t maxNodes)
 {
     std::vector<QPDFObjectHandle> pending{tree};
     std::set<QPDFObjGen> visited;
     size_t nodes = 0;
     while (!pending.empty() && nodes < maxNodes) {
-        QPDFObjectHandle node = pending.back();
+        const QPDFObjectHandle reference = pending.back();
         pending.pop_back();
         ++nodes;
+        // Visited by the reference: a node read out of an object stream is a direct copy.
+        if (reference.isInitialized() && reference.isIndirect() && !visited.insert(reference.getObjGen()).second)
+            continue;
+        QPDFObjectHandle node = objects.Resolve(reference);
         if (!node.isInitialized() || !node.isDictionary())
             continue;
-        if (node.isIndirect() && !visited.insert(node.getObjGen()).second)
-            continue;
-        QPDFObjectHandle names = node.getKey("/Names");
+        QPDFObjectHandle names = objects.Resolve(node.getKey("/Names"));
         const int count = names.isArray() ? names.getArrayNItems() : 0;
         for (int i = 0; i + 1 < count; i += 2) {
-            QPDFObjectHandle name = names.getArrayItem(i);
+            QPDFObjectHandle name = objects.Resolve(names.getArrayItem(i));
             if (name.isString() && name.getStringValue() == key)
                 return true;
         }
-        QPDFObjectHandle kids = node.getKey("/Kids");
+        QPDFObjectHandle kids = objects.Resolve(node.getKey("/Kids"));
         const int kidCount = kids.isArray() ? kids.getArrayNItems() : 0;
         for (int i = 0; i < kidCount && pending.size() < maxNodes; ++i)
             pending.push_back(kids.getArrayItem(i));

@@ -72,6 +72,7 @@ bool TPdfReader::Load()
         m_pdf->setSuppressWarnings(true);
         m_pdf->setAttemptRecovery(true);
         m_pdf->processInputSource(m_source);
+        m_objects = std::make_unique<TObjectStreams>(*m_pdf);
         ReportFeatures();
     } catch (const std::exception& error) {
         ReportLoadFailure(error);
@@ -99,28 +100,28 @@ void TPdfReader::ReportLoadFailure(const std::exception& error)
 void TPdfReader::ReportFeatures()
 {
     // qpdf has no reporter of unsupported features, so the catalog is looked at once here.
-    QPDFObjectHandle catalog = TPdfObjects::Catalog(*m_pdf);
+    QPDFObjectHandle catalog = TPdfObjects::Catalog(*m_pdf, *m_objects);
     if (!catalog.isInitialized())
         return;
-    if (Present(TPdfObjects::Lookup(catalog, "AcroForm/XFA")))
+    if (Present(TPdfObjects::Lookup(*m_objects, catalog, "AcroForm/XFA")))
         ReportLine("Unsupported feature: %s.\n", "XFA");
-    if (Present(catalog.getKey("/Collection")))
+    if (Present(TPdfObjects::Lookup(*m_objects, catalog, "Collection")))
         ReportLine("Unsupported feature: %s.\n", "Portfolios_Packages");
-    if (Present(TPdfObjects::Lookup(catalog, "Names/EmbeddedFiles")))
+    if (Present(TPdfObjects::Lookup(*m_objects, catalog, "Names/EmbeddedFiles")))
         ReportLine("Unsupported feature: %s.\n", "Attachment");
-    QPDFObjectHandle scripts = TPdfObjects::Lookup(catalog, "Names/JavaScript");
-    if (TPdfObjects::NameTreeHasKey(scripts, "com.adobe.acrobat.SharedReview.Register", kMaxNameTreeNodes))
+    QPDFObjectHandle scripts = TPdfObjects::Lookup(*m_objects, catalog, "Names/JavaScript");
+    if (TPdfObjects::NameTreeHasKey(*m_objects, scripts, "com.adobe.acrobat.SharedReview.Register", kMaxNameTreeNodes))
         ReportLine("Unsupported feature: %s.\n", "Shared_Review");
 }
 
 void TPdfReader::DecodeData()
 {
-    QPDFObjectHandle catalog = TPdfObjects::Catalog(*m_pdf);
+    QPDFObjectHandle catalog = TPdfObjects::Catalog(*m_pdf, *m_objects);
     if (!catalog.isInitialized()) {
         m_state = EData::NoCatalog;
         return;
     }
-    QPDFObjectHandle data = TPdfObjects::Lookup(catalog, kDataPath);
+    QPDFObjectHandle data = TPdfObjects::Lookup(*m_objects, catalog, kDataPath);
     // Only warnings from reading the data stream itself count: a rebuilt cross-reference table
     // before it is no fault of the data.
     const size_t warningsBefore = m_pdf->numWarnings();
@@ -201,12 +202,12 @@ int TPdfReader::ReadData(unsigned char* buffer, int bufferLength)
 
 int TPdfReader::ReadVersion()
 {
-    QPDFObjectHandle catalog = TPdfObjects::Catalog(*m_pdf);
+    QPDFObjectHandle catalog = TPdfObjects::Catalog(*m_pdf, *m_objects);
     if (!catalog.isInitialized()) {
         PDFLINKS_REPORT(kSourcePdfReader, "Failed to get PDF root element\n");
         return 0;
     }
-    QPDFObjectHandle version = TPdfObjects::Lookup(catalog, kVersionPath);
+    QPDFObjectHandle version = TPdfObjects::Lookup(*m_objects, catalog, kVersionPath);
     if (!Present(version))
         return 0;
     bool isNumber = false;

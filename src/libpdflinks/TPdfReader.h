@@ -3,6 +3,7 @@
 #include "libpdflinks/PdfLinks.h"
 #include "libpdflinks/TBlockInputSource.h"
 #include "libpdflinks/TLimitedPipeline.h"
+#include "libpdflinks/TObjectStreams.h"
 #include "platform/FileHandle.h"
 
 #include <memory>
@@ -41,6 +42,8 @@ private:
     ZavFileAccess m_access{};
     std::shared_ptr<TBlockInputSource> m_source;
     std::unique_ptr<QPDF> m_pdf;
+    // Holds objects of m_pdf, so it goes first.
+    std::unique_ptr<TObjectStreams> m_objects;
     EData m_state = EData::Unread;
     std::string m_failure;
     // The decoded block; null unless the data is a decoded stream.

@@ -7,6 +7,7 @@
 #include "app/TSignalBridgeManager.h"
 #include "pdf/TZavPdfViewerWidget.h"
 #include "player/TPlayerManager.h"
+#include "ui/TBrowserWidget.h"
 #include "ui/TDeviceWidget.h"
 #include "ui/TDownloadWidget.h"
 #include "ui/TFeedbackWidget.h"
@@ -64,6 +65,17 @@ void TCenterWidget::RegisterDefaultPages()
                  [](TCenterWidget* host) -> TStackedChildWidget* { return new TDeviceWidget(host); });
     RegisterPage(QStringLiteral("feedback"),
                  [](TCenterWidget* host) -> TStackedChildWidget* { return new TFeedbackWidget(host); });
+    RegisterPage(QStringLiteral("url"), [](TCenterWidget* host) -> TStackedChildWidget* {
+        if (!TBrowserWidget::CanShowWebPages()) {
+            qWarning() << "TCenterWidget::GetPage"
+                       << "no OpenGL context for the web engine: no web page";
+            return nullptr;
+        }
+        auto* page = new TBrowserWidget(host);
+        // Signal to signal, directly: the menu bar's and the column's answers reach the page.
+        connect(page, &TBrowserWidget::JsRequested, host, &TCenterWidget::JsRequested, Qt::DirectConnection);
+        return page;
+    });
     RegisterPage(QStringLiteral("downloadmgr"),
                  [](TCenterWidget* host) -> TStackedChildWidget* { return new TDownloadWidget(host); });
 }

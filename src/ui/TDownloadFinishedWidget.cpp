@@ -54,14 +54,16 @@ void TDownloadFinishedWidget::AppendRow(int row)
 
 int TDownloadFinishedWidget::CountEntries()
 {
-    QList<TLocalGoodsInfo> files;
-    return TLibraryManagerNew::Instance()->QueryValidGoods(files);
+    m_filesFresh = true;
+    return TLibraryManagerNew::Instance()->QueryValidGoods(m_files);
 }
 
 void TDownloadFinishedWidget::FillPage(int start)
 {
-    QList<TLocalGoodsInfo> files;
-    TLibraryManagerNew::Instance()->QueryValidGoods(files);
+    if (!m_filesFresh)
+        TLibraryManagerNew::Instance()->QueryValidGoods(m_files);
+    m_filesFresh = false;
+    const QList<TLocalGoodsInfo>& files = m_files;
     const QDateTime now = QDateTime::currentDateTime();
     QTableWidget* table = Table();
     for (int row = 0; row < table->rowCount(); ++row) {

@@ -46,13 +46,6 @@ bool WithAccount(ELoginStatus status)
     return status == LoginAccount || status == LoginAccountPen;
 }
 
-// The binding flow in end-to-end tests that have not moved to the real checks yet: a connected
-// pen is taken as ready at once.
-bool PenReadyOverride()
-{
-    return !qEnvironmentVariableIsEmpty("TAVELO_TEST_PEN_READY");
-}
-
 TLoginManager* Logins()
 {
     return TLoginManager::Instance();
@@ -599,16 +592,6 @@ void TMenuWidget::OnDeviceStatusChanged(EDeviceStatus status)
         OnDeviceGone();
         break;
     case DeviceConnected:
-        if (PenReadyOverride()) {
-            qInfo() << "TMenuWidget::OnDeviceStatusChanged"
-                    << "pen taken as ready (TAVELO_TEST_PEN_READY)";
-            // After every listener has seen "connected".
-            QTimer::singleShot(0, this, [] {
-                if (Devices()->GetDeviceStatus() == DeviceConnected)
-                    Devices()->SetDeviceStatus(DeviceReady);
-            });
-            break;
-        }
         // After every listener has seen "connected": a status set inside this delivery would
         // reach the later listeners before it.
         QTimer::singleShot(0, this, [this] {

@@ -123,13 +123,17 @@ void TPagedTableWidget::OnUpdate()
 {
     if (m_table->rowCount() == 0)
         return;
+    const int fills = m_fills;
     m_pages->SetPageCount(TCommonApp::CalcPageCount(CountEntries(), m_table->rowCount()));
-    OnGotoPage(m_pages->GetCurrentPage());
+    // A changed page count redraws the selector, which has had the current page filled already.
+    if (m_fills == fills)
+        OnGotoPage(m_pages->GetCurrentPage());
 }
 
 void TPagedTableWidget::OnGotoPage(int page)
 {
     if (page <= 0 || m_table->rowCount() == 0)
         return;
+    ++m_fills;
     FillPage(m_table->rowCount() * (page - 1));
 }

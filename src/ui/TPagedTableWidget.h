@@ -42,6 +42,7 @@ protected:
     void SetColumnWidths(const QList<int>& widths);
     void FollowHeight();
 
+    // The whole list's size; a list may keep what it queried for the fill that follows.
     virtual int CountEntries() = 0;
     // Fills the rows with the entries from list index start on, showing those rows.
     virtual void FillPage(int start) = 0;
@@ -57,4 +58,5 @@ private:
     QHBoxLayout* m_toolBarLayout = nullptr;
     QTableWidget* m_table = nullptr;
     TPageSelectWidget* m_pages = nullptr;
+    int m_fills = 0;
 };

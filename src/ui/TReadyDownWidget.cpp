@@ -71,13 +71,16 @@ void TReadyDownWidget::AppendRow(int row)
 
 int TReadyDownWidget::CountEntries()
 {
-    return TLibraryManagerNew::Instance()->CountAwaitingGoods();
+    m_goodsFresh = true;
+    return TLibraryManagerNew::Instance()->QueryAwaitingGoods(m_goods);
 }
 
 void TReadyDownWidget::FillPage(int start)
 {
-    QList<TCloudGoodsInfo> goods;
-    TLibraryManagerNew::Instance()->QueryAwaitingGoods(goods);
+    if (!m_goodsFresh)
+        TLibraryManagerNew::Instance()->QueryAwaitingGoods(m_goods);
+    m_goodsFresh = false;
+    const QList<TCloudGoodsInfo>& goods = m_goods;
     QTableWidget* table = Table();
     for (int row = 0; row < table->rowCount(); ++row) {
         const int index = start + row;

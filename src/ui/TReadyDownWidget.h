@@ -1,6 +1,9 @@
 #pragma once
 
+#include "library/TCloudGoodsInfo.h"
 #include "ui/TPagedTableWidget.h"
+
+#include <QList>
 
 #include <QMap>
 #include <QString>
@@ -45,6 +48,9 @@ private:
     std::chrono::milliseconds Now() const;
 
     QMap<int, QString> m_rowGoods;
+    // Queried by the count, used by the fill right after it.
+    QList<TCloudGoodsInfo> m_goods;
+    bool m_goodsFresh = false;
     bool m_refreshStarted = false;
     std::chrono::milliseconds m_refreshStart{0};
 };

@@ -2,6 +2,7 @@
 
 #include "content/records/TZavCode.h"
 #include "device/TDeviceHubLauncher.h"
+#include "device/TDeviceInfo.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -10,8 +11,15 @@
 #include <QThread>
 
 #include <csignal>
+#include <cstdint>
+#include <cstring>
+#include <vector>
 
 namespace {
+
+// The pen's identity, handed to the pen stand-in.
+const std::uint32_t kFirmware = 0x0103a2f0;
+const char kIdentifier[] = "3705a1b2c3d4e5f60718293a4b5c6d7e";
 
 // devicehub ends by itself once its last client has gone; one still running is ended by its pid,
 // asked first, then killed.
@@ -60,9 +68,10 @@ bool TDeviceLinkRig::Start(QString* error)
 {
     const QString python = qEnvironmentVariable("TAVELO_PYTHON3", QStringLiteral("/usr/bin/python3"));
     const QString script = qEnvironmentVariable("TAVELO_SOURCE_DIR") + QStringLiteral("/tests/fakes/pen/fake_pen.py");
-    m_pen.start(python,
-                {script, QStringLiteral("--pty"), QStringLiteral("--serial"), kSerial, QStringLiteral("--model"),
-                 QStringLiteral("ZAV-3705"), QStringLiteral("--version"), QStringLiteral("V1.2 svn:2026;release")});
+    m_pen.start(python, {script, QStringLiteral("--pty"), QStringLiteral("--serial"), kSerial,
+                         QStringLiteral("--model"), QStringLiteral("ZAV-3705"), QStringLiteral("--version"),
+                         QStringLiteral("V1.2 svn:2026;release"), QStringLiteral("--firmware"),
+                         QString::number(kFirmware), QStringLiteral("--identifier"), QLatin1String(kIdentifier)});
     // Python may take longer than one wait to start on a loaded machine: up to 10 s for the line.
     QElapsedTimer waited;
     waited.start();
@@ -100,6 +109,16 @@ bool TDeviceLinkRig::SetDrivePresent(bool present)
     QFile file(folder + QStringLiteral("/Info/ZAVDeviceDesc.ini"));
     const QByteArray text = "device model:   ZAV-3705\r\ndevice sn:      " + kSerial.toLatin1() + "\r\n";
     return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
+}
+
+QString TDeviceLinkRig::DeviceId()
+{
+    // The block devicehub hands the program: the firmware number at 68, the identifier at 72.
+    std::vector<std::uint8_t> block(776, 0);
+    std::memcpy(&block[68], &kFirmware, sizeof(kFirmware));
+    const QByteArray identifier = QByteArray::fromHex(kIdentifier);
+    std::memcpy(&block[72], identifier.constData(), static_cast<std::size_t>(identifier.size()));
+    return TDeviceInfo::FromInfoBlock(block.data()).GetDeviceId();
 }
 
 QByteArray TDeviceLinkRig::CodeBytes(quint64 prefix, quint32 suffix)

@@ -25,6 +25,8 @@ public:
     QString DriveFolder() const;
     // The devicehub processes running from this run's copy (zombies are not counted).
     static QList<int> DeviceHubPids();
+    // The pen's device id as the program computes it from the pen's information block.
+    static QString DeviceId();
     // The 7 bytes of a valid printed code of service 0.
     static QByteArray CodeBytes(quint64 prefix, quint32 suffix);
 

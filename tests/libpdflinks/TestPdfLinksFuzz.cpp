@@ -83,9 +83,11 @@ TEST(TestPdfLinksFuzz, Parser)
 
 TEST(TestPdfLinksFuzz, Reader)
 {
-    // Raw and lightly filtered data, so that changes reach the parser as well as qpdf.
+    // Raw and lightly filtered data and an uncompressed object stream, so that changes reach the
+    // parser and the object-stream reader as well as qpdf.
     std::vector<std::string> seeds;
-    for (const char* name : {"raw", "v2", "flate", "direct", "hexflate", "objstream", "sharedreview", "brokenxref"})
+    for (const char* name :
+         {"raw", "v2", "flate", "direct", "hexflate", "objstream", "sharedreview", "brokenxref", "objstm-plain"})
         seeds.push_back(ReadFile(BookPath(name)));
     std::mt19937 rng(31);
     const int runs = Runs(1500);

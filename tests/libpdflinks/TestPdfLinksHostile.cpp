@@ -24,7 +24,20 @@ struct THostileRow {
 std::vector<THostileRow> HostileRows()
 {
     const std::string data = "(" + kPdf + "PDF ISLI-ZAVPages/ZAVHotAreaData ";
+    const std::string noRoot = "(" + kPdf + "Failed to get PDF root element\n)+";
     return {
+        // Object streams that lie about their objects: the catalog inside them cannot be read.
+        {"objstm-bad-offset", true, false, noRoot},
+        {"objstm-negative-offset", true, false, noRoot},
+        {"objstm-n-more", true, false, noRoot},
+        {"objstm-n-huge", true, false, noRoot},
+        {"objstm-n-negative", true, false, noRoot},
+        {"objstm-first-past-end", true, false, noRoot},
+        {"objstm-nested", true, false, noRoot},
+        {"objstm-not-stream", true, false, noRoot},
+        {"objstm-bomb", true, false, noRoot},
+        {"objstm-loop", true, false, "(" + kPdf + "Failed to get PDF ISLI-ZAVPages/ZAVHotAreaData\n)+"},
+        {"objstm-data-inside", true, false, data + "is not a stream\n)+"},
         {"bomb", true, false, data + "exceeds 16777216 bytes\n)+"},
         {"cutflate", true, false, data + "is damaged\n)+"},
         {"damagedflate", true, false, data + "is damaged\n)+"},
@@ -66,20 +79,24 @@ TEST(TestPdfLinksHostile, EachBookGivesAResultOrItsLine)
 
 TEST(TestPdfLinksHostile, BombStaysWithinItsMemory)
 {
-    for (bool throughGetBlock : {false, true}) {
-        const pid_t child = fork();
-        if (child == 0) {
-            TMemoryBook book{throughGetBlock ? ReadFile(BookPath("bomb")) : std::string()};
-            ZavFileAccess access = book.Access();
-            TReadResult r;
-            TStderrCapture quiet;
-            RunOnStack(kSmallStack, [&] { r = ReadBook(BookPath("bomb"), throughGetBlock ? &access : nullptr); });
-            _exit(r.opened && r.size == 0 ? 0 : 1);
+    // The data stream, and the object stream that holds the catalog.
+    for (const char* name : {"bomb", "objstm-bomb"}) {
+        for (bool throughGetBlock : {false, true}) {
+            SCOPED_TRACE(std::string(name) + (throughGetBlock ? " through getBlock" : " by path"));
+            const pid_t child = fork();
+            if (child == 0) {
+                TMemoryBook book{throughGetBlock ? ReadFile(BookPath(name)) : std::string()};
+                ZavFileAccess access = book.Access();
+                TReadResult r;
+                TStderrCapture quiet;
+                RunOnStack(kSmallStack, [&] { r = ReadBook(BookPath(name), throughGetBlock ? &access : nullptr); });
+                _exit(r.opened && r.size == 0 ? 0 : 1);
+            }
+            int status = 0;
+            rusage usage{};
+            ASSERT_EQ(wait4(child, &status, 0, &usage), child);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+            EXPECT_LT(usage.ru_maxrss, 256 * 1024) << "peak RSS in KiB";
         }
-        int status = 0;
-        rusage usage{};
-        ASSERT_EQ(wait4(child, &status, 0, &usage), child);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-        EXPECT_LT(usage.ru_maxrss, 256 * 1024) << "peak RSS in KiB";
     }
 }

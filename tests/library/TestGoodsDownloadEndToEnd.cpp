@@ -3,11 +3,11 @@
 #include "tests/device/TDeviceLinkRig.h"
 #include "tests/fakes/TFakeServices.h"
 #include "tests/library/TLibraryTestFiles.h"
+#include "tests/support/TReadyPenUser.h"
 #include "tests/support/TTavelo.h"
 #include "tests/support/TUserFolders.h"
 
 #include <QCryptographicHash>
-#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QSettings>
@@ -74,14 +74,8 @@ void TestGoodsDownloadEndToEnd::initTestCase()
 
 bool TestGoodsDownloadEndToEnd::PrepareUser(const TUserFolders& user)
 {
-    const QString config = user.DataRoot() + QStringLiteral("/Config");
-    if (!QDir().mkpath(config) || !m_fake.Reset())
+    if (!m_fake.Reset() || !TReadyPenUser::Prepare(m_fake, user, kSystemId, TDeviceLinkRig::DeviceId()))
         return false;
-    m_fake.WriteServerUrls(config + QStringLiteral("/server.ini"));
-    QSettings ini(config + QStringLiteral("/server.ini"), QSettings::IniFormat);
-    ini.setValue(QStringLiteral("config/systemId"), kSystemId);
-    ini.setValue(QStringLiteral("config/signKeyFile"), m_fake.SignKeyFile());
-    ini.sync();
     const QJsonObject goods{{QStringLiteral("id"), 123},
                             {QStringLiteral("name"), QStringLiteral("Goods 123")},
                             {QStringLiteral("zavType"), QStringLiteral(".zav")},
@@ -110,17 +104,16 @@ void TestGoodsDownloadEndToEnd::downloadLinkPutsTheGoodsOnThePen()
     QVERIFY2(rig.Start(&error), qPrintable(error));
     TUserFolders user(QStringLiteral("goods"));
     QVERIFY(PrepareUser(user));
-    QProcessEnvironment extra;
-    extra.insert(QStringLiteral("TAVELO_TEST_PEN_READY"), QStringLiteral("1"));
-    TTavelo tavelo(user, {}, extra);
+    TTavelo tavelo(user, {});
     QVERIFY(tavelo.Started());
     QVERIFY(tavelo.WaitUntilUp());
     QTRY_VERIFY_WITH_TIMEOUT(user.MonthlyText().contains(QStringLiteral("TDeviceManager::OnInitDone")),
                              TTavelo::kStartMs);
     if (!user.MonthlyText().contains(QStringLiteral("TDeviceManager::OnInitDone 0 ")))
         QSKIP("the device link ports are held by another program on this machine");
-    QTRY_VERIFY_WITH_TIMEOUT(user.MonthlyText().contains(QStringLiteral("pen taken as ready")), 30000);
+    QVERIFY2(TReadyPenUser::WaitReady(user), "the pen did not become ready");
 
+    // The link comes from a later start: a start link runs before the device link starts.
     Hand(user, QStringLiteral("tavelo://download?goodsId=123"));
     const QString onPen = rig.DriveFolder() + QStringLiteral("/ZAVBooks/123_book.zav");
     QTRY_COMPARE_WITH_TIMEOUT(Sha256(ReadAll(onPen)), Sha256(m_served), kWaitMs);

@@ -6,6 +6,10 @@
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTemporaryDir>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineUrlRequestInterceptor>
+#include <QWebEngineView>
 #include <QtTest>
 
 #include <memory>
@@ -15,6 +19,46 @@ namespace {
 QString L(const char* text)
 {
     return QString::fromUtf8(text);
+}
+
+// Records the movie addresses the page asks for.
+class TMovieRequests : public QWebEngineUrlRequestInterceptor
+{
+public:
+    using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
+    void interceptRequest(QWebEngineUrlRequestInfo& info) override
+    {
+        if (info.requestUrl().path().startsWith(L("/movie/")))
+            urls.append(info.requestUrl().toString());
+    }
+    QStringList urls;
+};
+
+// Asks the page for the address as the movie player would; "200:<bytes>" or "refused".
+QString Probe(QWebEnginePage* page, const QString& url)
+{
+    bool sent = false;
+    page->runJavaScript(L("window.probed = null; (() => { const x = new XMLHttpRequest(); x.open('GET', '%1');"
+                          "x.responseType = 'arraybuffer';"
+                          "x.onload = () => { window.probed = x.status + ':' + x.response.byteLength; };"
+                          "x.onerror = () => { window.probed = 'refused'; }; x.send(); })();")
+                            .arg(url),
+                        [&sent](const QVariant&) { sent = true; });
+    if (!QTest::qWaitFor([&sent] { return sent; }, 20000))
+        return L("not sent");
+    QString answer;
+    QTest::qWaitFor(
+        [page, &answer] {
+            bool asked = false;
+            page->runJavaScript(L("window.probed"), [&](const QVariant& value) {
+                answer = value.toString();
+                asked = true;
+            });
+            QTest::qWaitFor([&asked] { return asked; }, 5000);
+            return !answer.isEmpty();
+        },
+        20000);
+    return answer;
 }
 
 } // namespace
@@ -28,6 +72,7 @@ private slots:
     void init();
     void cleanup();
     void redMovieFillsTheView();
+    void stopEndsServingTheMovie();
     void brokenMovieIsRefused();
     void missingRuffleSaysSo();
 
@@ -94,6 +139,33 @@ void TestFlashRuffle::redMovieFillsTheView()
     QVERIFY(player->isVisible());
     QTRY_VERIFY_WITH_TIMEOUT(TViewerPictures::ShareOf(player->grab().toImage(), Qt::green) > 0.9, 20000);
     QTRY_VERIFY_WITH_TIMEOUT(player->IsPlaying(), 5000);
+}
+
+// The scheme serves the playing movie to the page, and nothing under its name once stopped.
+void TestFlashRuffle::stopEndsServingTheMovie()
+{
+    const QString movie = Movie("red.swf", {});
+    QVERIFY(!movie.isEmpty());
+    m_plugIn->Play(movie, 0);
+    TFlashPlayer* player = m_plugIn->Player();
+    auto* view = qobject_cast<QWebEngineView*>(player->Control()->View());
+    QVERIFY(view);
+    // The page asks for the movie only once Ruffle is up, after this.
+    auto* requests = new TMovieRequests(view->page()->profile());
+    view->page()->profile()->setUrlRequestInterceptor(requests);
+    QTRY_VERIFY_WITH_TIMEOUT(player->IsPlaying(), 20000);
+    QCOMPARE(requests->urls.size(), 1);
+    const QString url = requests->urls.first();
+    QCOMPARE(Probe(view->page(), url), L("200:%1").arg(QFileInfo(movie).size()));
+    QVERIFY(m_plugIn->Stop());
+    QCOMPARE(Probe(view->page(), url), L("refused"));
+    // The next movie comes under a name of its own; the stopped one stays refused.
+    const int asked = requests->urls.size();
+    m_plugIn->Play(Movie("green.swf", {L("--colour"), L("00ff00")}), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(requests->urls.size(), asked + 1, 20000);
+    QVERIFY(requests->urls.last() != url);
+    QCOMPARE(Probe(view->page(), url), L("refused"));
+    view->page()->profile()->setUrlRequestInterceptor(nullptr);
 }
 
 void TestFlashRuffle::brokenMovieIsRefused()

@@ -7,6 +7,7 @@
 #include "tests/fakes/TFakeServices.h"
 #include "tests/libplayer/PlayerTestSupport.h"
 #include "tests/player/TPenRoadGoods.h"
+#include "tests/support/TReadyPenUser.h"
 #include "tests/support/TTavelo.h"
 #include "tests/support/TUserFolders.h"
 
@@ -81,10 +82,8 @@ void TestPenRoad::initTestCase()
     // Moved in whole, as a copy onto the pen ends.
     QVERIFY(QFile::rename(m_dir.filePath(QStringLiteral("16_road.zav")), books + QStringLiteral("/16_road.zav")));
 
-    QVERIFY(QDir().mkpath(m_user.DataRoot() + QStringLiteral("/Config")));
-    m_fake.WriteServerUrls(m_user.DataRoot() + QStringLiteral("/Config/server.ini"));
+    QVERIFY(TReadyPenUser::Prepare(m_fake, m_user, kSystemId, TDeviceLinkRig::DeviceId()));
     QProcessEnvironment extra;
-    extra.insert(QStringLiteral("TAVELO_TEST_PEN_READY"), QStringLiteral("1"));
     extra.insert(QStringLiteral("TAVELO_TEST_AUDIO_OUTPUT"), QStringLiteral("null"));
     m_tavelo = std::make_unique<TTavelo>(m_user, QStringList(), extra);
     QVERIFY(m_tavelo->Started());
@@ -94,7 +93,7 @@ void TestPenRoad::initTestCase()
     // Fails, too, when another program holds the device link's fixed ports.
     QVERIFY2(m_user.MonthlyText().contains(QStringLiteral("TDeviceManager::OnInitDone 0 ")),
              "the device link did not start");
-    QTRY_VERIFY_WITH_TIMEOUT(m_user.MonthlyText().contains(QStringLiteral("pen taken as ready")), 30000);
+    QVERIFY2(TReadyPenUser::WaitReady(m_user), "the pen did not become ready");
     QTRY_VERIFY_WITH_TIMEOUT(m_user.MonthlyText().contains(QStringLiteral("16_road.zav\" success")), 30000);
 }
 

@@ -24,6 +24,7 @@
 #include "tests/library/TAccountRig.h"
 #include "tests/library/TLibraryTestFiles.h"
 #include "tests/support/TDialogDriver.h"
+#include "tests/ui/TAliceWindow.h"
 #include "ui/TCenterWidget.h"
 #include "ui/TDeviceGoodsIconView.h"
 #include "ui/TDeviceGoodsIconWidget.h"
@@ -135,7 +136,6 @@ private slots:
 
 private:
     TDeviceWidget* OpenPage();
-    bool PenArrives();
     void DeleteQuestions();
     void FolderReplacedBeforeOk();
     QStringList MakeFiles(const QString& folder, int firstId, int count);
@@ -171,9 +171,7 @@ void TestDevicePage::initTestCase()
     m_hub = TFakeDeviceHub::StartServing(m_pens->Handler());
     QVERIFY(m_hub);
     QVERIFY(m_rig.Start());
-    QJsonObject accounts = TAccountRig::Accounts();
-    const std::vector<std::uint8_t> block = TFakePenTable::InfoBlock({kPen, 'E'});
-    accounts.insert(L("pens"), QJsonObject{{TDeviceInfo::FromInfoBlock(block.data()).GetDeviceId(), L("u-alice")}});
+    QJsonObject accounts = TAliceWindow::Accounts(kPen);
     const QJsonArray pays{QJsonObject{{L("goodsId"), L("301")}, {L("payTime"), L("2026-01-04T00:00:00")}},
                           QJsonObject{{L("goodsId"), L("302")}, {L("payTime"), L("2026-01-06T00:00:00")}}};
     accounts.insert(L("records"), QJsonObject{{L("u-alice"), QJsonObject{{L("pay"), pays}}}});
@@ -206,51 +204,15 @@ void TestDevicePage::initTestCase()
 
     // The window logs alice in (remembered, auto login) and starts the device link; the pen
     // that comes is checked and bound by the menu bar.
-    TUserInfo alice = TAccountRig::User("alice", "alice-pw");
-    alice.rememberPassword = true;
-    alice.autoLogin = true;
-    alice.userId = L("u-alice");
-    TLoginManager::Instance()->SetCurrentUser(alice);
-    QSignalSpy linked(TDeviceManager::Instance()->GetProcessor(), &TZAVDeviceProcessor::InitDone);
-    m_window = std::make_unique<TMainWindow>();
-    m_window->resize(1220, 732);
-    m_window->show();
-    QTRY_COMPARE_WITH_TIMEOUT(TLoginManager::Instance()->GetLoginStatus(), LoginAccount, 15000);
-    QVERIFY(linked.count() > 0 || linked.wait(20000));
-    QVERIFY(PenArrives());
+    m_window = TAliceWindow::Open(*m_hub, kPen);
+    QVERIFY(m_window);
     QTRY_COMPARE_WITH_TIMEOUT(Library()->QueryGoodsItemCount(7, 3, 3), kLocalFiles + 2, 15000);
-}
-
-// Arrival events until the device link has taken the pen; then the menu bar's check makes it ready.
-bool TestDevicePage::PenArrives()
-{
-    TDeviceManager* devices = TDeviceManager::Instance();
-    for (int i = 0; i < 60 && devices->GetDeviceStatus() == DeviceDisconnected; ++i) {
-        m_hub->Publish(TFakeDeviceHub::DeviceEvent(int(EZAVDeviceEvent::Arrival), 'E', kPen, kPen));
-        QTest::qWait(300);
-    }
-    return QTest::qWaitFor(
-        [devices] {
-            return devices->GetDeviceStatus() == DeviceReady
-                   && TLoginManager::Instance()->GetLoginStatus() == LoginAccountPen;
-        },
-        15000);
 }
 
 void TestDevicePage::cleanupTestCase()
 {
     m_window.reset();
-    TZavDownloadManager::Shutdown();
-    TPlayerManager::Shutdown();
-    TLibraryManagerNew::Shutdown();
-    TCloudGoodsManager::Shutdown();
-    TPayRecordManager::Shutdown();
-    TUserDeviceBindManager::Shutdown();
-    TTokenManager::Shutdown();
-    TLoginManager::Shutdown();
-    TUserRecordManager::Shutdown();
-    TDeviceManager::Shutdown();
-    THttpRequestManager::Shutdown();
+    TAliceWindow::ShutdownManagers();
     m_hub.reset();
 }
 

@@ -27,6 +27,7 @@
 #include "tests/library/TLibraryTestFiles.h"
 #include "tests/support/TFakeClock.h"
 #include "tests/support/TFakeOpener.h"
+#include "tests/ui/TAliceWindow.h"
 #include "ui/TCenterWidget.h"
 #include "ui/TDownloadFinishedWidget.h"
 #include "ui/TDownloadWidget.h"
@@ -130,6 +131,7 @@ private slots:
     void downloadPausesResumesAndFinishes();
     void failedTaskShowsTheErrorWithStartAndDelete();
     void choosingThreeLetsThreeRun();
+    void startAllActsOnThePageShown();
     void ageText_data();
     void ageText();
     void downloadedListsValidFilesNewestFirst();
@@ -138,7 +140,6 @@ private slots:
 
 private:
     TDownloadWidget* OpenPage(int tab);
-    bool PenArrives();
     // A ".zozu" of padTo bytes.
     QByteArray ZozuBytes(int seed, int padTo);
 
@@ -174,9 +175,7 @@ void TestDownloadPage::initTestCase()
     m_pens->Add({kPen, 'E'});
     m_hub = TFakeDeviceHub::StartServing(m_pens->Handler());
     QVERIFY(m_hub);
-    QJsonObject accounts = TAccountRig::Accounts();
-    const std::vector<std::uint8_t> block = TFakePenTable::InfoBlock({kPen, 'E'});
-    accounts.insert(L("pens"), QJsonObject{{TDeviceInfo::FromInfoBlock(block.data()).GetDeviceId(), L("u-alice")}});
+    QJsonObject accounts = TAliceWindow::Accounts(kPen);
     // 301 is on the pen, 302 is being downloaded; 303 and 304 await; 305 is only downloaded.
     QJsonArray pays;
     for (int day = 1; day <= 4; ++day)
@@ -200,56 +199,18 @@ void TestDownloadPage::initTestCase()
     });
     TGoodsDownloadRig::SetIni(L("ConcurrentDownload"), 1);
 
-    TUserInfo alice = TAccountRig::User("alice", "alice-pw");
-    alice.rememberPassword = true;
-    alice.autoLogin = true;
-    alice.userId = L("u-alice");
-    TLoginManager::Instance()->SetCurrentUser(alice);
-    QSignalSpy linked(TDeviceManager::Instance()->GetProcessor(), &TZAVDeviceProcessor::InitDone);
-    m_window = std::make_unique<TMainWindow>();
-    m_window->resize(1220, 732);
-    m_window->show();
-    QTRY_COMPARE_WITH_TIMEOUT(TLoginManager::Instance()->GetLoginStatus(), LoginAccount, 15000);
-    QVERIFY(linked.count() > 0 || linked.wait(20000));
-    QVERIFY(PenArrives());
+    m_window = TAliceWindow::Open(*m_hub, kPen);
+    QVERIFY(m_window);
     QVERIFY(Downloads()->AddTask(L("302"), true));
     QTRY_COMPARE_WITH_TIMEOUT(StateOf(L("302")), int(ZavDownloadFailed), kWaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(TLibraryManagerNew::Instance()->IsGoodsLocal(L("301")), kWaitMs);
-}
-
-// Arrival events until the device link has taken the pen; then the menu bar's check makes it ready.
-bool TestDownloadPage::PenArrives()
-{
-    TDeviceManager* devices = TDeviceManager::Instance();
-    for (int i = 0; i < 60 && devices->GetDeviceStatus() == DeviceDisconnected; ++i) {
-        m_hub->Publish(TFakeDeviceHub::DeviceEvent(int(EZAVDeviceEvent::Arrival), 'E', kPen, kPen));
-        QTest::qWait(300);
-    }
-    return QTest::qWaitFor(
-        [devices] {
-            return devices->GetDeviceStatus() == DeviceReady
-                   && TLoginManager::Instance()->GetLoginStatus() == LoginAccountPen;
-        },
-        15000);
 }
 
 void TestDownloadPage::cleanupTestCase()
 {
     TReadyDownWidget::SetClockForTests(nullptr);
     m_window.reset();
-    TZavDownloadManager::Shutdown();
-    TZavGoodsInfoManager::Shutdown();
-    THttpDownloadManager::Shutdown();
-    TPlayerManager::Shutdown();
-    TLibraryManagerNew::Shutdown();
-    TCloudGoodsManager::Shutdown();
-    TPayRecordManager::Shutdown();
-    TUserDeviceBindManager::Shutdown();
-    TTokenManager::Shutdown();
-    TLoginManager::Shutdown();
-    TUserRecordManager::Shutdown();
-    TDeviceManager::Shutdown();
-    THttpRequestManager::Shutdown();
+    TAliceWindow::ShutdownManagers();
     m_hub.reset();
 }
 
@@ -562,6 +523,33 @@ void TestDownloadPage::choosingThreeLetsThreeRun()
         Downloads()->RemoveTask(id);
     QTRY_COMPARE_WITH_TIMEOUT(CountInState(ids, -1), 4, kWaitMs);
     TGoodsDownloadRig::SetIni(L("ConcurrentDownload"), 1);
+}
+
+// Failed tasks of earlier cases, two rows a page: "Start all" retries only the two shown.
+void TestDownloadPage::startAllActsOnThePageShown()
+{
+    QVERIFY(Downloads()->GetTaskCount() > 2);
+    TDownloadingWidget list;
+    list.resize(900, 400);
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    list.Table()->setFixedHeight(list.Table()->horizontalHeader()->height() + 2 * TPagedTableWidget::kRowHeight);
+    list.resize(900, 401);
+    QApplication::processEvents();
+    QCOMPARE(list.Table()->rowCount(), 2);
+    QStringList shown{list.RowHolder(0)->GetGoodsId(), list.RowHolder(1)->GetGoodsId()};
+    QVERIFY(!shown.contains(QString()));
+    QSignalSpy statuses(Downloads(), &TZavDownloadManager::SigDownloadStatusChanged);
+    list.OnStartAllTasks();
+    QStringList started;
+    for (const QList<QVariant>& status : statuses)
+        started.append(status.first().toString());
+    started.removeDuplicates();
+    started.sort();
+    shown.sort();
+    QCOMPARE(started, shown);
+    for (const QString& goodsId : shown)
+        QTRY_COMPARE_WITH_TIMEOUT(StateOf(goodsId), int(ZavDownloadFailed), kWaitMs);
 }
 
 void TestDownloadPage::ageText_data()

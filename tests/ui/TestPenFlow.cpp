@@ -14,17 +14,16 @@
 #include "library/TUserDeviceBindManager.h"
 #include "library/TUserRecordManager.h"
 #include "player/TPlayerManager.h"
-#include "tests/device/TFakeDeviceHub.h"
-#include "tests/device/TFakePenTable.h"
 #include "tests/library/TAccountRig.h"
 #include "tests/support/TDialogDriver.h"
 #include "tests/support/THttpTestConfig.h"
 #include "tests/support/TWindowManagers.h"
-#include "tests/ui/TRecordingPage.h"
+#include "tests/ui/TWindowPenRig.h"
 #include "ui/TCenterWidget.h"
 #include "ui/TMainWindow.h"
 #include "ui/TMenuDeviceWidget.h"
 #include "ui/TMenuWidget.h"
+#include "web/EJsRequestType.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -35,10 +34,15 @@
 
 namespace {
 const std::string kSerial = "ZAV3705000042";
-const int kArrival = 0;
-const int kRemoval = 1;
+#ifdef TAVELO_PEN_RUNS
+// The AddressSanitizer copy runs every row this many times in a row.
+constexpr int kRuns = TAVELO_PEN_RUNS;
+#else
+constexpr int kRuns = 1;
+#endif
 const char* const kLogin = "/own/pls/v1/tavelo/login";
 const char* const kBind = "/open/dms/brand-service/v1/relations";
+const char* const kCollect = "/own/data-collection/v1/handle";
 
 TUserInfo Alice()
 {
@@ -52,6 +56,20 @@ TUserInfo Alice()
 ELoginStatus Login()
 {
     return TLoginManager::Instance()->GetLoginStatus();
+}
+
+// "device_id consumer_id" of each usage record of the given type.
+QStringList PenRecords(const QJsonArray& records, const QString& type)
+{
+    QStringList found;
+    for (const QJsonValue& record : records) {
+        const QJsonObject body = TAccountRig::Body(record.toObject());
+        if (body.value(L("type")).toString() != type)
+            continue;
+        const QJsonObject data = body.value(L("data")).toObject();
+        found << data.value(L("device_id")).toString() + L(" ") + data.value(L("consumer_id")).toString();
+    }
+    return found;
 }
 
 QString WebPageOf(const QList<QVariant>& emitted)
@@ -89,29 +107,22 @@ private slots:
     void logoutAtFiveThenRemovalAtFour();
     void removalDuringAHeldCheck();
     void noPromptWithoutAutoShowLogin();
+    void scriptRequestsWithThePen_data();
+    void scriptRequestsWithThePen();
 
 private:
-    static QString PenId();
+    QString PenId() const { return m_pen.PenId(); }
     // The window with its login settled at `login`, the device link up, the pen table as given.
     bool Open(const QJsonValue& penRow, bool aliceLoggedIn);
-    bool Plug();
-    bool Pull();
+    bool Plug() { return m_pen.Plug(); }
+    bool Pull() { return m_pen.Pull(); }
     bool Settled(EDeviceStatus device, ELoginStatus login, int timeoutMs = 10000);
 
     QTemporaryDir m_root;
     TAccountRig m_rig;
-    TFakePenTable m_pens;
-    bool m_inTable = false;
-    std::unique_ptr<TFakeDeviceHub> m_hub;
-    std::unique_ptr<TMainWindow> m_window;
+    TWindowPenRig m_pen{kSerial};
+    TMainWindow* m_window = nullptr;
 };
-
-QString TestPenFlow::PenId()
-{
-    TFakePenTable::TPen pen;
-    pen.serial = kSerial;
-    return TDeviceInfo::FromInfoBlock(TFakePenTable::InfoBlock(pen).data()).GetDeviceId();
-}
 
 void TestPenFlow::initTestCase()
 {
@@ -121,8 +132,7 @@ void TestPenFlow::initTestCase()
     qputenv("TAVELO_TEST_DRIVES", QByteArray("E=") + QFile::encodeName(m_root.filePath(L("penE"))));
     QVERIFY(QDir().mkpath(m_root.filePath(L("penE"))));
     QVERIFY(m_rig.Start());
-    m_hub = TFakeDeviceHub::StartServing(m_pens.Handler());
-    QVERIFY(m_hub);
+    QVERIFY(m_pen.StartHub());
 }
 
 void TestPenFlow::init()
@@ -136,7 +146,8 @@ void TestPenFlow::cleanup()
 {
     if (Device() != DeviceDisconnected)
         Pull();
-    m_window.reset();
+    m_pen.CloseWindow();
+    m_window = nullptr;
 }
 
 void TestPenFlow::cleanupTestCase()
@@ -149,7 +160,7 @@ void TestPenFlow::cleanupTestCase()
     }
     QVERIFY(!g_messages.isEmpty());
     ShutdownWindowManagers();
-    m_hub.reset();
+    m_pen.StopHub();
 }
 
 bool TestPenFlow::Open(const QJsonValue& penRow, bool aliceLoggedIn)
@@ -165,40 +176,9 @@ bool TestPenFlow::Open(const QJsonValue& penRow, bool aliceLoggedIn)
     alice.autoLogin = aliceLoggedIn;
     TLoginManager::Instance()->SetCurrentUser(alice);
     TLoginManager::Shutdown();
-    m_window = std::make_unique<TMainWindow>();
-    TRecordingPage::RegisterAll(m_window->CenterWidget());
-    m_window->show();
-    QSignalSpy linkUp(TDeviceManager::Instance()->GetProcessor(), &TZAVDeviceProcessor::InitDone);
-    static bool started = false;
-    m_window->MenuWidget()->StartLogin();
-    const ELoginStatus login = aliceLoggedIn ? LoginAccount : ELoginStatus::LoginAnonymous;
-    if (!QTest::qWaitFor([&] { return Login() == login; }, 8000))
-        return false;
-    // The device link starts once per process.
-    if (!started && !QTest::qWaitFor([&] { return !linkUp.isEmpty(); }, 15000))
-        return false;
-    started = true;
-    return true;
-}
-
-bool TestPenFlow::Plug()
-{
-    if (!m_inTable)
-        m_pens.Add({kSerial, 'E'});
-    m_inTable = true;
-    for (int i = 0; i < 30 && Device() == DeviceDisconnected; ++i) {
-        m_hub->Publish(TFakeDeviceHub::DeviceEvent(kArrival, 'E', kSerial, kSerial));
-        QTest::qWaitFor([] { return Device() != DeviceDisconnected; }, 300);
-    }
-    return Device() != DeviceDisconnected;
-}
-
-bool TestPenFlow::Pull()
-{
-    m_pens.Remove(kSerial);
-    m_inTable = false;
-    m_hub->Publish(TFakeDeviceHub::DeviceEvent(kRemoval, 'E', kSerial, kSerial));
-    return QTest::qWaitFor([] { return Device() == DeviceDisconnected; }, 15000);
+    const bool opened = m_pen.Open(aliceLoggedIn ? LoginAccount : ELoginStatus::LoginAnonymous);
+    m_window = m_pen.Window();
+    return opened;
 }
 
 bool TestPenFlow::Settled(EDeviceStatus device, ELoginStatus login, int timeoutMs)
@@ -220,41 +200,44 @@ void TestPenFlow::pen_data()
     QTest::addColumn<int>("login");
     QTest::addColumn<QString>("boundTo"); // the pen's user at the stand-in afterwards ("-": unchecked)
 
-    const QJsonValue unbound = QJsonValue::Null;
-    const QJsonValue alices(L("u-alice"));
-    const QJsonValue bobs(L("u-bob"));
-    QTest::newRow("unbound, anonymous, bind alice")
-        << unbound << false << QByteArray() << QStringList{L("ask:Bind the account"), L("login:alice"), L("yes")} << 4
-        << 5 << L("u-alice");
-    QTest::newRow("alice's, anonymous, pre-filled")
-        << alices << false << QByteArray() << QStringList{L("prefilled:alice")} << 4 << 5 << L("u-alice");
-    QTest::newRow("alice's, alice") << alices << true << QByteArray() << QStringList() << 4 << 5 << L("u-alice");
-    QTest::newRow("bob's, alice") << bobs << true << QByteArray() << QStringList{L("suggests:bob")} << 4 << 4
-                                  << L("u-bob");
-    QTest::newRow("unbound, alice, no") << unbound << true << QByteArray() << QStringList{L("no")} << 3 << 3 << L("-");
-    QTest::newRow("unbound, alice, yes") << unbound << true << QByteArray() << QStringList{L("yes")} << 4 << 5
-                                         << L("u-alice");
-    const QJsonObject lost{{L("user"), QJsonValue::Null}, {L("brandName"), L("Korvane")}, {L("status"), 0}};
-    QTest::newRow("lost") << QJsonValue(lost) << false << QByteArray() << QStringList{L("error:Device is lost")} << 3
-                          << 2 << L("-");
-    QTest::newRow("unknown") << QJsonValue(QJsonValue::Undefined) << false << QByteArray()
-                             << QStringList{L("error:Get device info fail")} << 3 << 2 << L("-");
-    QTest::newRow("500 check") << unbound << false
-                               << QByteArray(R"({"path": "/open/dms/brand-service/v1/relations-check",
-                                                 "status": 500, "mode": "nonjson"})")
-                               << QStringList{L("error:Get device bind info fail")} << 3 << 2 << L("-");
-    QTest::newRow("no ticket") << unbound << false << QByteArray("nokey")
-                               << QStringList{L("error:Get device info fail")} << 3 << 2 << L("-");
-    QTest::newRow("silent") << unbound << false
-                            << QByteArray(R"({"path": "/open/dms/brand-service/v1/devices", "prefix": true,
-                                              "delayMs": 5000})")
-                            << QStringList{L("error:Get device info fail")} << 3 << 2 << L("-");
-    QTest::newRow("bound id ../x") << QJsonValue(L("../x")) << false << QByteArray() << QStringList{L("ask:close")} << 4
-                                   << 4 << L("-");
-    QTest::newRow("bind refused") << unbound << true
-                                  << QByteArray(R"({"path": "/open/dms/brand-service/v1/relations", "method": "POST",
-                                                    "resultMsg": "refused", "resultCode": "DMS-1"})")
-                                  << QStringList{L("yes"), L("error:Bind device fail")} << 3 << 3 << L("-");
+    for (int run = 1; run <= kRuns; ++run) {
+        const auto Row = [run](const char* name) -> QTestData& {
+            return kRuns == 1 ? QTest::newRow(name) : QTest::addRow("%s #%d", name, run);
+        };
+        const QJsonValue unbound = QJsonValue::Null;
+        const QJsonValue alices(L("u-alice"));
+        const QJsonValue bobs(L("u-bob"));
+        Row("unbound, anonymous, bind alice")
+            << unbound << false << QByteArray() << QStringList{L("ask:Bind the account"), L("login:alice"), L("yes")}
+            << 4 << 5 << L("u-alice");
+        Row("alice's, anonymous, pre-filled")
+            << alices << false << QByteArray() << QStringList{L("prefilled:alice")} << 4 << 5 << L("u-alice");
+        Row("alice's, alice") << alices << true << QByteArray() << QStringList() << 4 << 5 << L("u-alice");
+        Row("bob's, alice") << bobs << true << QByteArray() << QStringList{L("suggests:bob")} << 4 << 4 << L("u-bob");
+        Row("unbound, alice, no") << unbound << true << QByteArray() << QStringList{L("no")} << 3 << 3 << L("-");
+        Row("unbound, alice, yes") << unbound << true << QByteArray() << QStringList{L("yes")} << 4 << 5
+                                   << L("u-alice");
+        const QJsonObject lost{{L("user"), QJsonValue::Null}, {L("brandName"), L("Korvane")}, {L("status"), 0}};
+        Row("lost") << QJsonValue(lost) << false << QByteArray() << QStringList{L("error:Device is lost")} << 3 << 2
+                    << L("-");
+        Row("unknown") << QJsonValue(QJsonValue::Undefined) << false << QByteArray()
+                       << QStringList{L("error:Get device info fail")} << 3 << 2 << L("-");
+        Row("500 check") << unbound << false << QByteArray(R"({"path": "/open/dms/brand-service/v1/relations-check",
+                                                     "status": 500, "mode": "nonjson"})")
+                         << QStringList{L("error:Get device bind info fail")} << 3 << 2 << L("-");
+        Row("no ticket") << unbound << false << QByteArray("nokey") << QStringList{L("error:Get device info fail")} << 3
+                         << 2 << L("-");
+        Row("silent") << unbound << false
+                      << QByteArray(R"({"path": "/open/dms/brand-service/v1/devices", "prefix": true,
+                                                  "delayMs": 5000})")
+                      << QStringList{L("error:Get device info fail")} << 3 << 2 << L("-");
+        Row("bound id ../x") << QJsonValue(L("../x")) << false << QByteArray() << QStringList{L("ask:close")} << 4 << 4
+                             << L("-");
+        Row("bind refused") << unbound << true
+                            << QByteArray(R"({"path": "/open/dms/brand-service/v1/relations", "method": "POST",
+                                                        "resultMsg": "refused", "resultCode": "DMS-1"})")
+                            << QStringList{L("yes"), L("error:Bind device fail")} << 3 << 3 << L("-");
+    }
 }
 
 void TestPenFlow::pen()
@@ -273,11 +256,21 @@ void TestPenFlow::pen()
         QVERIFY(m_rig.Fake().AddRule(rule));
     TDialogDriver driver;
     QStringList seen;
+    // Connected after the bar: the ready prompt opens only once later listeners have seen 4.
+    QSignalSpy statuses(TLoginManager::Instance(), &TLoginManager::LoginStatusChanged);
+    QString promptAfter; // "4" when a ready prompt saw status 4 reach the later listener
+    auto notePrompt = [&statuses, &promptAfter] {
+        if (promptAfter.isEmpty() && TLoginManager::Instance()->GetLoginStatus() == LoginAnonymousPen)
+            promptAfter = statuses.isEmpty()                                                 ? L("none")
+                          : statuses.last().at(0).value<ELoginStatus>() == LoginAnonymousPen ? L("4")
+                                                                                             : L("other");
+    };
     for (const QString& answer : answers) {
         const QString kind = answer.section(QLatin1Char(':'), 0, 0);
         const QString detail = answer.section(QLatin1Char(':'), 1);
         if (kind == L("ask"))
-            driver.Expect(L("AskBindDeviceDialog"), [detail](TDialogDriver& d) {
+            driver.Expect(L("AskBindDeviceDialog"), [detail, notePrompt](TDialogDriver& d) {
+                notePrompt();
                 if (detail == L("close"))
                     d.Close();
                 else
@@ -296,7 +289,9 @@ void TestPenFlow::pen()
                 d.Close();
             });
         else
-            driver.Expect(L("LoginDialog"), [&seen, kind, detail](TDialogDriver& d) {
+            driver.Expect(L("LoginDialog"), [&seen, kind, detail, notePrompt](TDialogDriver& d) {
+                if (kind == L("prefilled"))
+                    notePrompt();
                 seen << d.Text(L("CommonLineEdit"));
                 if (kind == L("suggests")) {
                     d.Close();
@@ -316,6 +311,9 @@ void TestPenFlow::pen()
                             .arg(Device())
                             .arg(Login())
                             .arg(seen.join(L("|")), m_rig.Dump())));
+    const bool prompted = !alice && !answers.isEmpty()
+                          && (answers.first().startsWith(L("ask:")) || answers.first().startsWith(L("prefilled:")));
+    QCOMPARE(promptAfter, prompted ? L("4") : QString());
     for (const QString& answer : answers) {
         if (answer.startsWith(L("error:")))
             QVERIFY2(seen.contains(answer.mid(6)), qPrintable(seen.join(L("|"))));
@@ -355,6 +353,10 @@ void TestPenFlow::removalAtFive()
     QCOMPARE(removed.at(1).at(0).toString(), L("downloadmgr"));
     QVERIFY(!links.isEmpty());
     QCOMPARE(WebPageOf(links.first()), TCommonApp::Instance()->GetHomePage());
+    // The connection and the disconnection are recorded with the pen and its user.
+    const QString pen = PenId() + L(" u-alice");
+    QTRY_COMPARE(PenRecords(m_rig.Requests(L(kCollect)), L("qv_tavelo_device_un_connect")), QStringList{pen});
+    QCOMPARE(PenRecords(m_rig.Requests(L(kCollect)), L("qv_tavelo_device_connect")), QStringList{pen});
 }
 
 void TestPenFlow::logoutAtFiveThenRemovalAtFour()
@@ -406,6 +408,35 @@ void TestPenFlow::noPromptWithoutAutoShowLogin()
     QCOMPARE(check.value(L("userAccount")).toString(), L("0"));
     const QJsonObject penLogin = TAccountRig::Body(m_rig.Last(L(kLogin)));
     QCOMPARE(penLogin.value(L("deviceId")).toString(), PenId());
+}
+
+void TestPenFlow::scriptRequestsWithThePen_data()
+{
+    QTest::addColumn<QJsonValue>("row");
+    QTest::addColumn<bool>("alice");
+    QTest::addColumn<int>("login");
+    QTest::newRow("4") << QJsonValue(QJsonValue::Null) << false << int(LoginAnonymousPen);
+    QTest::newRow("5") << QJsonValue(L("u-alice")) << true << int(LoginAccountPen);
+}
+
+// A script's login request with the pen ready logs in again the same way, with the pen.
+void TestPenFlow::scriptRequestsWithThePen()
+{
+    QFETCH(QJsonValue, row);
+    QFETCH(bool, alice);
+    QFETCH(int, login);
+    TCommonApp::Instance()->SetAutoShowLogin(0);
+    QVERIFY(Open(row, alice));
+    QVERIFY(Plug());
+    QVERIFY(Settled(DeviceReady, ELoginStatus(login)));
+    const int before = m_rig.Requests(L(kLogin)).size();
+    const QByteArray param(R"({"popup_dialog": false})");
+    QCOMPARE(emit m_window->CenterWidget()->JsRequested(ERequireLogin, param), QByteArray());
+    QTRY_COMPARE(m_rig.Requests(L(kLogin)).size(), before + 1);
+    const QJsonObject body = TAccountRig::Body(m_rig.Last(L(kLogin)));
+    QCOMPARE(body.value(L("username")).toString(), alice ? L("alice") : QString());
+    QCOMPARE(body.value(L("deviceId")).toString(), PenId());
+    QVERIFY(Settled(DeviceReady, ELoginStatus(login)));
 }
 
 QTEST_MAIN(TestPenFlow)

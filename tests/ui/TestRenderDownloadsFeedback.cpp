@@ -1,4 +1,4 @@
-// The review program of the feedback page writes every picture it names.
+// The review program of the download and feedback pages writes every picture it names.
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -25,7 +25,8 @@ void TestRenderDownloadsFeedback::writesEveryPicture()
         QFAIL("the program did not end");
     }
     QCOMPARE(render.exitCode(), 0);
-    for (const char* name : {"feedback_empty", "feedback_errors", "feedback_picture"}) {
+    for (const char* name : {"feedback_empty", "feedback_errors", "feedback_picture", "downloads_awaiting",
+                             "downloads_downloading", "downloads_downloaded"}) {
         const QImage image(out.filePath(QLatin1String(name) + QStringLiteral(".png")));
         QVERIFY2(!image.isNull() && image.width() > 100, name);
     }

@@ -1,14 +1,19 @@
 // The real Tavelo offscreen: links from the command line and from later starts follow the same
-// rules, closing ends in bounded time with silent peers, and a pen comes up ready.
+// rules, closing ends in bounded time with silent peers, and the program makes a plugged pen
+// ready by itself.
 #include "tests/device/TDeviceLinkRig.h"
 #include "tests/fakes/TFakeServices.h"
 #include "tests/support/ProgramUpdateStandIn.h"
 #include "tests/support/TFakeOpener.h"
+#include "tests/support/TReadyPenUser.h"
 #include "tests/support/TTavelo.h"
 #include "tests/support/TUserFolders.h"
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QtTest>
 
 #include <csignal>
@@ -20,6 +25,31 @@ const char kCheck[] = "/upgrade/versionserver/openapi/v1/version/checkLatestVers
 QString Encoded(const QString& text)
 {
     return QString::fromLatin1(text.toUtf8().toPercentEncoding());
+}
+
+// The pen's steps among the stand-in's records, in their order: "login" with the pen's
+// "deviceId brandId" when it carries them, "devices/<id>", "check <userAccount>".
+QStringList PenSteps(const QJsonArray& records)
+{
+    QStringList steps;
+    for (const QJsonValue& value : records) {
+        const QJsonObject record = value.toObject();
+        const QString path = record.value(QStringLiteral("path")).toString();
+        if (path == QLatin1String("/own/pls/v1/tavelo/login")) {
+            const QJsonObject body =
+                QJsonDocument::fromJson(record.value(QStringLiteral("body")).toString().toUtf8()).object();
+            const QString pen = body.value(QStringLiteral("deviceId")).toString();
+            steps << (pen.isEmpty()
+                          ? QStringLiteral("login")
+                          : QStringLiteral("login %1 %2").arg(pen, body.value(QStringLiteral("brandId")).toString()));
+        } else if (path.startsWith(QLatin1String("/open/dms/brand-service/v1/devices/"))) {
+            steps << path.mid(path.lastIndexOf(QLatin1String("devices/")));
+        } else if (path == QLatin1String("/open/dms/brand-service/v1/relations-check")) {
+            const QJsonObject checks = record.value(QStringLiteral("checks")).toObject();
+            steps << QStringLiteral("check ") + checks.value(QStringLiteral("userAccount")).toString();
+        }
+    }
+    return steps;
 }
 } // namespace
 
@@ -162,6 +192,8 @@ void TestTaveloWindow::terminationWhileTheWindowIsBuilt()
     QVERIFY(user.MonthlyText().contains(QStringLiteral("TMainWindow::closeEvent Uninit done")));
 }
 
+// Nobody but the program moves the pen on: its checks run in order before it logs the ready
+// status, and pulling the drive takes the pen and the login with it back.
 void TestTaveloWindow::connectedPenBecomesReady()
 {
     TDeviceLinkRig rig;
@@ -169,9 +201,9 @@ void TestTaveloWindow::connectedPenBecomesReady()
     QVERIFY2(rig.Start(&error), qPrintable(error));
     TUserFolders user(QStringLiteral("pen%1").arg(++m_case));
     QVERIFY(PrepareUser(user));
-    QProcessEnvironment extra = Extra();
-    extra.insert(QStringLiteral("TAVELO_TEST_PEN_READY"), QStringLiteral("1"));
-    TTavelo tavelo(user, {}, extra);
+    const QString pen = TDeviceLinkRig::DeviceId();
+    QVERIFY(TReadyPenUser::Prepare(m_fake, user, kSystemId, pen));
+    TTavelo tavelo(user, {}, Extra());
     QVERIFY(tavelo.Started());
     QVERIFY(tavelo.WaitUntilUp());
     QTRY_VERIFY_WITH_TIMEOUT(user.MonthlyText().contains(QStringLiteral("TDeviceManager::OnInitDone")),
@@ -179,7 +211,24 @@ void TestTaveloWindow::connectedPenBecomesReady()
     // Fails, too, when another program holds the device link's fixed ports.
     QVERIFY2(user.MonthlyText().contains(QStringLiteral("TDeviceManager::OnInitDone 0 ")),
              "the device link did not start");
-    QTRY_VERIFY_WITH_TIMEOUT(user.MonthlyText().contains(QStringLiteral("pen taken as ready")), 30000);
+    QVERIFY2(TReadyPenUser::WaitReady(user), qPrintable(PenSteps(m_fake.Requests()).join(QLatin1Char('|'))));
+    const QStringList steps = PenSteps(m_fake.Requests());
+    QCOMPARE(steps.size(), 4);
+    QCOMPARE(steps.mid(0, 3),
+             (QStringList{QStringLiteral("login"), QStringLiteral("devices/") + pen, QStringLiteral("check 0")}));
+    const QStringList penLogin = steps.at(3).split(QLatin1Char(' '));
+    QCOMPARE(penLogin.size(), 3);
+    QCOMPARE(penLogin.at(1), pen);
+    // The brand id is the number the pen's id begins with.
+    QVERIFY(!penLogin.at(2).isEmpty());
+    QVERIFY2(pen.startsWith(penLogin.at(2)), qPrintable(steps.at(3)));
+
+    const int before = user.MonthlyText().size();
+    QVERIFY(rig.SetDrivePresent(false));
+    QTRY_VERIFY_WITH_TIMEOUT(user.MonthlyText().mid(before).contains(TReadyPenUser::LoginLine(2)), 20000);
+    const QString after = user.MonthlyText().mid(before);
+    const int gone = after.indexOf(TReadyPenUser::StatusLine(0));
+    QVERIFY2(gone >= 0 && gone < after.indexOf(TReadyPenUser::LoginLine(2)), qPrintable(after));
     QCOMPARE(tavelo.Terminate(), 0);
 }
 

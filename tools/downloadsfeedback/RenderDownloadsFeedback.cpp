@@ -1,9 +1,12 @@
-// Renders the feedback page offscreen to PNG files for review, in a temporary data folder:
+// Renders the download and feedback pages offscreen to PNG files for review, in a temporary data
+// folder:
 //   render_downloads_feedback --out DIR
-// feedback_empty.png, feedback_errors.png (both error labels), feedback_picture.png (a picture
-// and its "Remove" mask).
+// downloads_awaiting.png, downloads_downloading.png, downloads_downloaded.png (the download page's
+// tabs); feedback_empty.png, feedback_errors.png (both error labels), feedback_picture.png (a
+// picture and its "Remove" mask).
 #include "app/TCommonApp.h"
 #include "app/THttpRequestManager.h"
+#include "tools/downloadsfeedback/DownloadPageShots.h"
 #include "tools/rendersupport/TRenderSetUp.h"
 #include "ui/TFeedbackWidget.h"
 #include "widgets/TTextEdit.h"
@@ -84,6 +87,9 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The goods files come from the source tree's container generators.
+    if (qEnvironmentVariableIsEmpty("TAVELO_SOURCE_DIR"))
+        qputenv("TAVELO_SOURCE_DIR", TAVELO_RENDER_SOURCE_DIR);
     QTemporaryDir data;
     qputenv("APPDATA", data.path().toUtf8());
     QApplication app(argc, argv);
@@ -93,7 +99,8 @@ int main(int argc, char** argv)
     Q_INIT_RESOURCE(tavelo_ui);
     TRenderSetUp::LoadStyleSheets(app);
     TCommonApp::Instance()->InitLanguages(QStringLiteral("en"));
-    const bool ok = RenderFeedbackPage(out, data.path());
+    bool ok = RenderFeedbackPage(out, data.path());
+    ok = RenderDownloadPage(out, data.path()) && ok;
     THttpRequestManager::Shutdown();
     return ok ? 0 : 1;
 }

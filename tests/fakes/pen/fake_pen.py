@@ -200,6 +200,7 @@ def main():
     parser.add_argument("--model", default="ZP-20 Reader")
     parser.add_argument("--firmware", type=lambda s: int(s, 0), default=0x01020304)
     parser.add_argument("--version", default="V1.2.3 build 2026")
+    parser.add_argument("--identifier", type=bytes.fromhex, help="the 16 identifier bytes as hex")
     parser.add_argument("--ack-timeout-ms", type=int, default=300)
     parser.add_argument("--tick-ms", type=int, default=1000)
     options = parser.parse_args()
@@ -207,6 +208,8 @@ def main():
     port = PtyPort() if options.pty else HidSocketPort(options.hid_socket, options.input_report,
                                                        options.output_report)
     info = PenInfo(serial=options.serial, model=options.model, firmware=options.firmware, version=options.version)
+    if options.identifier is not None:
+        info.identifier = options.identifier
     pen = PenSide(port, PenDevice(info), record, options.ack_timeout_ms / 1000.0, options.tick_ms)
 
     def connected():
