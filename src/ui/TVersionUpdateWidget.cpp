@@ -50,6 +50,8 @@ void TVersionUpdateWidget::OnRealShowEvent()
     if (!g_firstShow)
         return;
     g_firstShow = false;
+    if (WindowGone())
+        return;
     TZAVVersion& version = TZAVVersion::Instance();
     version.Check();
     // The check waits in a nested loop, in which the window may have been closed.
