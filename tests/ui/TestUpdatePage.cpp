@@ -130,6 +130,8 @@ void TestUpdatePage::cleanup()
 
 void TestUpdatePage::cleanupTestCase()
 {
+    // As the program does after its loop: the support library's objects end first.
+    TZAVSupport::Release();
     ShutdownWindowManagers();
 }
 
