@@ -75,8 +75,8 @@ public:
         m_topic = std::string(ipc::kProcessTopicPrefix) + std::to_string(getpid());
         m_replies.set(zmq::sockopt::subscribe, m_topic);
         m_replies.set(zmq::sockopt::subscribe, ipc::kDeviceEventTopic);
-        ConnectCurve(m_replies, keys, ipc::kPublisherEndpoint);
-        ConnectCurve(m_requests, keys, ipc::kSinkEndpoint);
+        ConnectCurve(m_replies, keys, ipc::PublisherEndpoint().c_str());
+        ConnectCurve(m_requests, keys, ipc::SinkEndpoint().c_str());
     }
 
     // The reply to one request, or null after timeoutMs.

@@ -92,7 +92,7 @@ bool StartAll(TSetup& setup)
 void ConnectEvents(zmq::socket_t& events, const TIpcCurveKeys& keys)
 {
     events.set(zmq::sockopt::subscribe, ipc::kDeviceEventTopic);
-    ConnectCurve(events, keys, ipc::kPublisherEndpoint);
+    ConnectCurve(events, keys, ipc::PublisherEndpoint().c_str());
 }
 
 std::string CodeFor(int sample, std::string* hex)

@@ -15,6 +15,30 @@ export XDG_STATE_HOME="$root/state" XDG_RUNTIME_DIR="$root/runtime" TMPDIR="$roo
 export TAVELO_TEST_ROOT="$root"
 export LC_ALL=C.UTF-8
 
+# A device link port pair of its own (below the ephemeral range), so that test runs side by side on
+# one machine do not take each other's link; without python3 the programs keep their fixed pair.
+if [ -z "${TAVELO_TEST_LINK_PORT:-}" ]; then
+  TAVELO_TEST_LINK_PORT=$(python3 -c '
+import random, socket
+for _ in range(200):
+    port = random.randrange(20000, 32760, 2)
+    taken = []
+    try:
+        for p in (port, port + 1):
+            s = socket.socket()
+            taken.append(s)
+            s.bind(("127.0.0.1", p))
+        print(port)
+        break
+    except OSError:
+        pass
+    finally:
+        for s in taken:
+            s.close()
+' 2>/dev/null) || TAVELO_TEST_LINK_PORT=
+  if [ -n "$TAVELO_TEST_LINK_PORT" ]; then export TAVELO_TEST_LINK_PORT; else unset TAVELO_TEST_LINK_PORT; fi
+fi
+
 # A whole-tree sanitizer build: stop at the first report; python3 gets the runtime preloaded, so
 # that it can load our libraries, and no leak check of its own.
 if [ -n "${TAVELO_SANITIZE:-}" ]; then

@@ -67,8 +67,8 @@ struct TState {
     ~TState();
 
     ZAVDeviceEventCallback callback;
-    std::string publisherEndpoint = ipc::kPublisherEndpoint;
-    std::string sinkEndpoint = ipc::kSinkEndpoint;
+    std::string publisherEndpoint = ipc::PublisherEndpoint();
+    std::string sinkEndpoint = ipc::SinkEndpoint();
     TIpcCurveKeys keys;
 
     std::mutex sendMutex;
@@ -568,6 +568,6 @@ bool TIpcCoreClient::SleepUnlessAborted(unsigned ms)
 
 void TIpcCoreClient::SetEndpointsForTest(const std::string& publisher, const std::string& sink)
 {
-    State().publisherEndpoint = publisher.empty() ? ipc::kPublisherEndpoint : publisher;
-    State().sinkEndpoint = sink.empty() ? ipc::kSinkEndpoint : sink;
+    State().publisherEndpoint = publisher.empty() ? ipc::PublisherEndpoint() : publisher;
+    State().sinkEndpoint = sink.empty() ? ipc::SinkEndpoint() : sink;
 }

@@ -94,14 +94,14 @@ bool TIpcCoreServer::BindSockets()
     }
     auto publisher = std::make_unique<TIpcZmqPublisher>();
     publisher->UseCurve(keys);
-    if (publisher->Bind(ipc::kPublisherEndpoint) != 0) {
+    if (publisher->Bind(ipc::PublisherEndpoint()) != 0) {
         devicehub::WriteLog("IpcCore Publisher Bind Fail");
         return false;
     }
     devicehub::InstallPublisher(std::move(publisher));
     m_sink = std::make_unique<TIpcZmqSink>();
     m_sink->UseCurve(keys);
-    if (m_sink->Bind(ipc::kSinkEndpoint) != 0) {
+    if (m_sink->Bind(ipc::SinkEndpoint()) != 0) {
         devicehub::WriteLog("IpcCore Sink Bind Fail");
         return false;
     }

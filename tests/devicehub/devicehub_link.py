@@ -18,8 +18,17 @@ import time
 import zmq
 
 HEADER = struct.Struct('<50sIIq64siiiH64sI')
-PUB_ENDPOINT = 'tcp://127.0.0.1:65530'
-SINK_ENDPOINT = 'tcp://127.0.0.1:65531'
+
+def _link_port():
+    # The same rule as the programs: TAVELO_TEST_LINK_PORT=N moves the pair to N and N+1.
+    value = os.environ.get('TAVELO_TEST_LINK_PORT', '')
+    return int(value) if value.isdigit() and 1024 <= int(value) <= 65534 else 65530
+
+
+PUB_PORT = _link_port()
+SINK_PORT = PUB_PORT + 1
+PUB_ENDPOINT = 'tcp://127.0.0.1:%d' % PUB_PORT
+SINK_ENDPOINT = 'tcp://127.0.0.1:%d' % SINK_PORT
 GLOBAL = b'ZAVDeviceControl.Global'
 EVENT = b'ZAVDeviceControl.DeviceEvent'
 READY = 'ZAV_IPC_EVENT_CONTROLLER_READY_2016'
@@ -457,7 +466,7 @@ def port_taken(runtime, hubs):
     import socket
     blocker = socket.socket()
     blocker.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-    blocker.bind(('127.0.0.1', 65531))
+    blocker.bind(('127.0.0.1', SINK_PORT))
     blocker.listen()
     try:
         hub = Hub(runtime)
