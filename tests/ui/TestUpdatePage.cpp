@@ -159,7 +159,7 @@ void TestUpdatePage::Serve(const QString& policy, const QJsonObject& modes)
                                   {QStringLiteral("modes"), modes}}));
     // Each answer of the file service is held, so that every progress dialog is seen open.
     QVERIFY(m_rig.Fake().AddRule(
-        QStringLiteral(R"({"path": "/files/%1", "delayMs": 400})").arg(QLatin1String(kFile)).toUtf8()));
+        QStringLiteral(R"({"path": "/files/%1", "delayMs": 700})").arg(QLatin1String(kFile)).toUtf8()));
 }
 
 void TestUpdatePage::MakeWindow()
