@@ -26,7 +26,7 @@ const char kSystemId[] = "0123456789abcdef0123456789abcdef";
 void RenderShots(TShotContext& context)
 {
     RenderUpdateShots(context);
-    // RenderBrowserShots(context);
+    RenderBrowserShots(context);
     // RenderFirmwareShots(context);
 }
 } // namespace
