@@ -35,6 +35,8 @@ TDownloadManager::~TDownloadManager()
     m_workerThread->wait();
     qDeleteAll(m_tasks);
     m_tasks.clear();
+    qDeleteAll(m_ended);
+    m_ended.clear();
     delete m_accessManager;
 }
 
@@ -78,5 +80,14 @@ void TDownloadManager::OnDownloadStateChanged(DownloadState state)
     QMetaObject::invokeMethod(task, "Stop", Qt::QueuedConnection);
     emit downLoadStateChanged(state, task->GetUrl(), task->GetSavePath());
     m_tasks.removeAll(task);
-    task->deleteLater();
+    // The viewers have this same report still queued on this thread and know it by its sender:
+    // the task is deleted only after them, not by the worker meanwhile.
+    m_ended.append(task);
+    QMetaObject::invokeMethod(
+        this,
+        [this, task] {
+            if (m_ended.removeOne(task))
+                task->deleteLater();
+        },
+        Qt::QueuedConnection);
 }

@@ -37,4 +37,6 @@ private:
     QNetworkAccessManager* m_accessManager;
     QThread* m_workerThread;
     QList<TPlayerDownloadTask*> m_tasks;
+    // Ended tasks whose report the other receivers on this thread have not had yet.
+    QList<TPlayerDownloadTask*> m_ended;
 };

@@ -153,7 +153,7 @@ void TestDeviceManager::StartManager()
     m_passed = std::make_unique<QSignalSpy>(m_manager->GetProcessor(), &TZAVDeviceProcessor::DeviceEvent);
     QSignalSpy done(m_manager->GetProcessor(), &TZAVDeviceProcessor::InitDone);
     m_manager->Init();
-    QVERIFY(done.wait(15000));
+    QTRY_VERIFY_WITH_TIMEOUT(!done.isEmpty(), 15000); // emitted on the device thread
     QCOMPARE(done.at(0).at(0).toInt(), 0);
 }
 

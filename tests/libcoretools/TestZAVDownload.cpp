@@ -347,7 +347,8 @@ void TestZAVDownload::pauseBeforeAndAfterData()
 {
     AddFile(QStringLiteral("p"), 400000,
             QJsonObject{{QStringLiteral("stallAfter"), 100000}, {QStringLiteral("stallTimes"), 2}});
-    QVERIFY(m_fakes.AddRule(R"({"path": "/files/p", "delayMs": 3000, "times": 1})"));
+    // Held far longer than any stall of this process, so the pause surely comes before the data.
+    QVERIFY(m_fakes.AddRule(R"({"path": "/files/p", "delayMs": 60000, "times": 1})"));
     TZAVDownloadImpl manager;
     QSignalSpy states(&manager, &TZAVDownloadImpl::SigStateChanged);
     using TTaskProgress = void (TZAVDownloadImpl::*)(int, qint64, qint64);

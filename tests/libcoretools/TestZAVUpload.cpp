@@ -139,8 +139,7 @@ TZAVFeedbackParam TestZAVUpload::Report(const QStringList& files)
 
 QJsonObject TestZAVUpload::LastFeedback(int count)
 {
-    for (int i = 0; i < 200 && m_fakes.Requests(QLatin1String(kFeedback)).size() < count; ++i)
-        QTest::qWait(25);
+    QTest::qWaitFor([&] { return m_fakes.Requests(QLatin1String(kFeedback)).size() >= count; }, 20000);
     const QJsonArray requests = m_fakes.Requests(QLatin1String(kFeedback));
     return requests.size() == count ? requests.last().toObject().value(QLatin1String("checks")).toObject()
                                     : QJsonObject();
@@ -152,6 +151,7 @@ void TestZAVUpload::feedbackContentAndParts()
         MakeFile(QStringLiteral("1/a.png"), 10),  MakeFile(QStringLiteral("2/a.png"), 20),
         MakeFile(QStringLiteral("3/A.png"), 30),  MakeFile(QStringLiteral("scan.old.jpg"), 40),
         MakeFile(QStringLiteral("q\"x.png"), 50), MakeFile(QStringLiteral("c\r\nX-Injected: 1.png"), 60)};
+    QSignalSpy states(&TZAVFeedback::Instance(), &TZAVFeedback::SigStateChanged);
     QCOMPARE(TZAVFeedback::Instance().ReportFeedback(Report(files)), EZAVFeedbackStatus::Accepted);
     const QJsonObject checks = LastFeedback(1);
     const QString contentText = checks.value(QLatin1String("contentText")).toString();
@@ -183,6 +183,8 @@ void TestZAVUpload::feedbackContentAndParts()
     }
     QCOMPARE(names.join(QLatin1Char('|')),
              QStringLiteral("a_0.png|a_1.png|A_0.png|scan.old_0.jpg|q_x_0.png|c__X-Injected: 1_0.png"));
+    // The stand-in logs the request before it answers: the end comes later, and not to the next test.
+    QTRY_VERIFY_WITH_TIMEOUT(!states.isEmpty(), 20000);
 }
 
 void TestZAVUpload::feedbackReplies_data()
@@ -204,7 +206,7 @@ void TestZAVUpload::feedbackReplies()
     QVERIFY(m_fakes.AddRule(QByteArray(R"({"path": "/feedback/feedback/clientdata", )") + rule + '}'));
     QSignalSpy states(&TZAVFeedback::Instance(), &TZAVFeedback::SigStateChanged);
     QCOMPARE(TZAVFeedback::Instance().ReportFeedback(Report()), EZAVFeedbackStatus::Accepted);
-    QVERIFY(states.wait(5000));
+    QTRY_VERIFY_WITH_TIMEOUT(!states.isEmpty(), 20000);
     QCOMPARE(states.last().at(1).value<EZAVUploadStatus>(), expected);
 }
 
@@ -233,7 +235,7 @@ void TestZAVUpload::unreachableFeedback()
     TZAVRegedit::EndGroup();
     QCOMPARE(feedback.ReportFeedback(Report()), EZAVFeedbackStatus::Accepted);
     PointCommonAddressesAt(m_fakes);
-    QVERIFY(states.wait(5000));
+    QTRY_VERIFY_WITH_TIMEOUT(!states.isEmpty(), 20000);
     QCOMPARE(states.last().at(1).value<EZAVUploadStatus>(), EZAVUploadStatus::NetworkError);
 }
 
@@ -249,14 +251,14 @@ void TestZAVUpload::secondStartSendsNothing()
     QCOMPARE(manager.AddTask(task), id);
     QVERIFY(manager.StartTask(id));
     QVERIFY(QMetaObject::invokeMethod(task, "StartTask", Qt::QueuedConnection));
-    QVERIFY(states.wait(5000));
+    QTRY_VERIFY_WITH_TIMEOUT(!states.isEmpty(), 20000);
     QCOMPARE(states.last().at(1).value<EZAVUploadStatus>(), EZAVUploadStatus::Finished);
     QCOMPARE(m_fakes.Requests(QLatin1String(kFeedback)).size(), 1);
 }
 
 void TestZAVUpload::pauseGivesNetworkError()
 {
-    QVERIFY(m_fakes.AddRule(R"({"path": "/feedback/feedback/clientdata", "delayMs": 3000})"));
+    QVERIFY(m_fakes.AddRule(R"({"path": "/feedback/feedback/clientdata", "delayMs": 60000})"));
     TZAVUploadImpl manager;
     QSignalSpy states(&manager, &TZAVUploadImpl::SigStateChanged);
     const int id = manager.AddTask(
@@ -265,7 +267,7 @@ void TestZAVUpload::pauseGivesNetworkError()
     manager.StartTask(id);
     QTRY_COMPARE(m_fakes.Requests(QLatin1String(kFeedback)).size(), 1);
     QVERIFY(manager.PauseTask(id));
-    QVERIFY(states.wait(2500));
+    QTRY_VERIFY_WITH_TIMEOUT(!states.isEmpty(), 20000);
     QCOMPARE(states.last().at(1).value<EZAVUploadStatus>(), EZAVUploadStatus::NetworkError);
     QVERIFY(!manager.StartTask(id));
 }
@@ -405,7 +407,7 @@ void TestZAVUpload::collectStatuses()
     const int id = upload.CreateTask(m_fakes.BaseUrl(QStringLiteral("collect")) + QStringLiteral("/isli_fullflow"),
                                      TZAVUpload::Collect, &records, 0);
     QVERIFY(upload.StartTask(id));
-    QVERIFY(states.wait(5000));
+    QTRY_VERIFY_WITH_TIMEOUT(!states.isEmpty(), 20000);
     QCOMPARE(states.last().at(1).value<EZAVUploadStatus>(), expected);
 
     TZAVRegedit::BeginGroup(QStringLiteral("Common"));

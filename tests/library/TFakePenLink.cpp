@@ -2,6 +2,7 @@
 
 #include "device/TDeviceManager.h"
 #include "device/TZAVDeviceProcessor.h"
+#include "device/ipc/EZAVDeviceEvent.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -16,10 +17,10 @@ bool TFakePenLink::Connect(const std::string& serial)
     TDeviceManager* devices = TDeviceManager::Instance();
     QSignalSpy done(devices->GetProcessor(), &TZAVDeviceProcessor::InitDone);
     devices->Init();
-    if (!done.wait(15000))
+    if (!QTest::qWaitFor([&] { return !done.isEmpty(); }, 15000)) // emitted on the device thread
         return false;
     for (int i = 0; i < 30 && devices->GetDeviceStatus() != DeviceConnected; ++i) {
-        m_hub->Publish(TFakeDeviceHub::DeviceEvent(1, 'E', serial, serial));
+        m_hub->Publish(TFakeDeviceHub::DeviceEvent(static_cast<int>(EZAVDeviceEvent::Arrival), 'E', serial, serial));
         QTest::qWait(300);
     }
     return devices->GetDeviceStatus() == DeviceConnected;

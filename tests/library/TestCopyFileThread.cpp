@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QRandomGenerator>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -62,7 +63,8 @@ TestCopyFileThread::TResult TestCopyFileThread::Copy(const QString& source, cons
     QSignalSpy started(&thread, &TCopyFileThread::copyStarted);
     QSignalSpy progress(&thread, &TCopyFileThread::copyPropress);
     QSignalSpy ended(&thread, &TCopyFileThread::copyEnded);
-    if (!thread.StartCopy(source, destination, 0) || !ended.wait(20000))
+    // The end is reported on the copy's own thread, maybe before a wait here would begin.
+    if (!thread.StartCopy(source, destination, 0) || !QTest::qWaitFor([&] { return !ended.isEmpty(); }, 20000))
         return result;
     QTest::qWait(20);
     [&] {
@@ -73,7 +75,8 @@ TestCopyFileThread::TResult TestCopyFileThread::Copy(const QString& source, cons
     for (const QList<QVariant>& row : progress)
         result.copied.append(row.at(0).toULongLong());
     QFile file(destination);
-    if (file.open(QIODevice::ReadOnly))
+    // Not a device such as /dev/full: reading that would take 2 GiB of zeros.
+    if (QFileInfo(destination).isFile() && file.open(QIODevice::ReadOnly))
         result.destination = file.readAll();
     return result;
 }
@@ -126,18 +129,24 @@ void TestCopyFileThread::startWhileRunningIsRefused()
     Write(Path(QStringLiteral("other")), m_source);
     TCopyFileThread thread;
     QSignalSpy ended(&thread, &TCopyFileThread::copyEnded);
+    // The first copy holds until the second start was refused, so it is surely still running then.
+    QSemaphore refused;
+    const QMetaObject::Connection hold = connect(
+        &thread, &TCopyFileThread::copyStarted, &thread, [&] { refused.acquire(); }, Qt::DirectConnection);
     QVERIFY(thread.StartCopy(big, Path(QStringLiteral("copy")), 0));
     QVERIFY(!thread.StartCopy(Path(QStringLiteral("other")), Path(QStringLiteral("copy2")), 0));
-    QVERIFY(ended.wait(30000));
+    disconnect(hold);
+    refused.release();
+    QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, 30000);
     QCOMPARE(ended.at(0).at(0).value<TDownErrorCode>(), DownErrorNone);
     QCOMPARE(QFileInfo(Path(QStringLiteral("copy"))).size(), qint64(128 << 20));
     QVERIFY(!QFile::exists(Path(QStringLiteral("copy2"))));
     // Missing source, and a destination that cannot be opened.
     QVERIFY(thread.StartCopy(Path(QStringLiteral("none")), Path(QStringLiteral("copy3")), 0));
-    QVERIFY(ended.wait(10000));
+    QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 2, 10000);
     QCOMPARE(ended.at(1).at(0).value<TDownErrorCode>(), DownErrorSourceOpenFailed);
     QVERIFY(thread.StartCopy(Path(QStringLiteral("other")), Path(QStringLiteral("no/such/copy")), 0));
-    QVERIFY(ended.wait(10000));
+    QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 3, 10000);
     QCOMPARE(ended.at(2).at(0).value<TDownErrorCode>(), DownErrorTargetOpenFailed);
 }
 
@@ -145,16 +154,28 @@ void TestCopyFileThread::cancelThenStartAgainGivesTheSource()
 {
     QByteArray source = m_source.repeated(400); // 120 MB
     Write(Path(QStringLiteral("source")), source);
+    Write(Path(QStringLiteral("copy")), source.left(1 << 20)); // both runs resume behind it
     TCopyFileThread thread;
     QSignalSpy ended(&thread, &TCopyFileThread::copyEnded);
-    connect(&thread, &TCopyFileThread::copyStarted, &thread, &TCopyFileThread::Cancel, Qt::QueuedConnection);
+    // Cancelled from this thread; the copy holds until then, so it is cancelled however busy the machine.
+    QSemaphore cancelled;
+    const QMetaObject::Connection cancel = connect(
+        &thread, &TCopyFileThread::copyStarted, &thread,
+        [&] {
+            thread.Cancel();
+            cancelled.release();
+        },
+        Qt::QueuedConnection);
+    const QMetaObject::Connection hold = connect(
+        &thread, &TCopyFileThread::copyStarted, &thread, [&] { cancelled.acquire(); }, Qt::DirectConnection);
     QVERIFY(thread.StartCopy(Path(QStringLiteral("source")), Path(QStringLiteral("copy")), 0));
-    QVERIFY(ended.wait(30000));
+    QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, 30000);
     QCOMPARE(ended.at(0).at(0).value<TDownErrorCode>(), DownErrorIncomplete);
     QVERIFY(QFileInfo(Path(QStringLiteral("copy"))).size() < source.size());
-    disconnect(&thread, &TCopyFileThread::copyStarted, &thread, &TCopyFileThread::Cancel);
+    disconnect(cancel);
+    disconnect(hold);
     QVERIFY(thread.StartCopy(Path(QStringLiteral("source")), Path(QStringLiteral("copy")), 0));
-    QVERIFY(ended.wait(30000));
+    QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 2, 30000);
     QCOMPARE(ended.at(1).at(0).value<TDownErrorCode>(), DownErrorNone);
     QFile copy(Path(QStringLiteral("copy")));
     QVERIFY(copy.open(QIODevice::ReadOnly));

@@ -272,7 +272,7 @@ void TestHttpDownload::rangesGrowFromTwoSmallOnes_data()
     QTest::addColumn<qint64>("size");
     QTest::addColumn<int>("maxRequests");
     QTest::newRow("1000 bytes, one range") << qint64(1000) << 1;
-    QTest::newRow("64 MiB") << qint64(64 << 20) << 40;
+    QTest::newRow("64 MiB") << qint64(64 << 20) << 16; // at full pace
 }
 
 void TestHttpDownload::rangesGrowFromTwoSmallOnes()
@@ -284,13 +284,25 @@ void TestHttpDownload::rangesGrowFromTwoSmallOnes()
     QCOMPARE(run.statuses.last(), int(HttpDownloadFinished));
     QCOMPARE(TDownloadFakes::FileSha256(Path(QStringLiteral("out"))), TDownloadFakes::Sha256(m_fakes.Content(size)));
     const QStringList ranges = m_fakes.Ranges(QStringLiteral("f"));
-    QVERIFY2(ranges.size() <= maxRequests, qPrintable(ranges.join(QLatin1Char(' '))));
     if (size == 1000) {
         QCOMPARE(ranges, QStringList{QStringLiteral("bytes=0-999")});
         return;
     }
     QCOMPARE(ranges.mid(0, 2), (QStringList{QStringLiteral("bytes=0-1023"), QStringLiteral("bytes=1024-2047")}));
-    QVERIFY(ranges.size() > 2 && !ranges.at(2).endsWith(QLatin1String("-3071")));
+    // A range grows fourfold unless the one before took a quarter second or more (its pace is the
+    // next size), so a busy machine adds at most one range for each quarter second of the run.
+    QVERIFY2(ranges.size() <= maxRequests + run.elapsedMs / 250,
+             qPrintable(QString::number(run.elapsedMs) + QStringLiteral(" ms: ") + ranges.join(QLatin1Char(' '))));
+    qint64 previous = 0;
+    qint64 largest = 0;
+    for (const QString& range : ranges) {
+        const QStringList ends = range.mid(6).split(QLatin1Char('-'));
+        const qint64 length = ends.value(1).toLongLong() - ends.value(0).toLongLong() + 1;
+        QVERIFY2(previous == 0 || length <= 4 * previous, qPrintable(range));
+        previous = length;
+        largest = qMax(largest, length);
+    }
+    QVERIFY(largest > 1024);
 }
 
 void TestHttpDownload::startErrors_data()
@@ -376,7 +388,8 @@ void TestHttpDownload::badBlockIsAskedAgainLater()
     const TRun run = Run(Request(QStringLiteral("f"), QStringLiteral("out")), info);
     QCOMPARE(run.statuses.mid(0, 3), (QList<int>{HttpDownloadStarting, HttpDownloadDownloading, HttpDownloadFailed}));
     QCOMPARE(run.statuses.last(), int(HttpDownloadFinished));
-    QVERIFY2(run.elapsedMs >= 1000, qPrintable(QString::number(run.elapsedMs)));
+    // The one-second retry is a coarse timer, which may fire up to 5 % early.
+    QVERIFY2(run.elapsedMs >= 950, qPrintable(QString::number(run.elapsedMs)));
     QCOMPARE(TDownloadFakes::ReadFile(Path(QStringLiteral("out"))), m_fakes.Content(5000));
     QCOMPARE(run.progress.first(), (QPair<qint64, qint64>(1024, 5000)));
 }

@@ -6,6 +6,8 @@
 #include <QNetworkAccessManager>
 #include <QNetworkCookie>
 #include <QNetworkCookieJar>
+#include <QPointer>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -24,6 +26,7 @@ private slots:
     void savePathWrittenOnlyAtTheEnd();
     void onlyIfListed();
     void cookiesGoAlongFromAnotherThread();
+    void laterReceiversOfTheEndStillHaveTheTask();
 
 private:
     struct TRun {
@@ -135,9 +138,9 @@ void TestPlayerDownloads::savePathWrittenOnlyAtTheEnd()
     QSignalSpy progress(task, &TPlayerDownloadTask::downloadProgress);
     QSignalSpy ended(manager, &TDownloadManager::downLoadStateChanged);
     manager->StartTask(task, true);
-    QVERIFY(progress.wait(10000));
-    QVERIFY(!QFile::exists(save)); // at Start, and nothing while the bytes come
-    QVERIFY(ended.wait(20000));
+    QTRY_VERIFY_WITH_TIMEOUT(!progress.isEmpty(), 10000); // reported on the worker thread
+    QVERIFY(!QFile::exists(save));                        // at Start, and nothing while the bytes come
+    QTRY_VERIFY_WITH_TIMEOUT(!ended.isEmpty(), 20000);
     QCOMPARE(ended.at(0).at(0).value<DownloadState>(), DownloadStateFinished);
     QCOMPARE(TDownloadFakes::ReadFile(save), m_fakes.Content(400000));
 }
@@ -189,6 +192,34 @@ void TestPlayerDownloads::cookiesGoAlongFromAnotherThread()
         QVERIFY2(headers.value(QStringLiteral("cookie")).toString().contains(QStringLiteral("shop=s-1")),
                  qPrintable(headers.value(QStringLiteral("cookie")).toString()));
     }
+}
+
+// A viewer connects after the manager and knows its task by the sender; the manager's handling of
+// the end must not let the worker delete the task before the viewer has the same report. Here the
+// viewer gives the worker time for such a deletion before it looks.
+void TestPlayerDownloads::laterReceiversOfTheEndStillHaveTheTask()
+{
+    QVERIFY(m_fakes.AddFile(QStringLiteral("f"), 2000));
+    TDownloadManager* manager = TDownloadManager::Instance();
+    QPointer<TPlayerDownloadTask> task = manager->CreateTask(m_fakes.Url(QStringLiteral("f")), QString(), true);
+    QSemaphore deleted;
+    connect(task.data(), &QObject::destroyed, [&deleted] { deleted.release(); });
+    QObject viewer;
+    QList<bool> taskThere;
+    connect(task.data(), &TPlayerDownloadTask::downloadStateChanged, &viewer, [&](DownloadState state) {
+        if (state == DownloadStateStarted)
+            return;
+        deleted.tryAcquire(1, 500);
+        taskThere.append(!task.isNull());
+    });
+    QSignalSpy ended(manager, &TDownloadManager::downLoadStateChanged);
+    manager->StartTask(task, true);
+    QTRY_COMPARE_WITH_TIMEOUT(taskThere.size(), 1, 20000);
+    QCOMPARE(taskThere, QList<bool>{true});
+    QCOMPARE(ended.size(), 1);
+    QCOMPARE(ended.at(0).at(0).value<DownloadState>(), DownloadStateFinished);
+    // And it still goes once they all had it.
+    QTRY_COMPARE_WITH_TIMEOUT(deleted.available(), 1, 10000);
 }
 
 QTEST_GUILESS_MAIN(TestPlayerDownloads)

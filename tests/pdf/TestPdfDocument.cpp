@@ -116,7 +116,7 @@ void TestPdfDocument::missingSourceFinishesAtOnce()
     QSignalSpy finished(&loader, &QThread::finished);
     loader.SetDocument(&doc);
     loader.start();
-    QVERIFY(finished.wait(5000));
+    QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty(), 10000); // emitted on the loader's thread
     QCOMPARE(int(doc.LoadState()), int(EPdfLoadState::NoSource));
     QVERIFY(!doc.IsReady());
 }

@@ -78,7 +78,7 @@ void TestPdfEndToEnd::initTestCase()
     QSignalSpy finished(&loader, &QThread::finished);
     loader.SetDocument(mDoc);
     loader.start(QThread::InheritPriority);
-    QVERIFY(finished.wait(10000));
+    QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty(), 30000); // emitted on the loader's thread
     QVERIFY(mDoc->IsReady());
     mDoc->Resize(QSize(800, 600));
 }

@@ -292,7 +292,7 @@ void TestPlayerWidget::managerSignalsReachThePage()
     QSignalSpy url(m_page.get(), &TStackedChildWidget::UrlChanged);
     m_page->Load(QUrl(QStringLiteral("tavelo://player")));
     QCOMPARE(url.count(), 1);
-    QVERIFY(changed.count() == 1 || changed.wait(2000));
+    QTRY_VERIFY_WITH_TIMEOUT(!changed.isEmpty(), 10000); // emitted on the player thread
 
     TZavFileInfo file;
     file.localPart.filePath = QStringLiteral("/books/a.zav");

@@ -239,8 +239,8 @@ void TestZavCodeWidget::silentServerEndsAtTheGuard()
     // The next code plays.
     m_widget->OnZavCodeCaptured(TZavCode(0, 1234567890, 13));
     QCOMPARE(m_played.size(), 2);
-    // The late reply finds no lookup waiting for it.
-    QVERIFY(finished.wait(5000));
+    // The late reply finds no lookup waiting for it (it may have come during the waits above).
+    QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty(), 10000);
     QCoreApplication::processEvents();
     QVERIFY(m_links->isEmpty());
     QCOMPARE(m_prompts.size(), 1);
@@ -250,7 +250,8 @@ void TestZavCodeWidget::silentServerEndsAtTheGuard()
 // The main window closes while a lookup is out: its answer opens nothing inside the close.
 void TestZavCodeWidget::closingTheWindowEndsTheLookup()
 {
-    QVERIFY(AddReply(QJsonObject{{QStringLiteral("delayMs"), 300}}));
+    // The answer is held long enough that the window surely closes first, however busy the machine.
+    QVERIFY(AddReply(QJsonObject{{QStringLiteral("delayMs"), 2000}}));
     QWidget window;
     auto* receiver = new TZavCodeWidget(&window, Settings());
     window.show();
@@ -260,7 +261,7 @@ void TestZavCodeWidget::closingTheWindowEndsTheLookup()
     QTRY_COMPARE_WITH_TIMEOUT(m_fake.Requests(SearchPath()).size(), 1, 5000);
     QVERIFY(window.close());
     QVERIFY(receiver->PendingCodes().isEmpty());
-    QVERIFY(finished.wait(5000));
+    QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty(), 10000);
     QCoreApplication::processEvents();
     QVERIFY(m_prompts.isEmpty());
     QVERIFY(m_links->isEmpty());

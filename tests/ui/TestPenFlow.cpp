@@ -128,7 +128,8 @@ void TestPenFlow::initTestCase()
 {
     g_previous = qInstallMessageHandler(Capture);
     qRegisterMetaType<QNetworkReply::NetworkError>();
-    qputenv("TAVELO_TEST_ACCOUNT_TIMEOUT_MS", "1500");
+    // Long enough for any answer of a busy stand-in; the silent row holds its answer far longer.
+    qputenv("TAVELO_TEST_ACCOUNT_TIMEOUT_MS", "6000");
     qputenv("TAVELO_TEST_DRIVES", QByteArray("E=") + QFile::encodeName(m_root.filePath(L("penE"))));
     QVERIFY(QDir().mkpath(m_root.filePath(L("penE"))));
     QVERIFY(m_rig.Start());
@@ -229,7 +230,7 @@ void TestPenFlow::pen_data()
                          << 2 << L("-");
         Row("silent") << unbound << false
                       << QByteArray(R"({"path": "/open/dms/brand-service/v1/devices", "prefix": true,
-                                                  "delayMs": 5000})")
+                                                  "delayMs": 30000})")
                       << QStringList{L("error:Get device info fail")} << 3 << 2 << L("-");
         Row("bound id ../x") << QJsonValue(L("../x")) << false << QByteArray() << QStringList{L("ask:close")} << 4 << 4
                              << L("-");
@@ -283,11 +284,14 @@ void TestPenFlow::pen()
                 d.Click(QString(), kind);
                 d.WaitClosed();
             });
-        else if (kind == L("error"))
-            driver.Expect(L("TMessageDialog"), [&seen](TDialogDriver& d) {
-                seen << d.Texts();
-                d.Close();
-            });
+        else if (kind == L("error")) // the silent row's comes only after the account time-out
+            driver.Expect(
+                L("TMessageDialog"),
+                [&seen](TDialogDriver& d) {
+                    seen << d.Texts();
+                    d.Close();
+                },
+                30000);
         else
             driver.Expect(L("LoginDialog"), [&seen, kind, detail, notePrompt](TDialogDriver& d) {
                 if (kind == L("prefilled"))

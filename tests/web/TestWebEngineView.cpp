@@ -330,7 +330,7 @@ void TestWebEngineView::payPage()
         QStringLiteral("window.bridge.JsPay(%1); 1")
             .arg(QString::fromUtf8(QJsonDocument(QJsonArray{html}).toJson(QJsonDocument::Compact)).mid(1).chopped(1));
     TWebPageProbe::Evaluate(m_view->Page(), call);
-    QVERIFY(finished.wait(10000));
+    QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty(), 10000); // may end while the call is evaluated
     QCOMPARE(m_view->Url(), QUrl::fromLocalFile(payFile));
     QCOMPARE(TWebPageProbe::WaitResult(m_view->Page(), L("transport")), QVariant(false));
     QCOMPARE(TWebPageProbe::WaitResult(m_view->Page(), L("file")), QVariant(false));
