@@ -28,7 +28,7 @@ void RenderShots(TShotContext& context)
 {
     RenderUpdateShots(context);
     RenderBrowserShots(context);
-    // RenderFirmwareShots(context);
+    RenderFirmwareShots(context);
 }
 } // namespace
 
