@@ -20,6 +20,11 @@ EDeviceStatus Device()
 {
     return TDeviceManager::Instance()->GetDeviceStatus();
 }
+
+ELoginStatus Login()
+{
+    return TLoginManager::Instance()->GetLoginStatus();
+}
 } // namespace
 
 TWindowPenRig::TWindowPenRig(std::string serial) : m_serial(std::move(serial)) {}
@@ -53,7 +58,7 @@ bool TWindowPenRig::Open(ELoginStatus login)
     // The device link starts once per process.
     static bool started = false;
     m_window->MenuWidget()->StartLogin();
-    if (!QTest::qWaitFor([&] { return TLoginManager::Instance()->GetLoginStatus() == login; }, 8000))
+    if (!QTest::qWaitFor([&] { return Login() == login; }, 8000))
         return false;
     if (!started && !QTest::qWaitFor([&] { return !linkUp.isEmpty(); }, 15000))
         return false;
@@ -80,8 +85,15 @@ bool TWindowPenRig::Plug()
 
 bool TWindowPenRig::Pull()
 {
+    const ELoginStatus before = Login();
     m_pens.Remove(m_serial);
     m_inTable = false;
     m_hub->Publish(TFakeDeviceHub::DeviceEvent(kRemoval, 'E', m_serial, m_serial));
-    return QTest::qWaitFor([] { return Device() == DeviceDisconnected; }, 15000);
+    if (!QTest::qWaitFor([] { return Device() == DeviceDisconnected; }, 15000))
+        return false;
+    if (before != LoginAnonymousPen && before != LoginAccountPen)
+        return true;
+    // The bar asks for a token without the pen. Its answer must reach this window: the token
+    // manager outlives it, and a later window's requester may get the same address.
+    return QTest::qWaitFor([] { return Login() == LoginAnonymous || Login() == LoginAccount; }, 15000);
 }
