@@ -13,30 +13,31 @@ export HOME="$root/home" APPDATA="$root/appdata"
 export XDG_CONFIG_HOME="$root/config" XDG_DATA_HOME="$root/data" XDG_CACHE_HOME="$root/cache"
 export XDG_STATE_HOME="$root/state" XDG_RUNTIME_DIR="$root/runtime" TMPDIR="$root/tmp"
 export TAVELO_TEST_ROOT="$root"
-# A free pair of device link ports above the ephemeral range for the devicehub a test may start,
-# so that runs of several checkouts side by side never meet; unset, the fixed ports are used.
-if [ -z "${TAVELO_TEST_LINK_PORTS:-}" ]; then
-  TAVELO_TEST_LINK_PORTS=$("${TAVELO_PYTHON3:-python3}" - <<'EOF_PORTS'
-import random, socket
-def free(port):
-    s = socket.socket()
-    try:
-        s.bind(("127.0.0.1", port))
-        return True
-    except OSError:
-        return False
-    finally:
-        s.close()
-pick = random.SystemRandom()
-for _ in range(200):
-    port = pick.randrange(61000, 65528, 2)
-    if free(port) and free(port + 1):
-        print("%d,%d" % (port, port + 1))
-        break
-EOF_PORTS
-) && export TAVELO_TEST_LINK_PORTS
-fi
 export LC_ALL=C.UTF-8
+
+# A device link port pair of its own (below the ephemeral range), so that test runs side by side on
+# one machine do not take each other's link; without python3 the programs keep their fixed pair.
+if [ -z "${TAVELO_TEST_LINK_PORT:-}" ]; then
+  TAVELO_TEST_LINK_PORT=$(python3 -c '
+import random, socket
+for _ in range(200):
+    port = random.randrange(20000, 32760, 2)
+    taken = []
+    try:
+        for p in (port, port + 1):
+            s = socket.socket()
+            taken.append(s)
+            s.bind(("127.0.0.1", p))
+        print(port)
+        break
+    except OSError:
+        pass
+    finally:
+        for s in taken:
+            s.close()
+' 2>/dev/null) || TAVELO_TEST_LINK_PORT=
+  if [ -n "$TAVELO_TEST_LINK_PORT" ]; then export TAVELO_TEST_LINK_PORT; else unset TAVELO_TEST_LINK_PORT; fi
+fi
 
 # A whole-tree sanitizer build: stop at the first report; python3 gets the runtime preloaded, so
 # that it can load our libraries, and no leak check of its own.

@@ -114,12 +114,23 @@ bool TObjectStreams::Decode(QPDFObjectHandle stream, TStream& target)
     m_decodedBytes = target.data->Exceeded() ? kMaxDecodedBytes : m_decodedBytes + target.data->Size();
     if (!ok || !filtered || target.data->Exceeded())
         return false;
-    const unsigned char* data = target.data->Data();
-    const size_t size = target.data->Size();
+    if (!ReadHeader(*target.data, count.getIntValue(), first.getIntValue(), target.entries))
+        return false;
+    std::stable_sort(target.entries.begin(), target.entries.end(),
+                     [](const TEntry& a, const TEntry& b) { return a.number < b.number; });
+    if (target.data->Size() > 0)
+        target.view = std::make_unique<Buffer>(const_cast<unsigned char*>(target.data->Data()), target.data->Size());
+    return true;
+}
+
+bool TObjectStreams::ReadHeader(const TLimitedPipeline& stream, long long pairs, long long first,
+                                std::vector<TEntry>& entries)
+{
+    const unsigned char* data = stream.Data();
+    const size_t size = stream.Size();
     // As qpdf reads a header: every one of the N pairs must be there, and of equal numbers the last
     // counts. Each pair takes at least four bytes, so a false N cannot make the table large.
-    const long long pairs = count.getIntValue();
-    target.entries.reserve(static_cast<size_t>(std::clamp<long long>(pairs, 0, static_cast<long long>(size / 4))));
+    entries.reserve(static_cast<size_t>(std::clamp<long long>(pairs, 0, static_cast<long long>(size / 4))));
     size_t at = 0;
     for (long long i = 0; i < pairs; ++i) {
         int64_t number = 0;
@@ -127,15 +138,11 @@ bool TObjectStreams::Decode(QPDFObjectHandle stream, TStream& target)
         if (!NextInteger(data, size, at, number) || !NextInteger(data, size, at, offset))
             return false;
         int64_t position = 0;
-        if (number <= 0 || number > INT_MAX || __builtin_add_overflow(offset, first.getIntValue(), &position)
-            || position < 0 || position >= static_cast<int64_t>(size))
+        if (number <= 0 || number > INT_MAX || __builtin_add_overflow(offset, first, &position) || position < 0
+            || position >= static_cast<int64_t>(size))
             continue;
-        target.entries.push_back(TEntry{static_cast<int>(number), static_cast<uint32_t>(position)});
+        entries.push_back(TEntry{static_cast<int>(number), static_cast<uint32_t>(position)});
     }
-    std::stable_sort(target.entries.begin(), target.entries.end(),
-                     [](const TEntry& a, const TEntry& b) { return a.number < b.number; });
-    if (size > 0)
-        target.view = std::make_unique<Buffer>(const_cast<unsigned char*>(data), size);
     return true;
 }
 

@@ -49,6 +49,9 @@ private:
     const QPDFXRefEntry* XrefEntry(QPDFObjGen object);
     const TStream* Stream(int number);
     bool Decode(QPDFObjectHandle stream, TStream& target);
+    // The header's pairs that point inside the stream, in header order.
+    static bool ReadHeader(const TLimitedPipeline& stream, long long pairs, long long first,
+                           std::vector<TEntry>& entries);
     QPDFObjectHandle ReadObject(QPDFObjGen object, int streamNumber);
 
     QPDF& m_pdf;

@@ -11,7 +11,18 @@ namespace {
 // Readers that decode whole images (no reduced read) are refused above this size.
 constexpr qint64 kWholeDecodeLimit = qint64(512) * 1024 * 1024;
 constexpr qint64 kPixelLimit = qint64(1) << 30;
+
+std::function<void(const QString&)>& StartHook()
+{
+    static std::function<void(const QString&)> hook;
+    return hook;
+}
 } // namespace
+
+void TImageScaleThread::SetStartHookForTest(std::function<void(const QString& source)> hook)
+{
+    StartHook() = std::move(hook);
+}
 
 TImageScaleThread::TImageScaleThread(const QString& source, const QString& targetPath)
     : m_source(source), m_targetPath(targetPath)
@@ -79,6 +90,8 @@ bool TImageScaleThread::Acceptable(const QSize& size, const QByteArray& format, 
 
 void TImageScaleThread::run()
 {
+    if (StartHook())
+        StartHook()(m_source);
     QImageReader reader(m_source);
     if (!reader.canRead()) {
         emit scaleFinished(false, m_source, m_source);

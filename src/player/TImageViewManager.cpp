@@ -119,16 +119,29 @@ void TImageViewManager::StartDownload(const QString& url, const QString& path)
     m_inFlight.append(url);
     TDownloadManager* downloads = TDownloadManager::Instance();
     TPlayerDownloadTask* task = downloads->CreateTask(url, path, true);
-    m_task = task;
-    connect(task, &TPlayerDownloadTask::downloadProgress, this, &TImageViewManager::OnDownloadProgress);
-    connect(task, &TPlayerDownloadTask::downloadStateChanged, this, &TImageViewManager::OnDownloadStateChanged);
+    // The download manager deletes an ended task on its worker thread, perhaps before its report
+    // reaches this: reports are told apart by their download's number, never by their sender.
+    const quint64 download = ++m_lastDownload;
+    m_awaited = download;
+    connect(task, &TPlayerDownloadTask::downloadProgress, this, [this, download](qlonglong received, qlonglong total) {
+        if (download == m_awaited)
+            OnDownloadProgress(received, total);
+    });
+    connect(task, &TPlayerDownloadTask::downloadStateChanged, this, [this, download, url, path](DownloadState state) {
+        if (download == m_awaited) {
+            OnDownloadStateChanged(state);
+        } else if (state != DownloadStateStarted) {
+            // A replaced download: its file goes, unless the same address is awaited again.
+            m_inFlight.removeOne(url);
+            if (path != m_downloadPath)
+                QFile::remove(path);
+        }
+    });
     downloads->StartTask(task, true);
 }
 
 void TImageViewManager::OnDownloadProgress(qlonglong received, qlonglong total)
 {
-    if (sender() && sender() != m_task)
-        return;
     const int percent = total == 0 ? 0 : int(received * 100 / total);
     m_loading->SetProgress(tr("Loading progress:%1%").arg(percent, 0, 10, QLatin1Char(' ')), true);
 }
@@ -136,15 +149,13 @@ void TImageViewManager::OnDownloadProgress(qlonglong received, qlonglong total)
 // The file is complete only once the task reports it finished, not at 100 %.
 void TImageViewManager::OnDownloadStateChanged(DownloadState state)
 {
-    if (sender() != m_task)
-        return;
     const QString url = m_url;
     m_inFlight.removeOne(url);
     if (state == DownloadStateFinished) {
-        m_task = nullptr;
+        m_awaited = 0;
         StartScale(m_downloadPath);
     } else if (state == DownloadStateFailed || state == DownloadStateNetworkError) {
-        m_task = nullptr;
+        m_awaited = 0;
         QFile::remove(m_downloadPath);
         ShowFailure();
     }
@@ -182,7 +193,8 @@ void TImageViewManager::OnImageScaleFinished(bool bSuccess, QString strUrl, QStr
     m_scaleThread = nullptr;
     m_loading->hide();
     if (!bSuccess) {
-        if (!strFilePath.isEmpty() && strFilePath != strUrl)
+        // A reduced copy or a download goes; a local image of the user's stays.
+        if (!strFilePath.isEmpty() && (strFilePath != strUrl || strFilePath == m_downloadPath))
             QFile::remove(strFilePath);
         ShowFailure();
         return;
@@ -249,6 +261,8 @@ void TImageViewManager::Reset()
 
 void TImageViewManager::ClearCurrent()
 {
+    // A download still under way no longer shows its image.
+    m_awaited = 0;
     if (!m_downloadPath.isEmpty() && QFile::exists(m_downloadPath))
         QFile::remove(m_downloadPath);
     if (!m_scaledCopy.isEmpty())

@@ -77,7 +77,9 @@ private:
     TLoadingWidget* m_loading;
     QPointer<TImageScaleThread> m_scaleThread;
     QList<QPointer<TImageScaleThread>> m_threads;
-    QPointer<TPlayerDownloadTask> m_task;
+    // Downloads are numbered; only the awaited one's reports count (0: none awaited).
+    quint64 m_lastDownload = 0;
+    quint64 m_awaited = 0;
     QStringList m_inFlight;
     bool m_loaded = false;
     QString m_fileName;

@@ -1,5 +1,7 @@
 #include "player/TLoadingWidget.h"
 
+#include "player/PlayerResources.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMovie>
@@ -17,6 +19,9 @@ TLoadingWidget::TLoadingWidget(QWidget* parent) : QWidget(parent)
     m_valueLabel->setObjectName(QStringLiteral("ProgressValueLbl"));
     m_valueLabel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     m_valueLabel->setAlignment(Qt::AlignCenter);
+    // Longer texts ("Converting document...") wrap inside the fixed width instead of being cut.
+    m_valueLabel->setWordWrap(true);
+    InitPlayerResources();
     m_movie = new QMovie(QStringLiteral(":/ImageViewer/Download.gif"));
     m_gifLabel->setMovie(m_movie);
     m_movie->start();

@@ -5,6 +5,7 @@
 #include "content/TZavFileNamingRules.h"
 #include "library/TShopMapManager.h"
 #include "library/TThumbnailManager.h"
+#include "player/PlayerResources.h"
 
 #include <QDebug>
 #include <QHBoxLayout>
@@ -28,6 +29,7 @@ QLabel* LeftLabel(QWidget* parent, const char* objectName = nullptr)
 
 QString LogoFor(int contentType)
 {
+    InitPlayerResources();
     return contentType == 1 ? QStringLiteral(":/images/zav_logo.png") : QStringLiteral(":/images/zozu_logo.png");
 }
 

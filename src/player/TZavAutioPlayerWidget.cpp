@@ -1,6 +1,7 @@
 #include "player/TZavAutioPlayerWidget.h"
 
 #include "libplayer/IMediaPlayer.h"
+#include "player/PlayerResources.h"
 #include "player/TAutioControlWidget.h"
 #include "player/THotAreaWidget.h"
 
@@ -80,6 +81,7 @@ void TZavAutioPlayerWidget::CreateStartPage()
     m_startPage = new QWidget(this);
     m_startPage->setObjectName(QStringLiteral("mpAudioStartWidget"));
     m_startLabel = AddPictureLabel(m_startPage, QStringLiteral("AudioStart"));
+    InitPlayerResources();
     auto* movie = new QMovie(QStringLiteral(":/images/audio_play_start.gif"), QByteArray(), m_startPage);
     m_startLabel->setMovie(movie);
     movie->start();

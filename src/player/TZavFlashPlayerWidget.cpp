@@ -67,24 +67,28 @@ void TZavFlashPlayerWidget::StartDownload(const QString& url, const QString& pat
     QDir().mkpath(QFileInfo(path).absolutePath());
     TDownloadManager* downloads = TDownloadManager::Instance();
     TPlayerDownloadTask* task = downloads->CreateTask(url, path, true);
-    m_task = task;
+    // The download manager deletes an ended task on its worker thread, perhaps before its report
+    // reaches this: reports are told apart by their download's number, never by their sender.
+    const quint64 download = ++m_lastDownload;
+    m_awaited = download;
     connect(task, &TPlayerDownloadTask::downloadProgress, this, &TZavFlashPlayerWidget::OnDownloadProgress);
-    connect(task, &TPlayerDownloadTask::downloadStateChanged, this, &TZavFlashPlayerWidget::OnDownloadStateChanged);
+    connect(task, &TPlayerDownloadTask::downloadStateChanged, this,
+            [this, download](DownloadState state) { OnDownloadStateChanged(download, state); });
     downloads->StartTask(task, true);
 }
 
 // Progress shows nothing; the movie is read once the last download has finished.
 void TZavFlashPlayerWidget::OnDownloadProgress(qlonglong, qlonglong) {}
 
-void TZavFlashPlayerWidget::OnDownloadStateChanged(DownloadState state)
+void TZavFlashPlayerWidget::OnDownloadStateChanged(quint64 download, DownloadState state)
 {
-    if (!sender() || sender() != m_task)
+    if (download != m_awaited)
         return;
     if (state == DownloadStateFinished) {
-        m_task = nullptr;
+        m_awaited = 0;
         m_player->PlayLocalFile(m_downloadPath);
     } else if (state == DownloadStateFailed || state == DownloadStateNetworkError) {
-        m_task = nullptr;
+        m_awaited = 0;
         QFile::remove(m_downloadPath);
         m_player->show();
         m_player->ShowMessage(tr("This Flash item cannot be played."));
@@ -103,7 +107,7 @@ void TZavFlashPlayerWidget::TogglePlay()
 bool TZavFlashPlayerWidget::Stop()
 {
     // A download still under way no longer starts its movie.
-    m_task = nullptr;
+    m_awaited = 0;
     m_player->Unload();
     return true;
 }

@@ -4,11 +4,9 @@
 #include "platform/qt/FlashControl.h"
 #include "player/TPlayItemWidget.h"
 
-#include <QPointer>
 #include <QStringList>
 
 class TFlashPlayer;
-class TPlayerDownloadTask;
 
 // The player page's plug-in for Flash movies: local movies load at once, remote ones are
 // downloaded whole into Temp and load when their download has finished.
@@ -39,10 +37,12 @@ public slots:
 
 private:
     void StartDownload(const QString& url, const QString& path);
-    void OnDownloadStateChanged(DownloadState state);
+    void OnDownloadStateChanged(quint64 download, DownloadState state);
 
     TFlashPlayer* m_player = nullptr;
     QStringList m_downloads;
     QString m_downloadPath;
-    QPointer<TPlayerDownloadTask> m_task;
+    // Downloads are numbered; only the awaited one's end counts (0: none awaited).
+    quint64 m_lastDownload = 0;
+    quint64 m_awaited = 0;
 };

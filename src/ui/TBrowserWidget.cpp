@@ -1,4 +1,5 @@
 #include "ui/TBrowserWidget.h"
+#include "ui/PictureFolder.h"
 
 #include "app/TCommonApp.h"
 #include "app/THttpRequestManager.h"
@@ -14,9 +15,7 @@
 #include "widgets/TMessageDialog.h"
 
 #include <QDebug>
-#include <QDir>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -25,7 +24,6 @@
 #include <QMutexLocker>
 #include <QOpenGLContext>
 #include <QResizeEvent>
-#include <QStandardPaths>
 #include <QUrlQuery>
 #include <QVBoxLayout>
 
@@ -43,11 +41,6 @@ QVBoxLayout* TightColumn(QWidget* parent)
     return layout;
 }
 
-QString PickerFolder()
-{
-    const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
-    return QFileInfo(desktop).isDir() ? desktop : QDir::homePath();
-}
 } // namespace
 
 TBrowserWidget::TBrowserWidget(QWidget* parent) : TStackedChildWidget(parent)
@@ -349,7 +342,7 @@ QByteArray TBrowserWidget::AnswerImageRequest(const QByteArray& param)
     TImageRequest request;
     if (!TImageRequest::Parse(param, &request))
         return QByteArray();
-    const QString path = QFileDialog::getOpenFileName(this, QString(), PickerFolder(), request.Filter());
+    const QString path = QFileDialog::getOpenFileName(this, QString(), PictureStartFolder(), request.Filter());
     if (path.isEmpty())
         return QByteArray();
     const char* const where = "TBrowserWidget::OnJsRequested";

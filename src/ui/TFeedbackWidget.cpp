@@ -1,4 +1,5 @@
 #include "ui/TFeedbackWidget.h"
+#include "ui/PictureFolder.h"
 
 #include "app/AppVersion.h"
 #include "app/TCommonApp.h"
@@ -31,18 +32,11 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QScrollBar>
-#include <QStandardPaths>
 #include <QStorageInfo>
 #include <QTextCursor>
 #include <QVBoxLayout>
 
 namespace {
-QString StartFolder()
-{
-    const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
-    return QFileInfo(desktop).isDir() ? desktop : QDir::homePath();
-}
-
 QLabel* NewLabel(const QString& text, const QString& name, QWidget* parent = nullptr)
 {
     auto* label = new QLabel(text, parent);
@@ -94,7 +88,7 @@ TFeedbackWidget::TFeedbackWidget(QWidget* parent) : TStackedChildWidget(parent)
     m_contactType->addItem(tr("Phone"));
     m_contactType->addItem(tr("Email"));
 
-    m_pictureFolder = StartFolder();
+    m_pictureFolder = PictureStartFolder();
     m_data.source = 5;
     m_data.os = 0;
     m_data.version = QLatin1String(kTaveloVersion);

@@ -5,6 +5,7 @@
 #include "app/TJsonObject.h"
 #include "app/TSignalBridgeManager.h"
 #include "device/TDeviceManager.h"
+#include "libcoretools/TZAVVersionDevice.h"
 #include "library/TAccountRequest.h"
 #include "library/THttpDownloadManager.h"
 #include "library/TLoginManager.h"
@@ -14,12 +15,14 @@
 #include "library/TUserRecordManager.h"
 #include "ui/TAskBindDeviceDialog.h"
 #include "ui/TCenterWidget.h"
+#include "ui/TFirmwareCopy.h"
 #include "ui/TLoginDialog.h"
 #include "ui/TLoginMenuWidget.h"
 #include "ui/TMenuDeviceWidget.h"
 #include "ui/TMenuLoginWidget.h"
 #include "ui/TMenuSearchWidget.h"
 #include "ui/TPenCheck.h"
+#include "ui/TPenReady.h"
 #include "widgets/TMessageDialog.h"
 
 #include <QCursor>
@@ -66,7 +69,9 @@ const char* const kPortraitTypes[] = {"jpg", "jpeg", "png", "bmp"};
 } // namespace
 
 TMenuWidget::TMenuWidget(QWidget* parent)
-    : TQssWidget(parent), m_pen(new TPenCheck(this)), m_anonymous(new QObject(this)),
+    : TQssWidget(parent), m_pen(new TPenCheck(this)), m_firmwareChecker(new TZAVVersionDevice(this)),
+      m_firmwareCopy(new TFirmwareCopy(this, m_firmwareChecker)),
+      m_ready(new TPenReady(this, m_firmwareChecker, m_firmwareCopy)), m_anonymous(new QObject(this)),
       m_accountRequester(new QObject(this)), m_anonymousPen(new QObject(this)), m_accountPen(new QObject(this))
 {
     setObjectName(QStringLiteral("MenuWidget"));
@@ -88,6 +93,9 @@ TMenuWidget::TMenuWidget(QWidget* parent)
 TMenuWidget::~TMenuWidget()
 {
     DropPortraitTask();
+    delete m_ready;
+    // A running copy is cancelled and joined before anything it reports to goes.
+    delete m_firmwareCopy;
     delete m_pen;
 }
 
@@ -173,6 +181,8 @@ void TMenuWidget::ConnectManagers()
     connect(hub, &TSignalBridgeManager::PortraitReset, this, &TMenuWidget::OnPortraitReset);
     connect(THttpDownloadManager::Instance(), &THttpDownloadManager::StatusChanged, this,
             &TMenuWidget::OnDownloadStatusChanged);
+    connect(m_firmwareChecker, &TZAVVersionDevice::SigStateChanged, this,
+            &TMenuWidget::OnDeviceFirmDownloadStateChanged);
 }
 
 void TMenuWidget::UpdateSettingButton()
@@ -634,11 +644,20 @@ void TMenuWidget::OnDeviceGone()
 
 void TMenuWidget::OnPenReady()
 {
-    if (Logins()->GetLoginStatus() == LoginAnonymousPen && TCommonApp::Instance()->GetAutoShowLogin() != 0)
-        Later(&TMenuWidget::ShowReadyPrompt);
     m_currentPen = DevicePen();
+    // The steps wait in nested loops and open dialogs: after every listener has seen "ready".
+    const int run = m_ready->Begin();
+    QTimer::singleShot(0, this, [this, id = m_currentPen.GetDeviceId(), run] { RunReadySteps(id, run); });
     TUserRecordManager::Instance()->RecordDeviceConnect(m_currentPen.firmwareNumber, m_currentPen.GetDeviceId(),
                                                         m_currentPen.model, m_currentPen.bindUserId);
+}
+
+void TMenuWidget::RunReadySteps(const QString& penId, int run)
+{
+    if (!m_ready->Run(penId, run))
+        return;
+    if (Logins()->GetLoginStatus() == LoginAnonymousPen && TCommonApp::Instance()->GetAutoShowLogin() != 0)
+        ShowReadyPrompt();
 }
 
 void TMenuWidget::Later(void (TMenuWidget::*step)())
@@ -671,6 +690,27 @@ void TMenuWidget::ShowAskBindDeviceDialog()
         TSignalBridgeManager::Instance()->OpenWebPage(TCommonApp::Instance()->GetRegisterPage());
     else if (result == TAskBindDeviceDialog::ResultBindExisting)
         ShowLoginDialog(QString());
+}
+
+// ---- Firmware
+
+void TMenuWidget::OnDeviceFirmDownloadStateChanged(EZAVDownloadStatus eState)
+{
+    qInfo() << "TMenuWidget::OnDeviceFirmDownloadStateChanged" << int(eState);
+    // The copy and its messages run after the download's own handling of its end.
+    if (eState == EZAVDownloadStatus::Finished)
+        Later(&TMenuWidget::CopyFirmware);
+}
+
+void TMenuWidget::CopyFirmware()
+{
+    m_firmwareCopy->OnDownloadFinished();
+}
+
+void TMenuWidget::OnDeviceFirmCopyEnded(TDownErrorCode result)
+{
+    qInfo() << "TMenuWidget::OnDeviceFirmCopyEnded" << int(result);
+    m_firmwareCopy->OnCopyEnded(sender(), result);
 }
 
 void TMenuWidget::OnDeviceStatusClicked() {}

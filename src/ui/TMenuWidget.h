@@ -2,8 +2,10 @@
 
 #include "device/EDeviceStatus.h"
 #include "device/TDeviceInfo.h"
+#include "libcoretools/EZAVDownloadStatus.h"
 #include "library/EHttpDownloadStatus.h"
 #include "library/ELoginStatus.h"
+#include "library/TDownErrorCode.h"
 #include "library/TUserInfo.h"
 #include "ui/ESearchType.h"
 #include "web/EJsRequestType.h"
@@ -15,17 +17,21 @@
 #include <QString>
 
 class QPushButton;
+class TFirmwareCopy;
 class TLoginDialog;
 class TLoginMenuWidget;
 class TMenuDeviceWidget;
 class TMenuLoginWidget;
 class TMenuSearchWidget;
 class TPenCheck;
+class TPenReady;
+class TZAVVersionDevice;
 
 // The bar across the top of the main window: back and forward, search, who is logged in, the
 // pen's state and the window buttons. It owns the account side of the client (the login at
 // start, every kind of token, the login dialog and the account pop-up) and the pen side (the
-// server checks of a connected pen, its binding, and the move to ready).
+// server checks of a connected pen, its binding, the move to ready, and then the pen's firmware
+// update and offline records).
 class TMenuWidget : public TQssWidget
 {
     Q_OBJECT
@@ -75,6 +81,8 @@ public slots:
     void OnPasswordReset(QString userName, QString password);
     void OnPortraitReset();
     void OnDownloadStatusChanged(uint taskId, EHttpDownloadStatus status);
+    void OnDeviceFirmDownloadStateChanged(EZAVDownloadStatus eState);
+    void OnDeviceFirmCopyEnded(TDownErrorCode result);
 
 protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
@@ -102,6 +110,9 @@ private:
     void Later(void (TMenuWidget::*step)());
     void ShowDeviceError();
     void ShowReadyPrompt();
+    // The firmware check, the offline records and the prompt of one ready pen, in that order.
+    void RunReadySteps(const QString& penId, int run);
+    void CopyFirmware();
     bool PenTokenAnswerStale(QObject* requester);
 
     TMenuSearchWidget* m_search = nullptr;
@@ -111,6 +122,9 @@ private:
     QPushButton* m_setting = nullptr;
     QPushButton* m_max = nullptr;
     TPenCheck* m_pen = nullptr;
+    TZAVVersionDevice* m_firmwareChecker = nullptr;
+    TFirmwareCopy* m_firmwareCopy = nullptr;
+    TPenReady* m_ready = nullptr;
     bool m_bound = false;
     QString m_deviceError;
     uint m_portraitTask = 0;

@@ -12,6 +12,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 TPagedTableWidget::TPagedTableWidget(const QStringList& headers, QWidget* parent)
     : QWidget(parent), m_toolBar(new QWidget(this)), m_table(new QTableWidget(this)),
       m_pages(new TPageSelectWidget(this))

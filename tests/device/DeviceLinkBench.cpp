@@ -1,7 +1,7 @@
 // Benchmark, run by hand: the latency from a code pushed by the pen stand-in to the device
 // manager's ZAVCodeCaptured, through the real devicehub. Prints each run's milliseconds and the
 // median. Needs the environment the test runner gives (TAVELO_BIN_DIR, TAVELO_SOURCE_DIR) and the
-// free link ports 65530/65531.
+// free link ports 65530/65531 (or the pair TAVELO_TEST_LINK_PORT names).
 #include "tests/device/TDeviceLinkRig.h"
 
 #include "device/TDeviceManager.h"

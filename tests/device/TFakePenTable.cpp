@@ -35,7 +35,7 @@ std::vector<std::uint8_t> TFakePenTable::InfoBlock(const TPen& pen)
     std::memcpy(&block[36], pen.model.data(), std::min<std::size_t>(pen.model.size(), 31));
     std::memcpy(&block[68], &firmware, 4);
     for (int i = 0; i < 40; ++i)
-        block[72 + i] = static_cast<std::uint8_t>(0xA0 + i);
+        block[72 + i] = static_cast<std::uint8_t>(pen.identifierBase + i);
     std::memcpy(&block[112], pen.version.data(), std::min<std::size_t>(pen.version.size(), 511));
     const std::string path = std::string(1, pen.drive) + ":\\Books";
     std::memcpy(&block[624], path.data(), path.size());

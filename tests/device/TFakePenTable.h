@@ -25,6 +25,8 @@ public:
         std::string model = "ZAV-3705";
         std::string version = "V2.1 svn:4321;release";
         std::int32_t kind = 1;
+        // The first of the identifier's bytes, which count up from it; another base, another pen.
+        std::uint8_t identifierBase = 0xA0;
     };
 
     static std::vector<std::uint8_t> InfoBlock(const TPen& pen);

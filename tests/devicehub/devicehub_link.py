@@ -18,8 +18,15 @@ import time
 import zmq
 
 HEADER = struct.Struct('<50sIIq64siiiH64sI')
-# The link's ports: the fixed ones, or the free pair the test runner names.
-PUB_PORT, SINK_PORT = (int(p) for p in os.environ.get('TAVELO_TEST_LINK_PORTS', '65530,65531').split(','))
+
+def _link_port():
+    # The same rule as the programs: TAVELO_TEST_LINK_PORT=N moves the pair to N and N+1.
+    value = os.environ.get('TAVELO_TEST_LINK_PORT', '')
+    return int(value) if value.isdigit() and 1024 <= int(value) <= 65534 else 65530
+
+
+PUB_PORT = _link_port()
+SINK_PORT = PUB_PORT + 1
 PUB_ENDPOINT = 'tcp://127.0.0.1:%d' % PUB_PORT
 SINK_ENDPOINT = 'tcp://127.0.0.1:%d' % SINK_PORT
 GLOBAL = b'ZAVDeviceControl.Global'

@@ -366,6 +366,15 @@ class FakeServicesTest(unittest.TestCase):
         reply, data = self.call("GET", "/home/anything")
         self.assertEqual(json.loads(data)["resultCode"], "00000000")
 
+    def test_goods_by_prefix(self):
+        self.start()
+        self.call("POST", "/_control/goods", json.dumps({"goods": [
+            {"id": 7, "prefixCode": "1234567890"}, {"id": 8, "prefixCode": "1"}, {"id": 9, "prefixCode": "1234567890"},
+            {"id": 10}]}))
+        for prefix, ids in (("1234567890", ["7", "9"]), ("1", ["8"]), ("", []), ("555", [])):
+            _, data = self.call("GET", "/own/pgsm/v1/goods/get/" + prefix)
+            self.assertEqual(json.loads(data), {"resultCode": "00000000", "resultMsg": "SUCCESS", "data": ids}, prefix)
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -36,6 +36,7 @@ std::vector<THostileRow> HostileRows()
         {"objstm-nested", true, false, noRoot},
         {"objstm-not-stream", true, false, noRoot},
         {"objstm-bomb", true, false, noRoot},
+        {"objstm-deep", true, false, noRoot},
         {"objstm-loop", true, false, "(" + kPdf + "Failed to get PDF ISLI-ZAVPages/ZAVHotAreaData\n)+"},
         {"objstm-data-inside", true, false, data + "is not a stream\n)+"},
         {"bomb", true, false, data + "exceeds 16777216 bytes\n)+"},

@@ -5,7 +5,9 @@
 #include "tests/fakes/TFakeServices.h"
 
 #include <QFile>
+#include <QJsonDocument>
 #include <QJsonObject>
+#include <QSignalSpy>
 #include <QStackedWidget>
 #include <QtTest>
 
@@ -74,6 +76,8 @@ private slots:
     void remoteMovieLoadsWhenDownloaded_data();
     void remoteMovieLoadsWhenDownloaded();
     void failedDownloadShowsTheMessage();
+    void onlyTheLastDownloadPlays_data();
+    void onlyTheLastDownloadPlays();
     void togglePlay();
     void stopUnloadsAndHides();
     void noPlayer_data();
@@ -175,7 +179,12 @@ void TestFlashPlugIn::remoteMovieLoadsWhenDownloaded()
     QCOMPARE(m_plugIn->DownloadPath(), expected);
     QCOMPARE(m_plugIn->DownloadList(), QStringList{url});
     QVERIFY(m_calls.isEmpty());
-    QTRY_COMPARE_WITH_TIMEOUT(m_calls, QStringList{L("Load ") + expected}, 30000);
+    // Polled; a movie that never loads fails with how far its transfer got on the server's side.
+    const bool loaded = QTest::qWaitFor([this] { return !m_calls.isEmpty(); }, 60000);
+    const QJsonObject served = m_fake.FileStats(name);
+    QVERIFY2(loaded, qPrintable(L("not loaded; served: ")
+                                + QString::fromUtf8(QJsonDocument(served).toJson(QJsonDocument::Compact))));
+    QCOMPARE(m_calls, QStringList{L("Load ") + expected});
     QFile file(expected);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), movie);
@@ -189,6 +198,42 @@ void TestFlashPlugIn::failedDownloadShowsTheMessage()
     QTRY_COMPARE_WITH_TIMEOUT(m_plugIn->Player()->Message(), L("This Flash item cannot be played."), 10000);
     QVERIFY(!QFile::exists(m_plugIn->DownloadPath()));
     QVERIFY(m_calls.isEmpty());
+}
+
+void TestFlashPlugIn::onlyTheLastDownloadPlays_data()
+{
+    QTest::addColumn<bool>("stopped");
+    QTest::newRow("two movies") << false;
+    QTest::newRow("stopped while both download") << true;
+}
+
+// Of two remote movies asked for one after the other, only the last one's end loads a movie (in
+// whichever order they end); after Stop neither does. Both addresses stay in the list.
+void TestFlashPlugIn::onlyTheLastDownloadPlays()
+{
+    QFETCH(bool, stopped);
+    Make();
+    const QString first = Served("first.swf", QByteArray(20000, 'f'), {{L("throttle"), 20000}});
+    const QString last = Served("last.swf", QByteArray(3000, 'l'));
+    QVERIFY(!first.isEmpty() && !last.isEmpty());
+    QSignalSpy ended(TDownloadManager::Instance(), &TDownloadManager::downLoadStateChanged);
+    QVERIFY(m_plugIn->Play(first, 0));
+    QVERIFY(m_plugIn->Play(last, 0));
+    if (stopped)
+        QVERIFY(m_plugIn->Stop());
+    m_calls.clear();
+    QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 2, 60000);
+    // The plug-in hears each end right after the download manager: an early "Load" of the first
+    // would keep the list from ever being just the last one's.
+    if (!stopped) {
+        QTRY_COMPARE_WITH_TIMEOUT(m_calls, QStringList{L("Load ") + m_plugIn->DownloadPath()}, 10000);
+    } else {
+        // Nothing may happen: give the queued reports a moment to arrive.
+        QTest::qWait(300);
+        QVERIFY(m_calls.isEmpty());
+    }
+    QCOMPARE(m_plugIn->DownloadPath(), QDir(TCommonApp::Instance()->GetTempDir()).filePath(L("last")));
+    QCOMPARE(m_plugIn->DownloadList(), (QStringList{first, last}));
 }
 
 void TestFlashPlugIn::togglePlay()

@@ -1,9 +1,11 @@
 #include "app/TCommonApp.h"
 #include "library/TDownloadManager.h"
 #include "player/TControlWidget.h"
+#include "player/TImageScaleThread.h"
 #include "player/TImageScene.h"
 #include "player/TImageView.h"
 #include "player/TImageViewManager.h"
+#include "player/TLoadingWidget.h"
 #include "player/TZavImageFrame.h"
 #include "player/TZavImageViewerWidget.h"
 #include "widgets/TMainFrame.h"
@@ -12,12 +14,21 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QGraphicsSceneDragDropEvent>
 #include <QImageWriter>
+#include <QLabel>
+#include <QMimeData>
+#include <QMovie>
+#include <QPointer>
+#include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QStackedWidget>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <QtTest>
 
 class TestImageViewer : public QObject
@@ -25,6 +36,7 @@ class TestImageViewer : public QObject
     Q_OBJECT
 private slots:
     void initTestCase();
+    void init();
     void zoomBounds_data();
     void zoomBounds();
     void rotation();
@@ -33,6 +45,9 @@ private slots:
     void hitTest_data();
     void hitTest();
     void sizeButtons();
+    void stylePack();
+    void spinnerTurns();
+    void animatedGifMoves();
     void showsFormats_data();
     void showsFormats();
     void fitOrActualSize_data();
@@ -40,13 +55,20 @@ private slots:
     void refusesBadFiles_data();
     void refusesBadFiles();
     void nextImageRemovesReducedCopy();
+    void reducedOnlyAboveTheLimit_data();
+    void reducedOnlyAboveTheLimit();
+    void heldScaleThreadIsLeftBehind();
     void dropOnScene();
     void remoteImage_data();
     void remoteImage();
+    void remoteImageShowsProgress();
+    void replacedDownloadIsIgnored();
+    void remoteHugeJpegIsReduced();
     void cleanupTestCase();
 
 private:
     QStackedWidget* MakeViewer(TZavImageViewerWidget** viewer);
+    bool MakeGif(const QString& path, const QStringList& options) const;
     QTemporaryDir m_dir;
 };
 
@@ -54,6 +76,14 @@ void TestImageViewer::initTestCase()
 {
     qputenv("TAVELO_TEST_PROGRAM_DIR", m_dir.path().toUtf8());
     QVERIFY(QDir().mkpath(TCommonApp::Instance()->GetTempDir()));
+}
+
+// Each function finds Temp empty (a shown download stays there until the next image).
+void TestImageViewer::init()
+{
+    QDir temp(TCommonApp::Instance()->GetTempDir());
+    for (const QString& name : temp.entryList(QDir::Files))
+        QVERIFY(temp.remove(name));
 }
 
 // A view of the given size over a scene of the given size, as the manager would leave it.
@@ -164,6 +194,80 @@ void TestImageViewer::sizeButtons()
     QCOMPARE(toOriginal.count(), 1);
     QCOMPARE(toFit.count(), 1);
     QVERIFY(bar.findChild<QPushButton*>(QStringLiteral("PreBtn"))->isHidden());
+}
+
+// The program folder's pack styles the frame: its rules, the bar's colour, the buttons' icons.
+void TestImageViewer::stylePack()
+{
+    QTemporaryDir program;
+    QVERIFY(QDir().mkpath(program.filePath(QStringLiteral("resources/ui"))));
+    QVERIFY(QFile::copy(qEnvironmentVariable("TAVELO_BIN_DIR") + QStringLiteral("/resources/ui/imageviewer.rcc"),
+                        program.filePath(QStringLiteral("resources/ui/imageviewer.rcc"))));
+    qputenv("TAVELO_TEST_PROGRAM_DIR", QFile::encodeName(program.path()));
+    const auto restore = qScopeGuard([this] { qputenv("TAVELO_TEST_PROGRAM_DIR", QFile::encodeName(m_dir.path())); });
+    TZavImageViewerWidget* viewer = nullptr;
+    QScopedPointer<QStackedWidget> stack(MakeViewer(&viewer));
+    QVERIFY(viewer->Frame()->styleSheet().contains(QStringLiteral("TZavImageFrame#TMainWindow")));
+    TControlWidget* bar = viewer->Frame()->ControlBar();
+    QCOMPARE(bar->grab().toImage().pixelColor(5, bar->height() / 2), QColor(0xf7, 0xf9, 0xfc));
+    QVERIFY(!QImage(QStringLiteral(":/ImageViewer/ui/imageviewer/images/zoom_in.svg")).isNull());
+    // The icon's strokes are drawn on the button.
+    const QImage button = bar->findChild<QPushButton*>(QStringLiteral("ZoomInBtn"))->grab().toImage();
+    int stroke = 0;
+    for (int y = 0; y < button.height(); ++y) {
+        for (int x = 0; x < button.width(); ++x)
+            stroke += button.pixelColor(x, y).lightness() < 120 ? 1 : 0;
+    }
+    QVERIFY2(stroke > 20, qPrintable(QString::number(stroke)));
+}
+
+bool TestImageViewer::MakeGif(const QString& path, const QStringList& options) const
+{
+    QProcess make;
+    make.start(
+        qEnvironmentVariable("TAVELO_PYTHON3", QStringLiteral("python3")),
+        QStringList{qEnvironmentVariable("TAVELO_SOURCE_DIR") + QStringLiteral("/tests/fixtures/make_gif.py"), path}
+            + options);
+    return make.waitForFinished(20000) && make.exitStatus() == QProcess::NormalExit && make.exitCode() == 0;
+}
+
+// The loading widget's spinner is our own animation, built into the program.
+void TestImageViewer::spinnerTurns()
+{
+    TLoadingWidget loading;
+    auto* spinner = loading.findChild<QLabel*>(QStringLiteral("ProgressGifLbl"));
+    QVERIFY(spinner && spinner->movie());
+    QVERIFY(spinner->movie()->isValid());
+    QVERIFY(spinner->movie()->frameCount() > 1);
+    QCOMPARE(spinner->movie()->state(), QMovie::Running);
+    loading.SetProgress(QStringLiteral("done"), false);
+    QCOMPARE(spinner->movie()->state(), QMovie::NotRunning);
+    loading.SetProgress(QStringLiteral("again"), true);
+    QCOMPARE(spinner->movie()->state(), QMovie::Running);
+}
+
+// A GIF (its name's suffix in any case) plays as a movie: its frames' colours take turns.
+void TestImageViewer::animatedGifMoves()
+{
+    const QString path = QDir(m_dir.path()).filePath(QStringLiteral("moving.GIF"));
+    QVERIFY(MakeGif(path, {QStringLiteral("--size"), QStringLiteral("200x150"), QStringLiteral("--colours"),
+                           QStringLiteral("c81e28,1e28c8"), QStringLiteral("--delay"), QStringLiteral("10")}));
+    TZavImageViewerWidget* viewer = nullptr;
+    QScopedPointer<QStackedWidget> stack(MakeViewer(&viewer));
+    QVERIFY(viewer->Play(path, 0));
+    QTRY_VERIFY(TImageViewManager::Instance()->IsLoaded());
+    TImageView* view = viewer->Frame()->View();
+    QSet<QRgb> seen;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            const QColor centre = view->grab().toImage().pixelColor(view->width() / 2, view->height() / 2);
+            if (qAbs(centre.red() - 200) < 12 && qAbs(centre.blue() - 40) < 12)
+                seen.insert(qRgb(200, 30, 40));
+            if (qAbs(centre.red() - 30) < 12 && qAbs(centre.blue() - 200) < 12)
+                seen.insert(qRgb(30, 40, 200));
+            return seen.size() == 2;
+        }(),
+        10000);
 }
 
 QStackedWidget* TestImageViewer::MakeViewer(TZavImageViewerWidget** viewer)
@@ -332,6 +436,78 @@ void TestImageViewer::nextImageRemovesReducedCopy()
     QVERIFY(QDir(TCommonApp::Instance()->GetTempDir()).entryList(QDir::Files).isEmpty());
 }
 
+void TestImageViewer::reducedOnlyAboveTheLimit_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("reduced");
+    // 32 bits a pixel: 5120 x 5120 is exactly 104,857,600 bytes.
+    QTest::newRow("at the limit") << QSize(5120, 5120) << false;
+    QTest::newRow("one column over") << QSize(5121, 5120) << true;
+}
+
+// A local image is shown from its own file up to the limit, from a reduced copy in Temp above it.
+void TestImageViewer::reducedOnlyAboveTheLimit()
+{
+    QFETCH(QSize, size);
+    QFETCH(bool, reduced);
+    const QString path = QDir(m_dir.path()).filePath(QStringLiteral("limit.png"));
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(QColor(90, 60, 30));
+    QVERIFY(image.save(path, "PNG"));
+    image = QImage();
+    TZavImageViewerWidget* viewer = nullptr;
+    QScopedPointer<QStackedWidget> stack(MakeViewer(&viewer));
+    viewer->Play(path, 0);
+    QTRY_VERIFY_WITH_TIMEOUT(TImageViewManager::Instance()->IsLoaded(), 30000);
+    const QSize shown = TImageViewManager::Instance()->CurrentScene()->sceneRect().size().toSize();
+    const QStringList copies = QDir(TCommonApp::Instance()->GetTempDir()).entryList(QDir::Files);
+    QCOMPARE(copies.size(), reduced ? 1 : 0);
+    QCOMPARE(shown == size, !reduced);
+    if (reduced)
+        QVERIFY(shown.width() < size.width() && shown.height() < size.height());
+}
+
+// A scale thread that takes long does not hold up the next image; when it ends, its result and
+// its reduced copy are dropped.
+void TestImageViewer::heldScaleThreadIsLeftBehind()
+{
+    const QString big = QDir(m_dir.path()).filePath(QStringLiteral("held.jpg"));
+    QImage image(6000, 5000, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    QVERIFY(image.save(big, "JPEG", 50));
+    image = QImage();
+    const QString small = QDir(m_dir.path()).filePath(QStringLiteral("next.png"));
+    QVERIFY(QImage(10, 10, QImage::Format_RGB32).save(small));
+    QSemaphore entered;
+    QSemaphore release;
+    QPointer<QThread> held;
+    TImageScaleThread::SetStartHookForTest([&](const QString& source) {
+        if (source != big)
+            return;
+        held = QThread::currentThread();
+        entered.release();
+        release.acquire();
+    });
+    const auto unhook = qScopeGuard([&release] {
+        release.release();
+        TImageScaleThread::SetStartHookForTest({});
+    });
+    TZavImageViewerWidget* viewer = nullptr;
+    QScopedPointer<QStackedWidget> stack(MakeViewer(&viewer));
+    TImageViewManager* manager = TImageViewManager::Instance();
+    viewer->Play(big, 0);
+    QVERIFY(entered.tryAcquire(1, 20000));
+    viewer->Play(small, 0);
+    QTRY_VERIFY(manager->IsLoaded());
+    QCOMPARE(manager->CurrentScene()->sceneRect().size().toSize(), QSize(10, 10));
+    release.release();
+    // Its result is handled before the thread object goes (both queued, in that order).
+    QTRY_VERIFY_WITH_TIMEOUT(!held, 60000);
+    QVERIFY(manager->IsLoaded());
+    QCOMPARE(manager->CurrentScene()->sceneRect().size().toSize(), QSize(10, 10));
+    QVERIFY(QDir(TCommonApp::Instance()->GetTempDir()).entryList(QDir::Files).isEmpty());
+}
+
 void TestImageViewer::dropOnScene()
 {
     TZavImageViewerWidget* viewer = nullptr;
@@ -344,13 +520,37 @@ void TestImageViewer::dropOnScene()
     QVERIFY(QImage(10, 10, QImage::Format_RGB32).save(path));
     manager->OnDragFileEnter(path);
     QTRY_VERIFY(manager->IsLoaded());
+    // Onto the shown image's scene: two files are refused as they enter, one is taken and shown.
+    QGraphicsScene* scene = viewer->Frame()->View()->scene();
+    QMimeData two;
+    two.setUrls({QUrl::fromLocalFile(path), QUrl::fromLocalFile(path)});
+    QGraphicsSceneDragDropEvent enterTwo(QEvent::GraphicsSceneDragEnter);
+    enterTwo.setMimeData(&two);
+    enterTwo.setProposedAction(Qt::CopyAction);
+    QCoreApplication::sendEvent(scene, &enterTwo);
+    QVERIFY(!enterTwo.isAccepted());
+    const QString wider = QDir(m_dir.path()).filePath(QStringLiteral("drop_wider.png"));
+    QVERIFY(QImage(20, 10, QImage::Format_RGB32).save(wider));
+    QMimeData one;
+    one.setUrls({QUrl::fromLocalFile(wider)});
+    QGraphicsSceneDragDropEvent enterOne(QEvent::GraphicsSceneDragEnter);
+    enterOne.setMimeData(&one);
+    enterOne.setProposedAction(Qt::CopyAction);
+    QCoreApplication::sendEvent(scene, &enterOne);
+    QVERIFY(enterOne.isAccepted());
+    QGraphicsSceneDragDropEvent drop(QEvent::GraphicsSceneDrop);
+    drop.setMimeData(&one);
+    drop.setProposedAction(Qt::CopyAction);
+    QCoreApplication::sendEvent(scene, &drop);
+    QTRY_VERIFY(manager->IsLoaded() && manager->CurrentScene()->sceneRect().size().toSize() == QSize(20, 10));
 }
 
-// A loopback server answering every request with one fixed reply.
+// A loopback server answering every request with one fixed reply; a held server sends only the
+// reply's first part until Release.
 class TOneReplyServer : public QTcpServer
 {
 public:
-    explicit TOneReplyServer(const QByteArray& reply) : m_reply(reply)
+    explicit TOneReplyServer(const QByteArray& reply, int heldFrom = -1) : m_reply(reply), m_heldFrom(heldFrom)
     {
         connect(this, &QTcpServer::newConnection, this, [this] {
             QTcpSocket* socket = nextPendingConnection();
@@ -358,37 +558,82 @@ public:
                 if (!socket->readAll().contains("\r\n\r\n"))
                     return;
                 ++requests;
-                socket->write(m_reply);
-                socket->disconnectFromHost();
+                if (m_heldFrom < 0) {
+                    socket->write(m_reply);
+                    socket->disconnectFromHost();
+                    return;
+                }
+                socket->write(m_reply.left(m_heldFrom));
+                m_held = socket;
             });
         });
     }
+
+    void Release()
+    {
+        if (!m_held)
+            return;
+        m_held->write(m_reply.mid(m_heldFrom));
+        m_held->disconnectFromHost();
+    }
+
     int requests = 0;
 
 private:
     QByteArray m_reply;
+    int m_heldFrom;
+    QPointer<QTcpSocket> m_held;
 };
+
+namespace {
+
+QByteArray PngOf(QSize size, QColor colour)
+{
+    QByteArray png;
+    QBuffer buffer(&png);
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(colour);
+    image.save(&buffer, "PNG");
+    return png;
+}
+
+QByteArray Reply(int status, const QByteArray& body, const QByteArray& length)
+{
+    QByteArray head = "HTTP/1.1 " + QByteArray::number(status) + " X\r\n";
+    if (!length.isEmpty())
+        head += "Content-Length: " + length + "\r\n";
+    return head + "Connection: close\r\n\r\n" + body;
+}
+
+QString TempFileOf(const QString& url, const char* suffix)
+{
+    const QByteArray md5 = QCryptographicHash::hash(url.toUtf8(), QCryptographicHash::Md5).toHex();
+    return QDir(TCommonApp::Instance()->GetTempDir()).filePath(QString::fromLatin1(md5) + QLatin1String(suffix));
+}
+
+} // namespace
 
 void TestImageViewer::remoteImage_data()
 {
-    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("reply");
     QTest::addColumn<bool>("shown");
-    QTest::newRow("200") << 200 << true;
-    QTest::newRow("404") << 404 << false;
+    const QByteArray png = PngOf(QSize(300, 200), Qt::red);
+    const QByteArray length = QByteArray::number(png.size());
+    QTest::newRow("200") << Reply(200, png, length) << true;
+    QTest::newRow("404") << Reply(404, "missing", "7") << false;
+    // Without a length the transfer's end cannot be told from a cut one.
+    QTest::newRow("no length") << Reply(200, png, QByteArray()) << false;
+    QTest::newRow("cut") << Reply(200, png.left(png.size() / 2), length) << false;
+    QTest::newRow("text named png") << Reply(200, "not an image at all", "19") << false;
 }
 
+// A remote image goes whole into Temp under the MD5 of its address; one request for the same
+// address twice while it loads; anything but a whole image leaves the error and no file.
 void TestImageViewer::remoteImage()
 {
-    QFETCH(int, status);
+    QFETCH(QByteArray, reply);
     QFETCH(bool, shown);
-    QByteArray png;
-    QBuffer buffer(&png);
-    QImage image(300, 200, QImage::Format_RGB32);
-    image.fill(Qt::red);
-    QVERIFY(image.save(&buffer, "PNG"));
-    const QByteArray body = status == 200 ? png : QByteArray("missing");
-    TOneReplyServer server(QByteArray("HTTP/1.1 ") + QByteArray::number(status) + " X\r\nContent-Length: "
-                           + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+    TOneReplyServer server(reply);
     QVERIFY(server.listen(QHostAddress::LocalHost));
     const QString url = QStringLiteral("http://127.0.0.1:%1/img/a.png").arg(server.serverPort());
     TZavImageViewerWidget* viewer = nullptr;
@@ -396,15 +641,95 @@ void TestImageViewer::remoteImage()
     TImageViewManager* manager = TImageViewManager::Instance();
     viewer->Play(url, 0);
     viewer->Play(url, 0);
-    const QString expected = QDir(TCommonApp::Instance()->GetTempDir())
-                                 .filePath(QString::fromLatin1(
-                                               QCryptographicHash::hash(url.toUtf8(), QCryptographicHash::Md5).toHex())
-                                           + QStringLiteral(".png"));
+    const QString expected = TempFileOf(url, ".png");
     QCOMPARE(manager->DownloadPath(), expected);
     QTRY_VERIFY_WITH_TIMEOUT(manager->IsLoaded() || manager->IsFailed(), 20000);
     QCOMPARE(manager->IsLoaded(), shown);
     QCOMPARE(QFile::exists(expected), shown);
     QCOMPARE(server.requests, 1);
+}
+
+// While the transfer runs the loading widget tells its progress; the image shows once it is whole.
+void TestImageViewer::remoteImageShowsProgress()
+{
+    const QByteArray png = PngOf(QSize(300, 200), Qt::red);
+    const QByteArray reply = Reply(200, png, QByteArray::number(png.size()));
+    TOneReplyServer server(reply, reply.size() - png.size() / 2);
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    const QString url = QStringLiteral("http://127.0.0.1:%1/img/slow.png").arg(server.serverPort());
+    TZavImageViewerWidget* viewer = nullptr;
+    QScopedPointer<QStackedWidget> stack(MakeViewer(&viewer));
+    TImageViewManager* manager = TImageViewManager::Instance();
+    viewer->Play(url, 0);
+    QTRY_VERIFY_WITH_TIMEOUT(manager->LoadingWidget()->Text().startsWith(QLatin1String("Loading progress:")), 20000);
+    QVERIFY(manager->LoadingWidget()->isVisible());
+    QVERIFY(!manager->LoadingWidget()->Text().endsWith(QLatin1String("100%")));
+    QVERIFY(!manager->IsLoaded());
+    server.Release();
+    QTRY_VERIFY_WITH_TIMEOUT(manager->IsLoaded() || manager->IsFailed(), 20000);
+    QVERIFY(manager->IsLoaded());
+    QVERIFY(manager->LoadingWidget()->isHidden());
+    QVERIFY(QFile::exists(TempFileOf(url, ".png")));
+}
+
+// A local image asked for while a remote one downloads stays; the late download's end changes
+// nothing and its file goes.
+void TestImageViewer::replacedDownloadIsIgnored()
+{
+    const QByteArray png = PngOf(QSize(300, 200), Qt::red);
+    const QByteArray reply = Reply(200, png, QByteArray::number(png.size()));
+    TOneReplyServer server(reply, reply.size() - 10);
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    const QString url = QStringLiteral("http://127.0.0.1:%1/img/late.png").arg(server.serverPort());
+    const QString local = QDir(m_dir.path()).filePath(QStringLiteral("local.png"));
+    QVERIFY(QImage(40, 30, QImage::Format_RGB32).save(local));
+    TZavImageViewerWidget* viewer = nullptr;
+    QScopedPointer<QStackedWidget> stack(MakeViewer(&viewer));
+    TImageViewManager* manager = TImageViewManager::Instance();
+    viewer->Play(url, 0);
+    QTRY_COMPARE_WITH_TIMEOUT(server.requests, 1, 20000);
+    viewer->Play(local, 0);
+    QTRY_VERIFY(manager->IsLoaded());
+    QSignalSpy ended(TDownloadManager::Instance(), &TDownloadManager::downLoadStateChanged);
+    server.Release();
+    QTRY_VERIFY_WITH_TIMEOUT(!ended.isEmpty(), 20000);
+    // The late report reaches the viewer after the download manager's: let it be handled.
+    QTRY_VERIFY(!QFile::exists(TempFileOf(url, ".png")));
+    QVERIFY(manager->IsLoaded() && !manager->IsFailed());
+    QCOMPARE(viewer->Frame()->View()->scene(), manager->CurrentScene());
+    QCOMPARE(manager->CurrentScene()->sceneRect().size().toSize(), QSize(40, 30));
+}
+
+// A downloaded colour JPEG of 12000 x 10000 is read reduced, written as PNG over its download
+// file, and fitted.
+void TestImageViewer::remoteHugeJpegIsReduced()
+{
+    QImage image(12000, 10000, QImage::Format_RGB888);
+    image.fill(QColor(40, 90, 200));
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    QVERIFY(image.save(&buffer, "JPEG", 50));
+    image = QImage();
+    TOneReplyServer server(Reply(200, jpeg, QByteArray::number(jpeg.size())));
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    const QString url = QStringLiteral("http://127.0.0.1:%1/big.jpg").arg(server.serverPort());
+    TZavImageViewerWidget* viewer = nullptr;
+    QScopedPointer<QStackedWidget> stack(MakeViewer(&viewer));
+    TImageViewManager* manager = TImageViewManager::Instance();
+    viewer->Play(url, 0);
+    QTRY_VERIFY_WITH_TIMEOUT(manager->IsLoaded() || manager->IsFailed(), 60000);
+    QVERIFY(manager->IsLoaded());
+    QFile written(TempFileOf(url, ".jpg"));
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    const QByteArray head = written.read(24);
+    QVERIFY(head.startsWith("\x89PNG\r\n\x1a\n"));
+    QCOMPARE(qFromBigEndian<quint32>(head.constData() + 16), quint32(5608));
+    QCOMPARE(qFromBigEndian<quint32>(head.constData() + 20), quint32(4673));
+    QCOMPARE(manager->CurrentScene()->sceneRect().size().toSize(), QSize(5608, 4673));
+    TImageView* view = viewer->Frame()->View();
+    QCOMPARE(view->Scale(), view->FitScale());
+    QVERIFY(view->Scale() > 0 && view->Scale() < 100);
+    QVERIFY(!viewer->Frame()->ControlBar()->findChild<QPushButton*>(QStringLiteral("OrginalSizeBtn"))->isHidden());
 }
 
 void TestImageViewer::cleanupTestCase()

@@ -201,7 +201,8 @@ void TestOfficeViewer::outcomes()
 
 void TestOfficeViewer::timeOutKillsTheConverter()
 {
-    qputenv("TAVELO_TEST_OFFICE_TIMEOUT_MS", "300");
+    // Long enough for the stand-in converter to start and say so on a loaded machine.
+    qputenv("TAVELO_TEST_OFFICE_TIMEOUT_MS", "3000");
     qputenv("FAKE_SOFFICE_MODE", "hang");
     QSignalSpy finished(m_manager, &TOfficeAppManager::DocumentFinished);
     QJsonObject run;

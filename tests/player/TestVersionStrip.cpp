@@ -334,6 +334,7 @@ void TestVersionStrip::localOnlyVersionTexts()
     QCOMPARE(card->TitleLabel()->text(), L("The book"));
     QCOMPARE(card->StateLabel()->text(), L("Downloaded"));
     const QImage logo = card->LogoLabel()->pixmap(Qt::ReturnByValue).toImage();
+    QVERIFY(!logo.isNull());
     QCOMPARE(logo, QImage(L(":/images/zav_logo.png")).convertToFormat(logo.format()));
 }
 

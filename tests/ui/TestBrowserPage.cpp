@@ -86,6 +86,7 @@ private slots:
     void isliPagesThatSendNothing();
     void cookiesAndOneStartupRecord();
     void requestsReachTheBarAndTheColumn();
+    void hubRequests();
 
 private:
     TBrowserWidget* Page() const;
@@ -552,6 +553,26 @@ void TestBrowserPage::requestsReachTheBarAndTheColumn()
     QCOMPARE(Page()->OnJsRequested(ERequireMaskLayer, QByteArray("{}")), QByteArray());
     Run(L("bridge.JSrequireMaskLayer('{}'); 1"));
     QTRY_VERIFY_WITH_TIMEOUT(m_log.Contains(L("TWebChannelObject::JSrequireMaskLayer")), 10000);
+}
+
+void TestBrowserPage::hubRequests()
+{
+    TDialogDriver driver;
+    QStringList texts;
+    driver.Expect(L("TMessageDialog"), [&texts](TDialogDriver& d) {
+        texts = d.Texts();
+        d.Close();
+    });
+    emit TSignalBridgeManager::Instance()->PromptQQIsNotInstalled();
+    QVERIFY2(driver.WaitDone(), qPrintable(driver.Failure()));
+    QVERIFY(texts.contains(L("Please install QQ")));
+    // The history goes with the next finished load.
+    QVERIFY(LoadAndWait(Page(), Shop("/a.html")));
+    QVERIFY(LoadAndWait(Page(), Shop("/cookie.html")));
+    QVERIFY(Page()->CanGoBack());
+    emit TSignalBridgeManager::Instance()->ClearHistoryWhenNextLoadUrlFinished();
+    QVERIFY(LoadAndWait(Page(), Shop("/slow.html")));
+    QVERIFY(!Page()->CanGoBack());
 }
 
 QTEST_MAIN(TestBrowserPage)

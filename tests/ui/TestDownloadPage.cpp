@@ -519,6 +519,23 @@ void TestDownloadPage::choosingThreeLetsThreeRun()
     // "Pause all" acts on the rows shown.
     list->OnPauseAllTasks();
     QTRY_COMPARE_WITH_TIMEOUT(CountInState(ids, ZavDownloadPaused), 4, kWaitMs);
+    // The task of the top row goes and the rows below move up: each shows its own task's bytes.
+    QMap<int, QString> rows;
+    for (const QString& id : ids)
+        rows.insert(RowOf(list, id), id);
+    Downloads()->RemoveTask(rows.first());
+    QTRY_COMPARE_WITH_TIMEOUT(StateOf(rows.first()), -1, kWaitMs);
+    for (auto it = std::next(rows.constBegin()); it != rows.constEnd(); ++it) {
+        const int row = RowOf(list, it.value());
+        QCOMPARE(row, it.key() - 1);
+        TZavDownloadTask* task = nullptr;
+        QVERIFY(Downloads()->GetTask(it.value(), &task));
+        const qint64 done = task->GetBytesDownloaded();
+        const QString size = done > 0 ? TCommonApp::FormatFileSize(done) + L("/") + TCommonApp::FormatFileSize(400000)
+                                      : QString();
+        QCOMPARE(list->RowHolder(row)->SizeLabel()->text(), size);
+        QCOMPARE(list->RowHolder(row)->ProgressBar()->isHidden(), size.isEmpty());
+    }
     for (const QString& id : ids)
         Downloads()->RemoveTask(id);
     QTRY_COMPARE_WITH_TIMEOUT(CountInState(ids, -1), 4, kWaitMs);

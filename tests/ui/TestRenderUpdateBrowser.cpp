@@ -32,7 +32,9 @@ void TestRenderUpdateBrowser::writesEveryPicture()
         QStringLiteral("update_question"),        QStringLiteral("update_dialog_0"),
         QStringLiteral("update_dialog_42"),       QStringLiteral("update_retry"),
         QStringLiteral("update_install"),         QStringLiteral("update_no_launcher"),
-        QStringLiteral("update_question_forced"),
+        QStringLiteral("update_question_forced"), QStringLiteral("browser_loading"),
+        QStringLiteral("browser_leave_question"), QStringLiteral("firmware_question"),
+        QStringLiteral("firmware_success"),       QStringLiteral("firmware_failed"),
     };
     for (const QString& name : pictures) {
         const QImage image(out.filePath(name + QStringLiteral(".png")));

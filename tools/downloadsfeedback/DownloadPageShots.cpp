@@ -101,7 +101,7 @@ void ShowTransfers(TDownloadingWidget* list)
 
 bool RenderDownloadPage(const QString& out, const QString& scratch)
 {
-    static TFakeGoodsSource source;
+    TFakeGoodsSource source;
     TCloudGoodsManager::Instance()->SetGoodsInfoSource(&source);
     TLocalGoodsManager::Instance()->SetGoodsInfoSource(&source);
     FillCloud(&source);

@@ -26,8 +26,8 @@ const char kSystemId[] = "0123456789abcdef0123456789abcdef";
 void RenderShots(TShotContext& context)
 {
     RenderUpdateShots(context);
-    // RenderBrowserShots(context);
-    // RenderFirmwareShots(context);
+    RenderBrowserShots(context);
+    RenderFirmwareShots(context);
 }
 } // namespace
 

@@ -10,28 +10,24 @@ namespace ipc {
 constexpr const char* kPublisherEndpoint = "tcp://127.0.0.1:65530";
 constexpr const char* kSinkEndpoint = "tcp://127.0.0.1:65531";
 
-// The endpoint in use: the fixed one, or in tests the port that TAVELO_TEST_LINK_PORTS
-// ("<publisher port>,<sink port>") names at index 0 or 1, so that test runs side by side never meet.
-inline std::string Endpoint(const char* fixed, int index)
+// The endpoints in use: TAVELO_TEST_LINK_PORT=N moves the pair to N and N+1, so that test runs on
+// one machine can each have a link of their own.
+inline std::string LinkEndpoint(int offset)
 {
-    const char* ports = std::getenv("TAVELO_TEST_LINK_PORTS");
-    const std::string list = ports ? ports : "";
-    const std::size_t comma = list.find(',');
-    if (comma == std::string::npos)
-        return fixed;
-    const std::string port = index == 0 ? list.substr(0, comma) : list.substr(comma + 1);
-    const bool digits = !port.empty() && port.size() <= 5 && port.find_first_not_of("0123456789") == std::string::npos;
-    return digits ? "tcp://127.0.0.1:" + port : fixed;
+    const char* setting = std::getenv("TAVELO_TEST_LINK_PORT");
+    char* end = nullptr;
+    const long port = setting ? std::strtol(setting, &end, 10) : 0;
+    if (!setting || end == setting || *end != '\0' || port < 1024 || port > 65534)
+        return offset == 0 ? kPublisherEndpoint : kSinkEndpoint;
+    return "tcp://127.0.0.1:" + std::to_string(port + offset);
 }
-
 inline std::string PublisherEndpoint()
 {
-    return Endpoint(kPublisherEndpoint, 0);
+    return LinkEndpoint(0);
 }
-
 inline std::string SinkEndpoint()
 {
-    return Endpoint(kSinkEndpoint, 1);
+    return LinkEndpoint(1);
 }
 
 // A client's requests and their replies: the prefix followed by the client's process id in decimal.
