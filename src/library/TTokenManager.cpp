@@ -89,7 +89,7 @@ void TTokenManager::_GetToken(QObject* requester, const TUserInfo& user, const T
     // so the send runs no nested event loop under the lock.
     QMutexLocker lock(http->GetMutex());
     QObject* key = new QObject(this);
-    m_pending.insert(key, {requester, keepSession});
+    m_pending.insert(key, {requester, requester != nullptr, keepSession});
     if (!http->Post(key, request, body.ToJson(), true))
         TAccountRequest::AnswerLater(key, [this, key] { Finish(key, tr("System busy")); });
 }
@@ -145,7 +145,11 @@ void TTokenManager::Finish(QObject* key, const QString& resultMsg, const QString
 {
     if (!m_pending.contains(key))
         return;
+    const bool named = m_pending.value(key).named;
     QObject* requester = Take(key);
+    // A requester that is gone waits for nothing, and another object may live at its address now.
+    if (named && !requester)
+        return;
     emit GetTokenFinished(requester, resultMsg, token, loginStatus, userId);
 }
 

@@ -6,6 +6,7 @@
 #include <QMap>
 #include <QNetworkReply>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 // The login request of the user service: anonymous or account, with or without the ready pen.
@@ -37,7 +38,8 @@ public slots:
 
 private:
     struct TPending {
-        QObject* requester = nullptr; // an identity only, never called
+        QPointer<QObject> requester; // an identity only, never called
+        bool named = false;          // a requester was given (it may be gone by the answer)
         bool keepSession = false;
     };
 

@@ -8,6 +8,7 @@
 #include "widgets/TMessageDialog.h"
 
 #include <QDebug>
+#include <QEvent>
 
 namespace {
 // The check runs at most once per run, whichever window shows first.
@@ -32,7 +33,16 @@ void TVersionUpdateWidget::ResetFirstShow()
 void TVersionUpdateWidget::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    // The window's close may come during any of the nested waits below.
+    window()->installEventFilter(this);
     emit _RealShowEvent();
+}
+
+bool TVersionUpdateWidget::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == window() && event->type() == QEvent::Close)
+        m_windowClosing = true;
+    return QWidget::eventFilter(watched, event);
 }
 
 void TVersionUpdateWidget::OnRealShowEvent()
@@ -40,6 +50,8 @@ void TVersionUpdateWidget::OnRealShowEvent()
     if (!g_firstShow)
         return;
     g_firstShow = false;
+    if (WindowGone())
+        return;
     TZAVVersion& version = TZAVVersion::Instance();
     version.Check();
     // The check waits in a nested loop, in which the window may have been closed.
@@ -218,7 +230,7 @@ void TVersionUpdateWidget::doInstall()
 
 bool TVersionUpdateWidget::WindowGone() const
 {
-    return !window()->isVisible();
+    return m_windowClosing;
 }
 
 void TVersionUpdateWidget::CloseProgram(const char* why)

@@ -31,6 +31,7 @@ public slots:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     bool isForceUpgrade();
@@ -44,11 +45,12 @@ private:
     void OnDownloadFailed();
     bool Ask(const QString& title, const QString& text, int buttons, int yes, const QString& yesText, int no,
              const QString& noText);
-    // True once the window has been closed; nothing more is asked or started then.
+    // True once the window has been asked to close; nothing more is asked or started then.
     bool WindowGone() const;
     void CloseProgram(const char* why);
     void Finish();
 
+    bool m_windowClosing = false;
     bool m_downloading = false;
     EZAVDownloadStatus m_endState = EZAVDownloadStatus::Running;
 };

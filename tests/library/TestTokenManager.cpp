@@ -48,6 +48,7 @@ private slots:
     void answers_data();
     void answers();
     void twoCallsTwoSignals();
+    void goneRequesterGetsNoAnswer();
 
 private:
     // Sends one login for this object and returns the signal's arguments.
@@ -211,6 +212,20 @@ void TestTokenManager::twoCallsTwoSignals()
                                                    R"({"resultCode":"00000000","data":{"token":"x"}})");
     QCOMPARE(finished.count(), 2);
     QVERIFY(THttpRequestManager::Instance()->GetToken() != "x");
+}
+
+// A window's requester deleted while its login is out: the answer must not reach whatever object
+// is made at the same address next (a new window's requester).
+void TestTokenManager::goneRequesterGetsNoAnswer()
+{
+    QSignalSpy finished(Tokens(), &TTokenManager::GetTokenFinished);
+    auto* requester = new QObject;
+    Tokens()->GetToken(requester, TAccountRig::User("alice", "alice-pw"));
+    delete requester;
+    QTRY_COMPARE_WITH_TIMEOUT(Tokens()->PendingCount(), 0, 10000);
+    QCOMPARE(m_rig.Requests(kLogin).size(), 1);
+    QTest::qWait(100);
+    QCOMPARE(finished.count(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestTokenManager)

@@ -6,6 +6,7 @@
 #include "library/TUserRecordManager.h"
 #include "player/TPlayerManager.h"
 #include "tests/support/THttpTestConfig.h"
+#include "tests/support/UpdateStandIn.h"
 #include "tests/ui/TRecordingPage.h"
 #include "tests/ui/UninitDoneCount.h"
 #include "ui/TCenterWidget.h"
@@ -52,6 +53,9 @@ private slots:
     void maximiseTwiceRestores();
     void dragging();
     void searchEncodesTheText();
+
+private:
+    TFakeServices m_fake;
 };
 
 void TestMainWindow::initTestCase()
@@ -59,10 +63,14 @@ void TestMainWindow::initTestCase()
     UninitDoneCount::Install();
     // The home page the start of the login opens is a web page; no server is needed.
     THttpTestConfig::SetServerValue(QStringLiteral("url/homeserver"), QStringLiteral("https://shop.example/"));
+    // The first shown window's update check finds no new version.
+    QVERIFY(m_fake.Start(TFakeServices::TOptions()));
+    PointUpdateCheckAt(m_fake);
 }
 
 void TestMainWindow::cleanupTestCase()
 {
+    TZAVSupport::Release();
     TPlayerManager::Shutdown();
     TLibraryManagerNew::Shutdown();
     TUserRecordManager::Shutdown();

@@ -1,6 +1,6 @@
 // The start of the real Tavelo under Xvfb: the update check runs once the window shows, and the
 // login starts only when the check is over, whether the version service answers, stays silent
-// or the window is closed while it waits.
+// or the window is closed while it waits; then the shop's home page and the start-up record.
 #include "tests/fakes/TFakeServices.h"
 #include "tests/support/ProgramUpdateStandIn.h"
 #include "tests/support/TTavelo.h"
@@ -9,12 +9,16 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
 const QString kSystemId = QStringLiteral("0123456789abcdef0123456789abcdef");
 const char kCheck[] = "/upgrade/versionserver/openapi/v1/version/checkLatestVersion";
 const char kLogin[] = "/own/pls/v1/tavelo/login";
+const char kCollect[] = "/own/data-collection/v1/handle";
 const int kVersionTimeoutMs = 2000;
 } // namespace
 
@@ -23,7 +27,7 @@ class TestStartUpRoad : public QObject
     Q_OBJECT
 private slots:
     void initTestCase();
-    void checkThenLogin();
+    void checkLoginHomeThenStartUpRecord();
     void silentVersionServiceDelaysTheLoginOnly();
     void closeDuringAHeldCheck();
 
@@ -33,14 +37,22 @@ private:
     QProcessEnvironment Extra() const;
     // The sequence number of the first request of a path, 0 while there is none.
     int FirstSeq(const char* path) const;
+    // The sequence numbers of the requests below the shop's home, and of the start-up records.
+    QList<int> HomePageSeqs() const;
+    QList<int> StartUpRecordSeqs() const;
 
+    QTemporaryDir m_pages;
     TFakeServices m_fake;
     int m_case = 0;
 };
 
 void TestStartUpRoad::initTestCase()
 {
-    QVERIFY(m_fake.Start({false, kSystemId, QString()}));
+    QFile index(m_pages.filePath(QStringLiteral("index.html")));
+    QVERIFY(index.open(QIODevice::WriteOnly));
+    index.write("<!DOCTYPE html><html><head><title>Shop</title></head><body>Shop</body></html>");
+    index.close();
+    QVERIFY(m_fake.Start({false, kSystemId, m_pages.path()}));
 }
 
 bool TestStartUpRoad::PrepareUser(const TUserFolders& user)
@@ -66,17 +78,46 @@ int TestStartUpRoad::FirstSeq(const char* path) const
     return requests.isEmpty() ? 0 : requests.first().toObject().value(QLatin1String("seq")).toInt();
 }
 
-void TestStartUpRoad::checkThenLogin()
+QList<int> TestStartUpRoad::HomePageSeqs() const
+{
+    QList<int> seqs;
+    for (const QJsonValue& value : m_fake.Requests()) {
+        const QJsonObject record = value.toObject();
+        if (record.value(QLatin1String("service")).toString() == QLatin1String("home"))
+            seqs << record.value(QLatin1String("seq")).toInt();
+    }
+    return seqs;
+}
+
+QList<int> TestStartUpRoad::StartUpRecordSeqs() const
+{
+    QList<int> seqs;
+    for (const QJsonValue& value : m_fake.Requests(QLatin1String(kCollect))) {
+        const QJsonObject record = value.toObject();
+        const QJsonObject body =
+            QJsonDocument::fromJson(record.value(QLatin1String("body")).toString().toUtf8()).object();
+        if (body.value(QLatin1String("type")).toString() == QLatin1String("qv_tavelo_startup"))
+            seqs << record.value(QLatin1String("seq")).toInt();
+    }
+    return seqs;
+}
+
+void TestStartUpRoad::checkLoginHomeThenStartUpRecord()
 {
     TUserFolders user(QStringLiteral("order%1").arg(++m_case));
     QVERIFY(PrepareUser(user));
     TTavelo tavelo(user, {}, Extra());
     QVERIFY(tavelo.Started());
     QVERIFY(tavelo.WaitUntilUp());
-    QTRY_VERIFY_WITH_TIMEOUT(FirstSeq(kLogin) > 0, TTavelo::kStartMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!StartUpRecordSeqs().isEmpty(), 30000);
     QCOMPARE(m_fake.Requests(QLatin1String(kCheck)).size(), 1);
-    QVERIFY(FirstSeq(kCheck) < FirstSeq(kLogin));
     QCOMPARE(m_fake.Requests(QLatin1String(kLogin)).size(), 1);
+    QVERIFY(!HomePageSeqs().isEmpty());
+    QVERIFY(FirstSeq(kCheck) < FirstSeq(kLogin));
+    QVERIFY(FirstSeq(kLogin) < HomePageSeqs().first());
+    QVERIFY(HomePageSeqs().first() < StartUpRecordSeqs().first());
+    QTest::qWait(1000);
+    QCOMPARE(StartUpRecordSeqs().size(), 1);
     QCOMPARE(tavelo.Terminate(), 0);
 }
 

@@ -130,6 +130,8 @@ void TestUpdatePage::cleanup()
 
 void TestUpdatePage::cleanupTestCase()
 {
+    // As the program does after its loop: the support library's objects end first.
+    TZAVSupport::Release();
     ShutdownWindowManagers();
 }
 
@@ -157,7 +159,7 @@ void TestUpdatePage::Serve(const QString& policy, const QJsonObject& modes)
                                   {QStringLiteral("modes"), modes}}));
     // Each answer of the file service is held, so that every progress dialog is seen open.
     QVERIFY(m_rig.Fake().AddRule(
-        QStringLiteral(R"({"path": "/files/%1", "delayMs": 400})").arg(QLatin1String(kFile)).toUtf8()));
+        QStringLiteral(R"({"path": "/files/%1", "delayMs": 700})").arg(QLatin1String(kFile)).toUtf8()));
 }
 
 void TestUpdatePage::MakeWindow()
@@ -187,7 +189,10 @@ void TestUpdatePage::Expect(TDialogDriver& driver, const QString& step)
             m_messages << d.Texts().join(QLatin1Char(' '));
             if (corrupt) {
                 QFile file(InstallerPath());
-                if (!file.open(QIODevice::ReadWrite) || !file.seek(1000) || file.write("x") != 1)
+                QByteArray byte;
+                if (file.open(QIODevice::ReadWrite) && file.seek(1000))
+                    byte = file.read(1);
+                if (byte.size() != 1 || !file.seek(1000) || file.write(QByteArray(1, char(~byte.at(0)))) != 1)
                     d.Fail(QStringLiteral("cannot change the installer"));
             }
             d.Click(QString(), answer);
@@ -309,8 +314,8 @@ void TestUpdatePage::answers_data()
         << false << false;
     QTest::newRow("a byte changed while the install question is open")
         << o << none << true
-        << TextList(
-               {"UpdateQuestion:Upgrade", "UpdateDialog:", "UpdateQuestion:Install:corrupt", "UpdateQuestion:Cancel"})
+        << TextList({"UpdateQuestion:Upgrade", "UpdateDialog:", "UpdateQuestion:Install:corrupt",
+                     "UpdateQuestion:Retry", "UpdateDialog:", "UpdateQuestion:Install later"})
         << false << false;
     QTest::newRow("404, Retry, then a good file")
         << o << missingOnce << true

@@ -72,8 +72,8 @@ void OptionalRun(TShotContext& context)
     QDir().mkpath(TZAVDir::GetDirVersion());
     fake.SetVersions(Release(fake, QStringLiteral("0")));
     ServeFile(fake, {{QStringLiteral("stallAfter"), 420}, {QStringLiteral("stallTimes"), 1}});
-    fake.AddRule(
-        QStringLiteral(R"({"path": "/files/%1", "delayMs": 1500, "times": 1})").arg(QLatin1String(kFile)).toUtf8());
+    // Every answer is held, so that each progress dialog is still open when looked for on a loaded machine.
+    fake.AddRule(QStringLiteral(R"({"path": "/files/%1", "delayMs": 1000})").arg(QLatin1String(kFile)).toUtf8());
     TDialogDriver driver;
     ExpectQuestion(context, driver, "update_question.png", QStringLiteral("Upgrade"));
     driver.Expect(QStringLiteral("UpdateDialog"), [&context](TDialogDriver& d) {

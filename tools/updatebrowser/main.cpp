@@ -1,6 +1,7 @@
 // Renders the program's update dialogs, the browser page and the pen's firmware questions to
 // PNG files for review, in the real window with the tests' stand-ins:
 //   xvfb-run -a render_update_browser --out DIR
+// (as root the web engine also needs QTWEBENGINE_DISABLE_SANDBOX=1, as the test runner sets it)
 // Every folder the program writes is a temporary one of its own.
 #include "app/TCommonApp.h"
 #include "tests/fakes/TFakeServices.h"
