@@ -35,10 +35,12 @@
 namespace {
 const std::string kSerial = "ZAV3705000042";
 #ifdef TAVELO_PEN_RUNS
-// The AddressSanitizer copy runs every row this many times in a row.
-constexpr int kRuns = TAVELO_PEN_RUNS;
+// The AddressSanitizer copy runs every row this many times in a row (TAVELO_TEST_PEN_RUNS for more).
+const int kRuns = qEnvironmentVariableIsSet("TAVELO_TEST_PEN_RUNS")
+                      ? qMax(1, qEnvironmentVariableIntValue("TAVELO_TEST_PEN_RUNS"))
+                      : TAVELO_PEN_RUNS;
 #else
-constexpr int kRuns = 1;
+const int kRuns = 1;
 #endif
 const char* const kLogin = "/own/pls/v1/tavelo/login";
 const char* const kBind = "/open/dms/brand-service/v1/relations";
