@@ -20,6 +20,7 @@
 #include "tests/support/THttpTestConfig.h"
 #include "tests/support/TScratchFolders.h"
 #include "tests/support/TWindowManagers.h"
+#include "tools/rendersupport/TRenderSetUp.h"
 #include "ui/TAskBindDeviceDialog.h"
 #include "ui/TCenterWidget.h"
 #include "ui/TLoginDialog.h"
@@ -31,7 +32,6 @@
 
 #include <QApplication>
 #include <QBuffer>
-#include <QDir>
 #include <QImage>
 #include <QJsonObject>
 #include <QPainter>
@@ -47,11 +47,7 @@ int g_failures = 0;
 
 void Save(QWidget* widget, const char* name)
 {
-    QApplication::processEvents();
-    const QString path = g_out + QLatin1Char('/') + QLatin1String(name);
-    const bool saved = widget->grab().save(path, "PNG");
-    std::fprintf(saved ? stdout : stderr, "%s %s\n", saved ? "wrote" : "cannot write", qPrintable(path));
-    g_failures += saved ? 0 : 1;
+    g_failures += TRenderSetUp::Save(widget, g_out + QLatin1Char('/') + QLatin1String(name)) ? 0 : 1;
 }
 
 QString Portrait()
@@ -112,22 +108,11 @@ int main(int argc, char** argv)
     UseScratchFolders(root);
     qputenv("TAVELO_TEST_ACCOUNT_TIMEOUT_MS", "3000");
     QApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    const int at = args.indexOf(QStringLiteral("--out"));
-    if (at < 0 || at + 1 >= args.size()) {
-        std::fprintf(stderr, "usage: render_menu_login --out DIR\n");
+    g_out = TRenderSetUp::OutDir(app, "render_menu_login");
+    if (g_out.isEmpty())
         return 2;
-    }
-    g_out = args.at(at + 1);
-    QDir().mkpath(g_out);
     Q_INIT_RESOURCE(tavelo_ui);
-    QString sheet;
-    for (const QFileInfo& info : QDir(QStringLiteral(":/qss/")).entryInfoList(QDir::Files, QDir::Name)) {
-        QFile file(info.absoluteFilePath());
-        if (file.open(QIODevice::ReadOnly))
-            sheet += QString::fromUtf8(file.readAll());
-    }
-    app.setStyleSheet(sheet);
+    TRenderSetUp::LoadStyleSheets(app);
 
     TFakeServices fake;
     const QString systemId = QStringLiteral("0123456789abcdef0123456789abcdef");
