@@ -123,6 +123,7 @@ void TImageScaleThread::run()
         emit scaleFinished(false, m_source, m_targetPath);
         return;
     }
-    const bool saved = !m_targetPath.isEmpty() && image.save(m_targetPath, "PNG");
+    // The copy is read back at once: light compression keeps the write short.
+    const bool saved = !m_targetPath.isEmpty() && image.save(m_targetPath, "PNG", 90);
     emit scaleFinished(saved, m_source, m_targetPath);
 }
