@@ -1,7 +1,6 @@
 // The review program of the device and settings pages writes every picture it names.
-#include <QImage>
-#include <QProcess>
-#include <QTemporaryDir>
+#include "tests/ui/TReviewProgram.h"
+
 #include <QtTest>
 
 class TestRenderDeviceSettings : public QObject
@@ -13,23 +12,12 @@ private slots:
 
 void TestRenderDeviceSettings::writesEveryPicture()
 {
-    const QString program = qEnvironmentVariable("TAVELO_RENDER_DEVICE_SETTINGS");
-    QVERIFY(QFileInfo(program).isExecutable());
-    QTemporaryDir out;
-    QProcess render;
-    render.start(program, {QStringLiteral("--out"), out.path()});
-    QVERIFY(render.waitForStarted());
-    if (!render.waitForFinished(60000)) {
-        render.kill();
-        render.waitForFinished();
-        QFAIL("the program did not end");
-    }
-    QCOMPARE(render.exitCode(), 0);
-    for (const char* name : {"device_icons", "device_list", "device_no_pen", "delete_question", "setting_general",
-                             "setting_play", "setting_about", "setting_page"}) {
-        const QImage image(out.filePath(QLatin1String(name) + QStringLiteral(".png")));
-        QVERIFY2(!image.isNull() && image.width() > 100, name);
-    }
+    const QStringList pictures = {QStringLiteral("device_icons"),    QStringLiteral("device_list"),
+                                  QStringLiteral("device_no_pen"),   QStringLiteral("delete_question"),
+                                  QStringLiteral("setting_general"), QStringLiteral("setting_play"),
+                                  QStringLiteral("setting_about"),   QStringLiteral("setting_page")};
+    const QString failure = RunReviewProgram("TAVELO_RENDER_DEVICE_SETTINGS", pictures, 60000);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
 }
 
 QTEST_GUILESS_MAIN(TestRenderDeviceSettings)

@@ -1,7 +1,6 @@
 // The review program of the download and feedback pages writes every picture it names.
-#include <QImage>
-#include <QProcess>
-#include <QTemporaryDir>
+#include "tests/ui/TReviewProgram.h"
+
 #include <QtTest>
 
 class TestRenderDownloadsFeedback : public QObject
@@ -13,23 +12,11 @@ private slots:
 
 void TestRenderDownloadsFeedback::writesEveryPicture()
 {
-    const QString program = qEnvironmentVariable("TAVELO_RENDER_DOWNLOADS_FEEDBACK");
-    QVERIFY(QFileInfo(program).isExecutable());
-    QTemporaryDir out;
-    QProcess render;
-    render.start(program, {QStringLiteral("--out"), out.path()});
-    QVERIFY(render.waitForStarted());
-    if (!render.waitForFinished(60000)) {
-        render.kill();
-        render.waitForFinished();
-        QFAIL("the program did not end");
-    }
-    QCOMPARE(render.exitCode(), 0);
-    for (const char* name : {"feedback_empty", "feedback_errors", "feedback_picture", "downloads_awaiting",
-                             "downloads_downloading", "downloads_downloaded"}) {
-        const QImage image(out.filePath(QLatin1String(name) + QStringLiteral(".png")));
-        QVERIFY2(!image.isNull() && image.width() > 100, name);
-    }
+    const QStringList pictures = {QStringLiteral("feedback_empty"),        QStringLiteral("feedback_errors"),
+                                  QStringLiteral("feedback_picture"),      QStringLiteral("downloads_awaiting"),
+                                  QStringLiteral("downloads_downloading"), QStringLiteral("downloads_downloaded")};
+    const QString failure = RunReviewProgram("TAVELO_RENDER_DOWNLOADS_FEEDBACK", pictures, 60000);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
 }
 
 QTEST_GUILESS_MAIN(TestRenderDownloadsFeedback)
