@@ -193,7 +193,8 @@ void TestBrowserPage::homePageIsTheBrowserPage()
     QVERIFY(label->movie()->isValid());
     QVERIFY(label->movie()->frameCount() > 1);
     QCOMPARE(label->movie()->state(), QMovie::Running);
-    QVERIFY(!loading->isVisible());
+    // The page's script may report ready before the engine reports the load finished.
+    QTRY_VERIFY_WITH_TIMEOUT(!loading->isVisible(), 20000);
     QCOMPARE(Page()->LoadingCount(), 0);
 }
 

@@ -9,6 +9,7 @@
 #include "player/TFlashPlayer.h"
 #include "player/TOfficeDocumentWindow.h"
 #include "player/TZavFlashPlayerWidget.h"
+#include "tests/player/TRenderRun.h"
 #include "tools/imageviewer/ImageViewerShots.h"
 
 #include <QApplication>
@@ -97,7 +98,12 @@ bool RenderFlash(const QString& out, const QString& work)
         stack.resize(640, 480);
         stack.show();
         flash->Play(RedMovie(work), 0);
-        Settle(4000);
+        // The movie's first frame comes when the engine gets to it, later on a busy machine.
+        QElapsedTimer waited;
+        waited.start();
+        do
+            Settle(200);
+        while (TRenderRun::IsUniform(stack.grab().toImage()) && waited.elapsed() < 60000);
         ok = Save(&stack, out, "flash_playing.png") && ok;
         flash->Stop();
     }
