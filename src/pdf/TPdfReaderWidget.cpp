@@ -322,6 +322,9 @@ void TPdfReaderWidget::paintEvent(QPaintEvent* event)
     searchRecord.Paint(&painter, document->Layout());
     if (hotAreasShown) {
         for (TPdfSourceData& area : hotAreas) {
+            // Areas of pages out of view cost nothing.
+            if (!document->Layout()->IsPageVisible(area.Page()))
+                continue;
             area.SetCurrent(area.Id() == currentSourceId);
             area.Paint(&painter, document->Layout());
         }
