@@ -95,7 +95,7 @@ QString TLogManager::MonthlyLogPath(const QDate& date)
     return dir + QDir::separator() + date.toString(QStringLiteral("yyyy.MM")) + QStringLiteral(".log");
 }
 
-bool TLogManager::Init()
+bool TLogManager::Init(bool separateRun)
 {
     if (m_thread)
         return true;
@@ -108,6 +108,8 @@ bool TLogManager::Init()
     auto* writer = new TLogThreadObj(runLog, monthlyLog);
     writer->moveToThread(thread);
     QMetaObject::invokeMethod(writer, "OnInit", Qt::BlockingQueuedConnection);
+    if (separateRun)
+        QMetaObject::invokeMethod(writer, "OnSeparateRun", Qt::BlockingQueuedConnection);
     {
         QWriteLocker locker(&m_writerLock);
         m_thread = thread;
@@ -115,6 +117,14 @@ bool TLogManager::Init()
     }
     m_previousHandler = qInstallMessageHandler(LogMessageHandler);
     return true;
+}
+
+void TLogManager::SeparateRun()
+{
+    QReadLocker locker(&m_writerLock);
+    // Queued behind the lines logged so far, as every line is.
+    if (m_writer)
+        QMetaObject::invokeMethod(m_writer, "OnSeparateRun", Qt::QueuedConnection);
 }
 
 void TLogManager::Uninit()

@@ -18,8 +18,12 @@ public:
     static TLogManager* Instance();
     ~TLogManager();
 
-    // Starts the log thread and opens the files of this run; blocks until they are open.
-    bool Init();
+    // Starts the log thread and opens the files of this run; blocks until they are open. With
+    // separateRun the monthly log gets the run's separator at once; otherwise SeparateRun gives it
+    // once the run is known to be one (a start that only hands over to the running instance writes
+    // none into the file they share).
+    bool Init(bool separateRun = true);
+    void SeparateRun();
     // Restores the previous handler and stops the log thread; later lines reach that handler.
     void Uninit();
     void HandleMessage(QtMsgType type, const QString& text);

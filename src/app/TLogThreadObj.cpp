@@ -37,12 +37,16 @@ void TLogThreadObj::OnInit()
 {
     m_runStream = OpenStream(m_runFile, m_runLogPath);
     m_monthlyStream = OpenStream(m_monthlyFile, m_monthlyLogPath);
-    if (m_monthlyStream) {
-        // Separates this run from the previous ones in the month's file.
-        for (int i = 0; i < 4; ++i) {
-            *m_monthlyStream << '\n';
-            m_monthlyStream->flush();
-        }
+}
+
+void TLogThreadObj::OnSeparateRun()
+{
+    // Separates this run from the previous ones in the month's file.
+    if (!m_monthlyStream)
+        return;
+    for (int i = 0; i < 4; ++i) {
+        *m_monthlyStream << '\n';
+        m_monthlyStream->flush();
     }
 }
 

@@ -18,6 +18,8 @@ public:
 
 public slots:
     void OnInit();
+    // Four empty lines in the monthly log before the lines of a run.
+    void OnSeparateRun();
     void OnLog(const QString& msg);
 
 private:

@@ -82,12 +82,16 @@ bool TZAVDir::RemoveDir(const QString& path)
 quint64 TZAVDir::GetDiskFreeSpaceW(QString path)
 {
     path.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    // Drive-letter and relative paths name no file system here.
-    if (!QDir::isAbsolutePath(path)) {
+    // A drive letter names no file system here; any other relative path lies below the current
+    // folder, where a relative save path is written.
+    const bool driveLetter = path.size() >= 2 && path.at(0).isLetter() && path.at(1) == QLatin1Char(':');
+    if (path.isEmpty() || driveLetter) {
         qCritical().noquote()
             << QStringLiteral("get disk space free size failed, strDirPath[%1], Invalid path.").arg(path);
         return 0;
     }
+    if (!QDir::isAbsolutePath(path))
+        path = QDir::current().absoluteFilePath(path);
     std::uint64_t freeBytes = 0;
     if (!platform::DiskFreeBytes(QFile::encodeName(path).toStdString(), freeBytes)) {
         qWarning() << "get disk space failed, strDir: " << path;

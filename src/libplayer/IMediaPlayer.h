@@ -25,8 +25,11 @@ enum ENotifyType {
     ENT_Screen_Mode_Change = 0, // data: int 1 full screen, 0 normal
     ENT_Play_Prev = 1,          // data: invalid QVariant
     ENT_Play_Next = 2,          // data: invalid QVariant
-    ENT_Play_State_Change = 3,  // data: int 1 playing, 0 paused, 2 end of media
+    ENT_Play_State_Change = 3,  // data: int 1 playing, 0 paused, 2 end of media, 3 the media cannot be played
 };
+
+// The play state of a media the player gave up on (its error shows in the player).
+constexpr int kPlayStateFailed = 3;
 
 class IMediaPlayer
 {

@@ -86,6 +86,7 @@ bool TMediaPlayerControler::Play(const QString& filePath, const QString& strSave
     qDebug() << "TMediaPlayerControler::Play"
              << "########:" << filePath << strSavePath << durationMs << qFileSize;
     m_durationOverride = durationMs;
+    m_errorShown = false;
     m_lastDuration = 0;
     m_durationSum = 0;
     if (filePath.startsWith(QLatin1String("http"), Qt::CaseInsensitive)) {
@@ -151,6 +152,16 @@ void TMediaPlayerControler::OnMediaPositionChanged(qlonglong position)
 
 void TMediaPlayerControler::OnMediaStatusChanged(AV::MediaStatus status)
 {
+    if (status == AV::InvalidMedia) {
+        // The engine gave up on the media: the host hears of it and goes on with its next item.
+        if (!m_errorShown)
+            OnShowErrorInfo(
+                tr("This media file cannot be played: it is damaged or of a kind the player does not know."));
+        m_lastDuration = 0;
+        m_durationSum = 0;
+        Notify(ENT_Play_State_Change, kPlayStateFailed);
+        return;
+    }
     if (status != AV::EndOfMedia)
         return;
     m_widget->SetPosition(0);
@@ -162,6 +173,7 @@ void TMediaPlayerControler::OnMediaStatusChanged(AV::MediaStatus status)
 
 void TMediaPlayerControler::OnShowErrorInfo(QString errorInfo)
 {
+    m_errorShown = true;
     m_widget->EnablePrevNext(true);
     m_widget->SetPlayingState(false);
     m_widget->SetControlsEnabled(false);

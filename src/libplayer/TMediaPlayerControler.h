@@ -58,6 +58,8 @@ private:
     TIOPlayer* m_network = nullptr;
     TIOPlayer* m_local = nullptr;
     bool m_playing = false;
+    // An error text of this media is on show; a later failure report keeps it.
+    bool m_errorShown = false;
     qint64 m_durationOverride = 0;
     qint64 m_lastDuration = 0;
     qint64 m_durationSum = 0;

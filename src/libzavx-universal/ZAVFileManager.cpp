@@ -135,6 +135,8 @@ int ZAVFileManager::doCacheMediaFile(const MediaPtr& file, BaseInfoPtr& info, co
         if (!path.empty())
             m_open.remove(path);
         ZAV_INFO("parse media file error[%s].\n", path.c_str());
+        // A damaged container says so, instead of the last error of some earlier call.
+        zavSetLastError(ZAV_ERR_INVALID_MEDIA);
         return 0;
     }
     auto item = std::make_shared<MediaFileItem>();

@@ -71,8 +71,13 @@ void TPDFReaderControl::OpenBook(const QString& filePath, const QString& fileNam
 // A shown book starts unrotated and without its areas, so the shared tool values start over.
 void TPDFReaderControl::OnOpenPdfFlag(bool bOpen)
 {
-    if (!bOpen || !reader || !toolBar)
+    if (!reader || !toolBar)
         return;
+    if (!bOpen) {
+        // No book: no page count of an earlier one stays in the tool bar.
+        toolBar->Reset();
+        return;
+    }
     TPdfZoomWidget::ResetRotation();
     TPdfSearchWidget::ResetHotAreaToggle();
     toolBar->setEnabled(true);

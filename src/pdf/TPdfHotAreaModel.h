@@ -24,6 +24,12 @@ public:
     // A stored point with y taken from the page's height in points (page units, y up).
     static QPoint PagePoint(double pageHeight, int x, int y);
 
+    // What one book may have drawn, in stored points: an area above the first bound is left out,
+    // and so is every area that would take its page above the second. Printed outlines need far
+    // fewer; a hostile book would otherwise hold the window for seconds at every repaint.
+    static const int kMaxPointsPerArea = 1024;
+    static const int kMaxPointsPerPage = 4096;
+
 private:
     TPdfPageLayout* mLayout = nullptr;
     QList<TPdfSourceData> mList;

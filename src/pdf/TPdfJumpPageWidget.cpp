@@ -69,13 +69,13 @@ void TPdfJumpPageWidget::SetCurrentPage(int index)
 void TPdfJumpPageWidget::SetPageCount(int count)
 {
     pageCount = count;
-    if (count > 0)
-        totalLabel->setText(QStringLiteral("/%1").arg(count));
+    totalLabel->setText(count > 0 ? QStringLiteral("/%1").arg(count) : QString());
 }
 
 void TPdfJumpPageWidget::Reset()
 {
     pageEdit->clear();
+    totalLabel->clear();
     pageCount = 0;
     currentPage = 0;
 }

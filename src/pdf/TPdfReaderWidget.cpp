@@ -5,10 +5,10 @@
 #include "pdf/TPdfDocLoader.h"
 #include "pdf/TPdfDocument.h"
 #include "pdf/TPdfHotAreaModel.h"
-#include "pdf/TPdfLoadingWidget.h"
 #include "pdf/TPdfPageLayout.h"
 #include "pdf/TPdfRenderCacheMgr.h"
 #include "platform/VolumeSpace.h"
+#include "widgets/TLoadingWidget.h"
 #include "widgets/TMessageBox.h"
 
 #include <QDebug>
@@ -26,6 +26,12 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+
+// A static library's resources are registered by hand, outside any namespace.
+static void InitReaderImages()
+{
+    Q_INIT_RESOURCE(pdfreader_images);
+}
 
 namespace {
 QScrollBar* MakeBar(Qt::Orientation orientation, int step, QWidget* parent)
@@ -57,6 +63,12 @@ bool IsBookSuffix(const QString& suffix)
 }
 } // namespace
 
+TLoadingWidget* TPdfReaderWidget::NewLoadingWidget(QWidget* parent)
+{
+    InitReaderImages();
+    return new TLoadingWidget(QStringLiteral(":/PDFReader/Download.gif"), 100, parent);
+}
+
 TPdfReaderWidget::TPdfReaderWidget(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("TPdfReaderWidget"));
@@ -66,13 +78,13 @@ TPdfReaderWidget::TPdfReaderWidget(QWidget* parent) : QWidget(parent)
     setCursor(Qt::OpenHandCursor);
     setMinimumWidth(766);
     setAcceptDrops(true);
-    TPdfLoadingWidget::InitImages();
+    InitReaderImages();
     background = QBrush(QPixmap(QStringLiteral(":/PDFReader/reader_bg.png")));
     if (background.texture().isNull())
         background = QBrush(QColor(0xe6, 0xe8, 0xec));
     verticalBar = MakeBar(Qt::Vertical, 50, this);
     horizontalBar = MakeBar(Qt::Horizontal, 10, this);
-    loadingWidget = new TPdfLoadingWidget(this);
+    loadingWidget = NewLoadingWidget(this);
     loadingWidget->hide();
     loader = new TPdfDocLoader(this);
     renderCache = new TPdfRenderCacheMgr(this);
@@ -310,6 +322,9 @@ void TPdfReaderWidget::paintEvent(QPaintEvent* event)
     searchRecord.Paint(&painter, document->Layout());
     if (hotAreasShown) {
         for (TPdfSourceData& area : hotAreas) {
+            // Areas of pages out of view cost nothing.
+            if (!document->Layout()->IsPageVisible(area.Page()))
+                continue;
             area.SetCurrent(area.Id() == currentSourceId);
             area.Paint(&painter, document->Layout());
         }

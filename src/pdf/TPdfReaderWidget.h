@@ -16,7 +16,7 @@ class TAbstractFile;
 class TPdfDocLoader;
 class TPdfDocument;
 class TPdfHotAreaModel;
-class TPdfLoadingWidget;
+class TLoadingWidget;
 class TPdfPageLayout;
 class TPdfRenderCacheMgr;
 
@@ -67,7 +67,9 @@ public:
     const TPdfSourceData& SearchRecord() const { return searchRecord; }
     TPdfDocument* Document() const { return document; }
     TPdfPageLayout* Layout() const;
-    TPdfLoadingWidget* LoadingWidget() const { return loadingWidget; }
+    TLoadingWidget* LoadingWidget() const { return loadingWidget; }
+    // The loading overlay with the reader's own animation.
+    static TLoadingWidget* NewLoadingWidget(QWidget* parent);
     TPdfRenderCacheMgr* RenderCache() const { return renderCache; }
 
 signals:
@@ -131,6 +133,6 @@ private:
     int currentPage = 0;
     QString filePath;
     QBrush background;
-    TPdfLoadingWidget* loadingWidget = nullptr;
+    TLoadingWidget* loadingWidget = nullptr;
     TAbstractFile* file = nullptr;
 };

@@ -93,6 +93,8 @@ void TPdfSourceData::BuildPath()
 {
     ++mBuildCount;
     mPath = QPainterPath();
+    // The drawn copy follows the new outline at the next paint.
+    mDrawZoom = 0.0;
     for (const QList<QPoint>& list : qAsConst(mPointLists)) {
         if (list.size() % 3 != 0 || list.size() < 6)
             continue;
@@ -117,29 +119,40 @@ void TPdfSourceData::Paint(QPainter* painter, const TPdfPageLayout* layout)
         mCachedZoom = layout->ZoomFactor();
         BuildPath();
     }
+    if (mPath.isEmpty())
+        return;
+    const double zoom = layout->ZoomFactor();
+    if (mDrawZoom != zoom || mDrawRotation != mCachedRotation) {
+        // Curves are flattened once for the zoom; a repaint only moves the polygons to the page.
+        mDrawPath = QPainterPath();
+        for (const QPolygonF& polygon : mPath.toSubpathPolygons(QTransform::fromScale(zoom, -zoom)))
+            mDrawPath.addPolygon(polygon);
+        mDrawPath.setFillRule(mPath.fillRule());
+        mDrawZoom = zoom;
+        mDrawRotation = mCachedRotation;
+        ++mDrawBuildCount;
+    }
     painter->save();
     QTransform transform;
     transform.translate(int(layout->PageLeft(mPage)), int(layout->PageBottom(mPage)));
-    transform.scale(layout->ZoomFactor(), -layout->ZoomFactor());
     painter->setTransform(transform);
-    if (!mPath.isEmpty())
-        PaintShapes(painter, layout->ZoomFactor());
+    PaintShapes(painter, mDrawPath);
     painter->restore();
 }
 
-void TPdfSourceData::PaintShapes(QPainter* painter, double zoom) const
+void TPdfSourceData::PaintShapes(QPainter* painter, const QPainterPath& path) const
 {
     if (mKind == KindSelection || mKind == KindSearchHit) {
-        painter->fillPath(mPath, mKind == KindSelection ? kSelectionFill : kHitFill);
+        painter->fillPath(path, mKind == KindSelection ? kSelectionFill : kHitFill);
         return;
     }
     if (mKind == KindArea || mKind == KindHotArea)
-        painter->fillPath(mPath, mCurrent ? kCurrentFill : kAreaFill);
+        painter->fillPath(path, mCurrent ? kCurrentFill : kAreaFill);
     if (!mCurrent && mKind != KindFrame)
         return;
-    QPen pen(mCurrent ? kCurrentLine : kFrameLine, 1.0 / zoom, mCurrent ? Qt::SolidLine : Qt::DashLine, Qt::SquareCap,
+    QPen pen(mCurrent ? kCurrentLine : kFrameLine, 1.0, mCurrent ? Qt::SolidLine : Qt::DashLine, Qt::SquareCap,
              Qt::BevelJoin);
-    painter->strokePath(mPath, pen);
+    painter->strokePath(path, pen);
 }
 
 bool TPdfSourceData::Contains(QPoint point) const

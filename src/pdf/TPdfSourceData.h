@@ -46,6 +46,8 @@ public:
     const QPainterPath& Path() const { return mPath; }
     // How often the path was built; a zoom change must not rebuild it.
     int BuildCount() const { return mBuildCount; }
+    // How often the outline was flattened for drawing: once per zoom and rotation, never per repaint.
+    int DrawBuildCount() const { return mDrawBuildCount; }
 
     void AddPath(const QList<QPoint>& points);
     void SetRects(const QList<QRect>& rects);
@@ -61,7 +63,7 @@ public:
     QString ToXml() const;
 
 private:
-    void PaintShapes(QPainter* painter, double zoom) const;
+    void PaintShapes(QPainter* painter, const QPainterPath& path) const;
 
     int mPage = -1;
     QPainterPath mPath;
@@ -86,4 +88,9 @@ private:
     QString mText3;
     QString mText4;
     int mBuildCount = 0;
+    // The path flattened at the zoom it was last drawn at, in zoomed units from the page origin.
+    QPainterPath mDrawPath;
+    double mDrawZoom = 0.0;
+    int mDrawRotation = -1;
+    int mDrawBuildCount = 0;
 };

@@ -1,5 +1,6 @@
 #include "pdf/TZavPdfViewerWidget.h"
 
+#include "pdf/TPdfReaderWidget.h"
 #include "pdf/TPdfViewer.h"
 
 #include <QVBoxLayout>
@@ -12,6 +13,13 @@ TZavPdfViewerWidget::TZavPdfViewerWidget(QStackedWidget* parent) : TPlayItemWidg
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(viewer);
+    // The reader shows its own failure page; the player page only hears how the book went.
+    connect(viewer->PageView(), &TPdfReaderWidget::sigOpenFlag, this, [this](bool open) {
+        if (open)
+            emit Shown();
+        else
+            emit Failed(QString());
+    });
 }
 
 TZavPdfViewerWidget::~TZavPdfViewerWidget()

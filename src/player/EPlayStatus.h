@@ -9,7 +9,9 @@ enum EPlayStatus : int {
     InvalidPlayFile = 2,
     ContentLoadingFailed = 4,
     InvalidContent = 6,
-    PlayerBusy = 7
+    PlayerBusy = 7,
+    // A goods file holding the code is damaged (cut short, broken) and nothing else played it.
+    DamagedFile = 8
 };
 
 Q_DECLARE_METATYPE(EPlayStatus)

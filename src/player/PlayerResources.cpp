@@ -1,5 +1,7 @@
 #include "player/PlayerResources.h"
 
+#include "widgets/TLoadingWidget.h"
+
 #include <QtGlobal>
 
 static int RegisterPlayerResources()
@@ -12,4 +14,10 @@ void InitPlayerResources()
 {
     static const int once = RegisterPlayerResources();
     Q_UNUSED(once)
+}
+
+TLoadingWidget* NewLoadingWidget(QWidget* parent)
+{
+    InitPlayerResources();
+    return new TLoadingWidget(QStringLiteral(":/ImageViewer/Download.gif"), 32, parent);
 }

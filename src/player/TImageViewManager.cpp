@@ -3,11 +3,12 @@
 #include "app/TCommonApp.h"
 #include "library/TDownloadManager.h"
 #include "library/TPlayerDownloadTask.h"
+#include "player/PlayerResources.h"
 #include "player/TControlWidget.h"
 #include "player/TImageScaleThread.h"
 #include "player/TImageScene.h"
 #include "player/TImageView.h"
-#include "player/TLoadingWidget.h"
+#include "widgets/TLoadingWidget.h"
 
 #include <QCryptographicHash>
 #include <QDebug>
@@ -47,7 +48,7 @@ TImageViewManager::TImageViewManager(TImageView* view, TControlWidget* controlBa
     m_defaultScene->setSceneRect(m_failureText->boundingRect());
     m_view->setScene(m_defaultScene);
     m_view->ResetState();
-    m_loading = new TLoadingWidget(m_view);
+    m_loading = NewLoadingWidget(m_view);
     m_loading->hide();
 }
 
@@ -143,7 +144,7 @@ void TImageViewManager::StartDownload(const QString& url, const QString& path)
 void TImageViewManager::OnDownloadProgress(qlonglong received, qlonglong total)
 {
     const int percent = total == 0 ? 0 : int(received * 100 / total);
-    m_loading->SetProgress(tr("Loading progress:%1%").arg(percent, 0, 10, QLatin1Char(' ')), true);
+    m_loading->ShowMessage(tr("Loading progress:%1%").arg(percent, 0, 10, QLatin1Char(' ')), true);
 }
 
 // The file is complete only once the task reports it finished, not at 100 %.
@@ -164,7 +165,7 @@ void TImageViewManager::OnDownloadStateChanged(DownloadState state)
 // A replaced thread is not waited for: it ends on its own and its result is dropped.
 void TImageViewManager::StartScale(const QString& source)
 {
-    m_loading->SetProgress(tr("Parsing..."), true);
+    m_loading->ShowMessage(tr("Parsing..."), true);
     if (m_scaleThread)
         m_scaleThread = nullptr;
     QString target = m_downloadPath;

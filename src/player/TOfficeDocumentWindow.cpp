@@ -1,6 +1,7 @@
 #include "player/TOfficeDocumentWindow.h"
 
-#include "player/TLoadingWidget.h"
+#include "player/PlayerResources.h"
+#include "widgets/TLoadingWidget.h"
 
 #include <QCloseEvent>
 #include <QLabel>
@@ -12,7 +13,7 @@ TOfficeDocumentWindow::TOfficeDocumentWindow(const QString& title, QWidget* pare
     setWindowTitle(title);
     resize(900, 700);
     m_loadingPage = new QWidget(this);
-    m_loading = new TLoadingWidget(m_loadingPage);
+    m_loading = NewLoadingWidget(m_loadingPage);
     m_message = new QLabel(this);
     m_message->setObjectName(QStringLiteral("OfficeMessageLbl"));
     m_message->setAlignment(Qt::AlignCenter);
@@ -32,7 +33,7 @@ QString TOfficeDocumentWindow::FailureText()
 void TOfficeDocumentWindow::ShowConverting()
 {
     m_state = Converting;
-    m_loading->SetProgress(tr("Converting document..."), true);
+    m_loading->ShowMessage(tr("Converting document..."), true);
     m_loading->CenterIn(m_loadingPage);
     m_pages->setCurrentWidget(m_loadingPage);
 }
@@ -40,7 +41,7 @@ void TOfficeDocumentWindow::ShowConverting()
 void TOfficeDocumentWindow::ShowMessage(const QString& text)
 {
     m_state = Failed;
-    m_loading->SetProgress(QString(), false);
+    m_loading->ShowMessage(QString(), false);
     m_message->setText(text);
     m_pages->setCurrentWidget(m_message);
 }
@@ -56,7 +57,7 @@ bool TOfficeDocumentWindow::ShowPdf(const QString& pdfPath, const TPdfWidgetFact
     m_pdf = pdf;
     m_pages->addWidget(m_pdf);
     m_pages->setCurrentWidget(m_pdf);
-    m_loading->SetProgress(QString(), false);
+    m_loading->ShowMessage(QString(), false);
     m_state = Shown;
     return true;
 }

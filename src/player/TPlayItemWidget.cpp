@@ -41,3 +41,8 @@ void TPlayItemWidget::OnFullScreen()
 {
     showFullScreen();
 }
+
+QString TPlayItemWidget::CannotPlayText()
+{
+    return tr("This media file cannot be played: it is damaged or of a kind the player does not know.");
+}

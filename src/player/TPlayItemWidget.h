@@ -31,9 +31,16 @@ public:
     virtual void SetPlaying(bool play);
 
     QStackedWidget* HomeContainer() const { return m_home.data(); }
+    // What the page says of a media file the player gave up on.
+    static QString CannotPlayText();
 
 signals:
+    // The item played to its end.
     void Finish();
+    // The item cannot be played or shown; the page shows text (when not empty) and goes on.
+    void Failed(const QString& text);
+    // An item whose opening may fail (a book) is on show.
+    void Shown();
     void FullScreen();
     void NormalScreen();
 

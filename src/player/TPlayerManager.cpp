@@ -27,6 +27,8 @@
 namespace {
 
 TInstanceHolder<TPlayerManager> g_instance;
+// libmediavault's error of a container that does not parse.
+constexpr int kInvalidMediaError = 259;
 // How long a shut-down or CloseAll waits for the manager's thread.
 constexpr int kStopWaitMs = 1000;
 const int kMetaTypes[] = {qRegisterMetaType<TZavCode>("TZavCode"),
@@ -206,6 +208,7 @@ void TPlayerManager::OnPlayZavCode(TZavCode code)
         return;
     }
     m_playing = true;
+    m_damagedMet = false;
     m_playGeneration = m_abortGeneration.load();
     m_candidates.clear();
     const QList<TLocalGoodsInfo> goods = m_settings.candidates ? m_settings.candidates(code) : QList<TLocalGoodsInfo>();
@@ -266,16 +269,25 @@ void TPlayerManager::RecordPlay(const TZavCode& code, bool played)
     TUserRecordManager* records = TUserRecordManager::Instance();
     records->BeginPlayRecord(m_playKey, code.PrefixString(), code.SuffixString(), code.ServiceString(),
                              QString::number(code.Version()), device.GetDeviceId(), device.bindUserId);
+    const QString earlyResult = m_listOut ? m_earlyResult : QString();
+    m_listOut = false;
+    m_earlyResult.clear();
     if (played) {
         qInfo() << "TPlayerManager::OnPlayZavCode"
                 << "PlayZavFile success";
-        if (m_lastCategory != int(EMediaCategory::Video) && m_lastCategory != int(EMediaCategory::Audio))
+        if (!earlyResult.isEmpty()) {
+            records->EndPlayRecord(m_playKey, earlyResult);
+            return;
+        }
+        // Audio and video end with their media, a book once it opened or failed to.
+        if (m_lastCategory != int(EMediaCategory::Video) && m_lastCategory != int(EMediaCategory::Audio)
+            && m_lastCategory != int(EMediaCategory::Pdf))
             records->EndPlayRecord(m_playKey, QStringLiteral("success"));
         return;
     }
     qDebug() << "TPlayerManager::OnPlayZavCode"
              << "nothing can play";
-    emit PlayStatusChanged(FileNotFound);
+    emit PlayStatusChanged(m_damagedMet ? DamagedFile : FileNotFound);
     records->EndPlayRecord(m_playKey, QStringLiteral("failed"));
 }
 
@@ -320,6 +332,8 @@ bool TPlayerManager::PlayZavFile(const QString& path, const TZavCode& code, int*
                    << "the player page did not answer";
     if (answered) {
         emit SigSetInfo(m_candidates, code);
+        m_listOut = true;
+        m_earlyResult.clear();
         emit SigPlayListUrl(items);
         WaitFor(&TPlayerManager::SigPlayMediaFinish, m_settings.finishWaitMs, &timedOut, [] {});
     }
@@ -354,9 +368,12 @@ bool TPlayerManager::OpenContainer(const QString& path, int* result)
         return false;
     }
     if (!library->AttachFile(path.toUtf8())) {
+        const int error = library->GetErrorCode();
         qWarning() << "TPlayerManager::PlayZavFile"
-                   << "Attachfile failed" << ErrorLine(library) << library->GetErrorCode();
+                   << "Attachfile failed" << ErrorLine(library) << error;
         *result = -3;
+        if (error == kInvalidMediaError)
+            m_damagedMet = true;
         return false;
     }
     m_currentFile.localPart.filePath = path;
@@ -482,7 +499,23 @@ void TPlayerManager::CloseFile()
 
 void TPlayerManager::OnPlayMediaFinish()
 {
-    TUserRecordManager::Instance()->EndPlayRecord(m_playKey, QStringLiteral("success"));
+    EndMediaRecord(QStringLiteral("success"));
+}
+
+void TPlayerManager::OnPlayMediaFailed()
+{
+    EndMediaRecord(QStringLiteral("failed"));
+}
+
+void TPlayerManager::EndMediaRecord(const QString& result)
+{
+    // A quick end (a damaged file fails at once) can come before the play's record is begun.
+    if (m_listOut) {
+        if (m_earlyResult.isEmpty())
+            m_earlyResult = result;
+        return;
+    }
+    TUserRecordManager::Instance()->EndPlayRecord(m_playKey, result);
 }
 
 void TPlayerManager::OnGetGoodsInfoParam(int nId, QList<TGoodsInfoParam> goodsInfoParamList)

@@ -91,6 +91,7 @@ signals:
 public slots:
     void OnPlayZavCode(TZavCode code);
     void OnPlayMediaFinish();
+    void OnPlayMediaFailed();
     // Clears the chosen mark of the candidates that hold one of the goods; on the manager's thread.
     void OnGetGoodsInfoParam(int nId, QList<TGoodsInfoParam> goodsInfoParamList);
 
@@ -109,6 +110,8 @@ private:
     template <typename TSignal>
     bool WaitFor(TSignal signal, int timeoutMs, bool* timedOut, const std::function<void()>& started);
     void RecordPlay(const TZavCode& code, bool played);
+    // Ends the play record of the media on show; one whose record is not begun yet keeps it.
+    void EndMediaRecord(const QString& result);
     void Pause();
     bool Aborted() const { return m_abortGeneration.load() != m_playGeneration; }
     void EndWaits();
@@ -123,6 +126,11 @@ private:
     TZAVDigitalFileReader* m_reader = nullptr;
     int m_lastCategory = 0;
     QString m_playKey;
+    // Between the play list going out and the play's record: a result that came meanwhile.
+    bool m_listOut = false;
+    QString m_earlyResult;
+    // A candidate of this play was a damaged file.
+    bool m_damagedMet = false;
 
     // Ending the waits of a play from other threads.
     std::atomic<unsigned> m_abortGeneration{0};

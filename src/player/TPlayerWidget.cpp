@@ -57,6 +57,12 @@ TPlayerWidget::TPlayerWidget(QWidget* parent, TPlayerManager* manager, TPlugInFa
     m_exchangeTimer.setInterval(kExchangeMs);
     m_exchangeTimer.setSingleShot(false);
     m_titleBar = BuildTitleBar();
+    // Under the title, only while there is something to say.
+    m_notice = new QLabel(this);
+    m_notice->setObjectName(QStringLiteral("PlayerNoticeLabel"));
+    m_notice->setWordWrap(true);
+    m_notice->setStyleSheet(QStringLiteral("QLabel#PlayerNoticeLabel{color:#b03a2e;padding:4px 0px;}"));
+    m_notice->hide();
     m_leftSpace = FixedSpace(this);
     m_rightSpace = FixedSpace(this);
     m_stack = new TPlayerStackedWidget(this);
@@ -74,6 +80,7 @@ TPlayerWidget::TPlayerWidget(QWidget* parent, TPlayerManager* manager, TPlugInFa
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(30, 0, 30, 15);
     layout->addWidget(m_titleBar);
+    layout->addWidget(m_notice);
     layout->addLayout(playerArea);
     layout->addWidget(m_versionArea);
     layout->addWidget(m_switchButton);
@@ -163,6 +170,10 @@ void TPlayerWidget::AddPlugin(TPlayItemWidget* plugIn, PlayerPluginCategory cate
     connect(plugIn, &TPlayItemWidget::Finish, this, &TPlayerWidget::OnFinish);
     connect(plugIn, &TPlayItemWidget::Finish, m_manager, &TPlayerManager::OnPlayMediaFinish);
     connect(plugIn, &TPlayItemWidget::Finish, m_manager, &TPlayerManager::SigPlayMediaFinish);
+    connect(plugIn, &TPlayItemWidget::Failed, this, &TPlayerWidget::OnFailed);
+    connect(plugIn, &TPlayItemWidget::Failed, m_manager, &TPlayerManager::OnPlayMediaFailed);
+    connect(plugIn, &TPlayItemWidget::Failed, m_manager, &TPlayerManager::SigPlayMediaFinish);
+    connect(plugIn, &TPlayItemWidget::Shown, m_manager, &TPlayerManager::OnPlayMediaFinish);
     entry.formats = plugIn->SupportedFormats();
     m_plugIns.append(entry);
 }
@@ -222,6 +233,7 @@ void TPlayerWidget::PlayOn(int index, const TPlayerInfo& item)
             entry.plugIn->HideHotArea();
     }
     m_stack->setCurrentWidget(entry.plugIn);
+    ShowNotice(QString());
     entry.plugIn->Play(item.url, item.size);
     m_current = index;
 }
@@ -269,6 +281,20 @@ void TPlayerWidget::OnFinish()
     }
     LogFinish();
     m_exchangeTimer.stop();
+}
+
+void TPlayerWidget::OnFailed(const QString& text)
+{
+    qWarning() << "TPlayerWidget::OnFailed" << m_nextIndex << text;
+    if (!text.isEmpty())
+        ShowNotice(text);
+    OnFinish();
+}
+
+void TPlayerWidget::ShowNotice(const QString& text)
+{
+    m_notice->setText(text);
+    m_notice->setVisible(!text.isEmpty());
 }
 
 void TPlayerWidget::LogFinish() const

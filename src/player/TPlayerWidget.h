@@ -57,6 +57,8 @@ public:
     TPlayItemWidget* CurrentPlugIn() const { return m_current >= 0 ? m_plugIns.at(m_current).plugIn : nullptr; }
     bool IsExchangeTimerActive() const { return m_exchangeTimer.isActive(); }
     int ExchangeInterval() const { return m_exchangeTimer.interval(); }
+    // The page's words on an item that failed; hidden while there are none.
+    QLabel* Notice() const { return m_notice; }
 
 signals:
     void SigWidgetChanged();
@@ -76,6 +78,7 @@ public slots:
     void OnFullScreen();
     void OnNormalScreen();
     void OnFinish();
+    void OnFailed(const QString& text);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -97,6 +100,7 @@ private:
     // Plays one item on entry index and makes it the current entry.
     void PlayOn(int index, const TPlayerInfo& item);
     void LogFinish() const;
+    void ShowNotice(const QString& text);
 
     TPlayerManager* m_manager = nullptr;
     QVector<TPlugInEntry> m_plugIns;
@@ -106,6 +110,7 @@ private:
     int m_nextIndex = 0;
     QTimer m_exchangeTimer;
     QLabel* m_title = nullptr;
+    QLabel* m_notice = nullptr;
     TFileVersionWidget* m_versions = nullptr;
     QWidget* m_titleBar = nullptr;
     QWidget* m_versionArea = nullptr;

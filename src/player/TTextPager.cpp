@@ -31,6 +31,15 @@ int TTextPager::PageEnd() const
     }
 }
 
+void TTextPager::Decode(int end)
+{
+    m_pending += m_rule.codec->toUnicode(m_bytes.constData() + m_offset, end - m_offset, m_state.get());
+    m_offset = end;
+    // Qt drops a byte-order mark met before the first valid character of each call, also after
+    // broken bytes of an earlier call; one decode of the whole drops only one at the very start.
+    m_state->flags |= QTextCodec::IgnoreHeader;
+}
+
 int TTextPager::CutPosition() const
 {
     for (int i = m_pending.size() - 1; i >= m_searched; --i) {
@@ -48,8 +57,7 @@ QString TTextPager::Next()
 {
     if (m_offset < m_bytes.size()) {
         const int end = PageEnd();
-        m_pending += m_rule.codec->toUnicode(m_bytes.constData() + m_offset, end - m_offset, m_state.get());
-        m_offset = end;
+        Decode(end);
     }
     if (m_offset >= m_bytes.size())
         return Rest();
@@ -68,10 +76,8 @@ QString TTextPager::Next()
 
 QString TTextPager::Rest()
 {
-    if (m_offset < m_bytes.size()) {
-        m_pending += m_rule.codec->toUnicode(m_bytes.constData() + m_offset, m_bytes.size() - m_offset, m_state.get());
-        m_offset = m_bytes.size();
-    }
+    if (m_offset < m_bytes.size())
+        Decode(m_bytes.size());
     QString rest;
     rest.swap(m_pending);
     m_searched = 0;

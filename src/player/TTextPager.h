@@ -29,6 +29,8 @@ public:
 private:
     int PageEnd() const;
     int CutPosition() const;
+    // Decodes the bytes up to end onto what is pending.
+    void Decode(int end);
 
     QByteArray m_bytes;
     TTextEncodingRule m_rule;

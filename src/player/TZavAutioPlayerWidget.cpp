@@ -211,8 +211,9 @@ void TZavAutioPlayerWidget::OnPlayStateChanged(const QVariant& data)
 {
     qDebug() << "TZavAutioPlayerWidget::OnReceiveMsg" << __LINE__ << "ENT_Play_State_Change:" << 3;
     const bool ended = data == QVariant(2);
+    const bool failed = data == QVariant(kPlayStateFailed);
     if (!m_hotAreaShown) {
-        if (data == QVariant(0) || ended) {
+        if (data == QVariant(0) || ended || failed) {
             m_paused = true;
             m_pictures->setCurrentWidget(m_stopPage);
             emit SigStop();
@@ -223,6 +224,8 @@ void TZavAutioPlayerWidget::OnPlayStateChanged(const QVariant& data)
     }
     if (ended)
         emit TPlayItemWidget::Finish();
+    if (failed)
+        emit Failed(CannotPlayText());
     m_controlBar->ShowWidget(kBarSeconds);
     qDebug() << "ENT_Play_State_Change:" << data;
 }

@@ -90,6 +90,13 @@ void TZavCodeWidget::OnPlayStatusChanged(EPlayStatus status)
     }
     if (m_pending.isEmpty())
         return;
+    if (status == DamagedFile) {
+        // A lookup would only offer the book the user already has.
+        EndLookup();
+        m_pending.clear();
+        m_settings.prompt(DamagedFileText(), this);
+        return;
+    }
     if (m_pending.size() == 1 && m_settings.isDownloading(m_pending.first().PrefixString())) {
         EndLookup();
         m_pending.clear();
@@ -148,6 +155,11 @@ bool TZavCodeWidget::OpenGoodsPages(const QStringList& goodsIds)
     TSignalBridgeManager::Instance()->OpenWebPage(url);
     m_pending.clear();
     return true;
+}
+
+QString TZavCodeWidget::DamagedFileText()
+{
+    return tr("The book's file is damaged. Please download it again.");
 }
 
 void TZavCodeWidget::ReportNothingFound()

@@ -38,6 +38,8 @@ public:
     ~TZavCodeWidget() override;
 
     QList<TZavCode> PendingCodes() const { return m_pending; }
+    // What the user is told when the goods file holding a code is damaged.
+    static QString DamagedFileText();
 
 public slots:
     void OnZavCodeCaptured(TZavCode code);

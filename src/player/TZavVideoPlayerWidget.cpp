@@ -77,9 +77,12 @@ void TZavVideoPlayerWidget::OnVideoReceiveMsg(int nMsgType, QVariant data, int n
     } else if (nMsgType == ENT_Play_State_Change) {
         qDebug() << "TZavVideoPlayerWidget::OnVideoReceiveMsg" << __LINE__ << "ENT_Play_State_Change:" << 3;
         const bool ended = data == QVariant(2);
-        m_paused = data == QVariant(0) || ended;
+        const bool failed = data == QVariant(kPlayStateFailed);
+        m_paused = data == QVariant(0) || ended || failed;
         if (ended)
             emit Finish();
+        if (failed)
+            emit Failed(CannotPlayText());
         qDebug() << "ENT_Play_State_Change:" << data;
     }
 }

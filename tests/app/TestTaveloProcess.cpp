@@ -207,6 +207,9 @@ void TestTaveloProcess::secondStartHandsOverLink()
     QCOMPARE(second.WaitForExit(), 252);
     const QString expected = QStringLiteral("TMainWindow::OnUrlReceived ") + received;
     QTRY_VERIFY_WITH_TIMEOUT(user.MonthlyText().contains(expected), kStartMs);
+    // Only the run that went on separated itself in the month's file; the start that handed over did not.
+    QCOMPARE(user.MonthlyText().count(QStringLiteral("\n\n\n\n")), 1);
+    QVERIFY(user.MonthlyText().startsWith(QStringLiteral("\n\n\n\n")));
     // The running instance stays the one whose folder tells of a crash.
     QCOMPARE(user.InstanceName(), firstInstance);
     QCOMPARE(first.Terminate(), 0);

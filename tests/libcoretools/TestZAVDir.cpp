@@ -2,6 +2,7 @@
 #include "libcoretools/TZAVDirImpl.h"
 #include "libcoretools/TZAVTools.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <sys/statvfs.h>
@@ -210,6 +211,16 @@ void TestZAVDir::diskFreeSpace()
     QVERIFY2(measured + slack >= expected && measured <= expected + slack,
              qPrintable(QStringLiteral("%1 vs %2").arg(measured).arg(expected)));
 
+    // A relative path lies below the current folder, as a relative save path is written there.
+    const QString saved = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(root.path()));
+    for (const QString& relative : {QStringLiteral("not/yet/file.bin"), QStringLiteral("./f"), QStringLiteral("x")}) {
+        const quint64 below = TZAVDir::GetDiskFreeSpaceW(relative);
+        QVERIFY2(below + slack >= expected && below <= expected + slack, qPrintable(relative));
+    }
+    QVERIFY(QDir::setCurrent(saved));
+    QTest::ignoreMessage(QtCriticalMsg, "get disk space free size failed, strDirPath[c:/data/file.bin], Invalid path.");
+    QCOMPARE(TZAVDir::GetDiskFreeSpaceW(QStringLiteral("c:\\data\\file.bin")), quint64(0));
     QTest::ignoreMessage(QtCriticalMsg, "get disk space free size failed, strDirPath[C:], Invalid path.");
     QCOMPARE(TZAVDir::GetDiskFreeSpaceW(QStringLiteral("C:")), quint64(0));
     QTest::ignoreMessage(QtCriticalMsg, "get disk space free size failed, strDirPath[], Invalid path.");

@@ -5,6 +5,7 @@
 #include "tests/fakes/TFakeServices.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QSignalSpy>
@@ -36,6 +37,7 @@ private slots:
     void redirects();
     void httpsToHttpRefused();
     void lowFreeSpaceWritesNothing();
+    void relativeSavePathIsNoFullDisk();
     void completeFileIsVerified();
     void fileSizeLimitGivesOpenFailure();
     void stallTimesOut();
@@ -273,6 +275,24 @@ void TestZAVDownload::httpsToHttpRefused()
     const TResult result = Run(files + QStringLiteral("/tohttp/s"), QStringLiteral("h"));
     QCOMPARE(result.states.last(), EZAVDownloadStatus::Failed);
     QVERIFY(!result.exists);
+}
+
+// A save path relative to the current folder is measured there, not taken for a full disk.
+void TestZAVDownload::relativeSavePathIsNoFullDisk()
+{
+    AddFile(QStringLiteral("rel"), 5000);
+    const QString saved = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(QFileInfo(Path(QStringLiteral("rel"))).absolutePath()));
+    TZAVDownloadImpl manager;
+    QSignalSpy spy(&manager, &TZAVDownloadImpl::SigStateChanged);
+    manager.StartTask(manager.CreateTask(Url(QStringLiteral("rel")), QStringLiteral("rel"), QString(), 0));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !spy.isEmpty() && TZAVDownloadImpl::EndsEntry(spy.last().at(1).value<EZAVDownloadStatus>()), 30000);
+    QVERIFY(QDir::setCurrent(saved));
+    QCOMPARE(spy.last().at(1).value<EZAVDownloadStatus>(), EZAVDownloadStatus::Finished);
+    QFile file(Path(QStringLiteral("rel")));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), TFakeServices::FileContent(5000, 1));
 }
 
 void TestZAVDownload::lowFreeSpaceWritesNothing()

@@ -8,6 +8,7 @@
 #include "tests/fakes/TFakeServices.h"
 #include "tests/libplayer/PlayerTestSupport.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -99,6 +100,9 @@ private slots:
     void initTestCase();
     void playsALocalClipToItsEnd();
     void pauseResumeSeekMuteVolume();
+    void endComesAfterTheLastSample_data();
+    void endComesAfterTheLastSample();
+    void stopWhileTheOutputPlaysOutReportsNoEnd();
     void playsAnHttpClipWhileItDownloads();
     void serverFailingMidMediaEndsAsInvalidMedia();
     void invalidBytesEndAsInvalidMedia();
@@ -168,6 +172,83 @@ void TestAVPlayer::playsALocalClipToItsEnd()
     QCOMPARE(order, QList<int>({1, 2, 3, 4}));
     QCOMPARE(Count(statuses, AV::InvalidMedia), 0);
     QVERIFY(!player.isPlaying());
+}
+
+void TestAVPlayer::endComesAfterTheLastSample_data()
+{
+    QTest::addColumn<QString>("seconds");
+    QTest::newRow("2 s") << QStringLiteral("2");
+    QTest::newRow("5 s") << QStringLiteral("5");
+}
+
+// The null output plays in real time behind a buffer, as a sound card does: the engine is done
+// with a media while the output still holds its last part. The end is not reported before all of
+// it could have been heard: never sooner after Play than the media lasts (load only adds to that).
+// A WAV file output then holds every sample.
+void TestAVPlayer::endComesAfterTheLastSample()
+{
+    QFETCH(QString, seconds);
+    const QString clip = MakeClip(QStringLiteral("end%1.mp3").arg(seconds), {QStringLiteral("--seconds"), seconds});
+    QVERIFY(!clip.isEmpty());
+    const qint64 length = ProbeDurationMs(clip);
+    {
+        libplayer::TLocalFileIO input;
+        input.PrepareData(clip, QString());
+        AVPlayer player;
+        QSignalSpy statuses(&player, &AVPlayer::mediaStatusChanged);
+        QElapsedTimer sincePlay;
+        qint64 endedAfter = -1;
+        connect(&player, &AVPlayer::mediaStatusChanged, this, [&](AV::MediaStatus status) {
+            if (status == AV::EndOfMedia)
+                endedAfter = sincePlay.elapsed();
+        });
+        player.setInput(&input);
+        sincePlay.start();
+        player.play();
+        QTRY_COMPARE_WITH_TIMEOUT(Count(statuses, AV::EndOfMedia), 1, kPlayMs + int(length));
+        QVERIFY2(endedAfter + 20 >= length, qPrintable(QStringLiteral("%1 ms < %2 ms").arg(endedAfter).arg(length)));
+    }
+    const QString wav = m_dir.filePath(QStringLiteral("end%1.wav").arg(seconds));
+    qputenv("TAVELO_TEST_AUDIO_OUTPUT", QByteArray("pcm:") + QFile::encodeName(wav));
+    {
+        libplayer::TLocalFileIO input;
+        input.PrepareData(clip, QString());
+        AVPlayer player;
+        QSignalSpy statuses(&player, &AVPlayer::mediaStatusChanged);
+        player.setInput(&input);
+        player.play();
+        QTRY_COMPARE_WITH_TIMEOUT(Count(statuses, AV::EndOfMedia), 1, kPlayMs + int(length));
+    }
+    qputenv("TAVELO_TEST_AUDIO_OUTPUT", "null");
+    // The clip is written as 44.1 kHz stereo; its WAV copy holds no less than the clip's length.
+    QVERIFY(qAbs(ProbeDurationMs(wav) - length) <= 60);
+}
+
+// A stop while the output still plays the last part reports no end, and the next media plays.
+void TestAVPlayer::stopWhileTheOutputPlaysOutReportsNoEnd()
+{
+    libplayer::TLocalFileIO input;
+    input.PrepareData(m_mp3, QString());
+    AVPlayer player;
+    QSignalSpy statuses(&player, &AVPlayer::mediaStatusChanged);
+    QSignalSpy stopped(&player, &AVPlayer::stopped);
+    player.setInput(&input);
+    player.play();
+    // Checked between single passes of the loop: the engine's end and the output's come apart
+    // by what the output holds (some hundred ms), so no pass takes both.
+    QElapsedTimer waited;
+    waited.start();
+    while (player.isPlaying() && waited.elapsed() < kPlayMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    QVERIFY(!player.isPlaying());
+    QCOMPARE(Count(statuses, AV::EndOfMedia), 0);
+    player.stop();
+    QCOMPARE(stopped.size(), 1);
+    QTest::qWait(600);
+    QCOMPARE(Count(statuses, AV::EndOfMedia), 0);
+    input.seek(0, 0);
+    player.play();
+    QTRY_COMPARE_WITH_TIMEOUT(Count(statuses, AV::EndOfMedia), 1, kPlayMs);
 }
 
 void TestAVPlayer::pauseResumeSeekMuteVolume()

@@ -101,6 +101,8 @@ private slots:
     void secondDurationShiftsPositions();
     void endOfMediaSendsOneMessage_data();
     void endOfMediaSendsOneMessage();
+    void invalidMediaEndsWithAnError_data();
+    void invalidMediaEndsWithAnError();
     void stopBeforeAnyPlay();
     void firstLocalPlayDisablesPrevAndNext();
     void pathsPickTheirPlayer_data();
@@ -157,7 +159,7 @@ void TestMediaPlayerControler::endOfMediaSendsOneMessage()
     TRig rig(mode);
     rig.controler.Play(QStringLiteral("http://127.0.0.1:9/a.mp4"), QStringLiteral("/c"), QString(), 0, 5);
     emit rig.network->sigMediaStatusChanged(AV::BufferedMedia);
-    emit rig.network->sigMediaStatusChanged(AV::InvalidMedia);
+    emit rig.network->sigMediaStatusChanged(AV::LoadedMedia);
     QVERIFY(rig.receiver.messages.isEmpty());
     rig.widget.calls.clear();
     emit rig.network->sigMediaStatusChanged(AV::EndOfMedia);
@@ -168,6 +170,47 @@ void TestMediaPlayerControler::endOfMediaSendsOneMessage()
     rig.controler.Play(QStringLiteral("http://127.0.0.1:9/b.mp4"), QStringLiteral("/c"), QString(), 0, 7);
     QCOMPARE(rig.io,
              (QStringList{QStringLiteral("network stop"), QStringLiteral("network play http://127.0.0.1:9/b.mp4 7")}));
+}
+
+void TestMediaPlayerControler::invalidMediaEndsWithAnError_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("earlierError");
+    QTest::addColumn<QString>("shown");
+    const QString words = QStringLiteral(
+        "error This media file cannot be played: it is damaged or of a kind the player does not know.");
+    QTest::newRow("audio") << 0 << QString() << words;
+    QTest::newRow("video") << 1 << QString() << words;
+    QTest::newRow("input's own error stays")
+        << 0 << QStringLiteral("download failed") << QStringLiteral("error download failed");
+}
+
+// The engine gives up on a media: the widget says so in words and the host hears the item ended
+// with an error (play state 3), once.
+void TestMediaPlayerControler::invalidMediaEndsWithAnError()
+{
+    QFETCH(int, mode);
+    QFETCH(QString, earlierError);
+    QFETCH(QString, shown);
+    TRig rig(mode);
+    rig.controler.Play(QStringLiteral("http://127.0.0.1:9/a.mp3"), QStringLiteral("/c"), QString(), 0, 5);
+    emit rig.network->sigMediaIsLoading();
+    if (!earlierError.isEmpty())
+        emit rig.network->sigShowErrorInfo(earlierError);
+    rig.widget.calls.clear();
+    emit rig.network->sigMediaStatusChanged(AV::InvalidMedia);
+    QCOMPARE(rig.receiver.messages, QStringList{QStringLiteral("3 3 %1").arg(mode)});
+    if (earlierError.isEmpty()) {
+        QCOMPARE(rig.widget.calls, (QStringList{QStringLiteral("prevnext 1"), QStringLiteral("playing 0"),
+                                                QStringLiteral("controls 0"), QStringLiteral("loading 0"), shown}));
+    } else {
+        QVERIFY(rig.widget.calls.isEmpty());
+    }
+    // The next media starts clean: its own failure is told in words again.
+    rig.controler.Play(QStringLiteral("http://127.0.0.1:9/b.mp3"), QStringLiteral("/c"), QString(), 0, 5);
+    rig.widget.calls.clear();
+    emit rig.network->sigMediaStatusChanged(AV::InvalidMedia);
+    QVERIFY(rig.widget.calls.last().startsWith(QLatin1String("error This media file")));
 }
 
 void TestMediaPlayerControler::stopBeforeAnyPlay()

@@ -13,6 +13,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -87,6 +88,8 @@ private slots:
     void replayFromTheCacheSendsNoRequest();
     void stalledServerShowsTheError();
     void missingLocalFileShowsTheError();
+    void damagedFileEndsWithAnError_data();
+    void damagedFileEndsWithAnError();
     void releaseMidPlayLeavesNoThread();
     void playsFromTheMediaServer();
 
@@ -261,6 +264,38 @@ void TestPlayerEndToEnd::missingLocalFileShowsTheError()
     QTest::qWait(300);
     QVERIFY(m_audioReceiver.messages.isEmpty());
     QVERIFY(m_videoReceiver.messages.isEmpty());
+}
+
+void TestPlayerEndToEnd::damagedFileEndsWithAnError_data()
+{
+    QTest::addColumn<bool>("loopback");
+    QTest::newRow("local file") << false;
+    QTest::newRow("loopback") << true;
+}
+
+// 300 kB of random bytes named .mp3: the player says in words that it cannot play it, and the
+// host hears once that the item ended with an error, never an end of media.
+void TestPlayerEndToEnd::damagedFileEndsWithAnError()
+{
+    QFETCH(bool, loopback);
+    const QString path = m_dir.filePath(QStringLiteral("damaged.mp3"));
+    QByteArray bytes(300 * 1024, Qt::Uninitialized);
+    QRandomGenerator generator(4801);
+    generator.fillRange(reinterpret_cast<quint32*>(bytes.data()), bytes.size() / 4);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+    file.close();
+    if (loopback)
+        m_audio->Play(Url(QStringLiteral("damaged.mp3"), path), m_dir.filePath(QStringLiteral("damaged.cache")),
+                      QString(), 0, bytes.size());
+    else
+        m_audio->Play(path, QString(), QString(), 0, 0);
+    QTRY_COMPARE_WITH_TIMEOUT(m_audioReceiver.Count(QStringLiteral("3 3 0")), 1, kPlayMs);
+    QVERIFY(ShowsText(
+        m_audioArea,
+        QStringLiteral("This media file cannot be played: it is damaged or of a kind the player does not know.")));
+    QCOMPARE(m_audioReceiver.Count(QStringLiteral("3 2 0")), 0);
+    QCOMPARE(m_audioReceiver.messages.size(), 1);
 }
 
 void TestPlayerEndToEnd::releaseMidPlayLeavesNoThread()

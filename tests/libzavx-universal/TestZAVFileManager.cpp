@@ -1,4 +1,5 @@
 #include "libzavx-universal/ZAVFileManager.h"
+#include "libzavx-universal/ZAVMisc.h"
 #include "tests/libzavx-universal/MediaVaultTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -89,6 +90,23 @@ TEST(ZAVFileManager, RegistersContainersBySuffixInAnyCase)
     // A 12-digit key never matches a 10-digit prefix.
     EXPECT_EQ(registry.getItem(1, kBookCode), nullptr);
     EXPECT_EQ(registry.getItem(7, kBookCode), nullptr);
+}
+
+// A container cut short is told as an invalid media file, never as the "Success" of an earlier call.
+TEST(ZAVFileManager, TruncatedContainerSetsInvalidMedia)
+{
+    LogCapture log;
+    ZAVFileManager registry;
+    const std::string bytes = ReadText(FixturePath("book_s0.zav"));
+    for (size_t keep : {bytes.size() / 2, bytes.size() / 4, size_t(64)}) {
+        const std::string path = TempDir() + "/cut.zav";
+        WriteBytes(path, bytes.substr(0, keep));
+        zavSetLastError(ZAV_SUCCESS);
+        EXPECT_EQ(registry.addFile(path), 0) << keep;
+        EXPECT_EQ(zavLastError(), ZAV_ERR_INVALID_MEDIA) << keep;
+        EXPECT_STREQ(zavErrorText(zavLastError()), "Invalid media file");
+    }
+    EXPECT_EQ(registry.count(), 0u);
 }
 
 TEST(ZAVFileManager, OneItemPerMediaUUID)

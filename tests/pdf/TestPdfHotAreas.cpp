@@ -9,8 +9,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <vector>
 
 namespace {
 
@@ -55,6 +58,8 @@ private slots:
     void areasFromBook();
     void shortBlockReadFails();
     void emptyList();
+    void hostileAreasAreBounded_data();
+    void hostileAreasAreBounded();
     void xmlLoader();
 };
 
@@ -145,6 +150,56 @@ void TestPdfHotAreas::emptyList()
     ZavHotList list{};
     QVERIFY(!model.SetHotAreas(list));
     QVERIFY(model.SourceList().isEmpty());
+}
+
+void TestPdfHotAreas::hostileAreasAreBounded_data()
+{
+    QTest::addColumn<QVector<int>>("areaPoints"); // stored points of each area, all on page 1
+    QTest::addColumn<int>("kept");
+    const int area = TPdfHotAreaModel::kMaxPointsPerArea;
+    const int page = TPdfHotAreaModel::kMaxPointsPerPage;
+    QTest::newRow("the cap's book: 19 areas of 65,535 points") << QVector<int>(19, 65535) << 0;
+    QTest::newRow("one area at its bound") << QVector<int>{area} << 1;
+    QTest::newRow("one point above the area bound") << QVector<int>{area + 1, 4} << 1;
+    QTest::newRow("a page filled to its bound") << QVector<int>(page / area, area) << page / area;
+    QTest::newRow("areas after the page is full") << QVector<int>(page / area + 3, area) << page / area;
+    QTest::newRow("small areas fill the rest") << (QVector<int>(page / area, area) << 1 << 4) << page / area;
+    QTest::newRow("ordinary book") << QVector<int>{4, 12, 40, 4} << 4;
+}
+
+// Outlines of more points than a page may draw are left out; what is kept stays whole.
+void TestPdfHotAreas::hostileAreasAreBounded()
+{
+    QFETCH(QVector<int>, areaPoints);
+    QFETCH(int, kept);
+    std::vector<ZavHotArea> areas(areaPoints.size());
+    std::vector<ZavHotPath> paths(areaPoints.size());
+    std::vector<std::vector<ZavHotPoint>> points(areaPoints.size());
+    for (int i = 0; i < areaPoints.size(); ++i) {
+        points[i].resize(areaPoints.at(i));
+        for (int k = 0; k < areaPoints.at(i); ++k) {
+            const auto x = static_cast<int16_t>(10 + k % 500);
+            const auto y = static_cast<int16_t>(10 + (k * 7) % 700);
+            points[i][k] = ZavHotPoint{1, x, y, x, y, x, y};
+        }
+        paths[i] = ZavHotPath{areaPoints.at(i), points[i].data()};
+        areas[i] = ZavHotArea{uint32_t(100 + i), 1, 0, 0, 0, 1, &paths[i]};
+    }
+    ZavHotList list{int32_t(areas.size()), int32_t(areas.size()), areas.data()};
+    TPdfPageLayout layout = Layout(2, 792);
+    TPdfHotAreaModel model(&layout);
+    if (kept < areaPoints.size())
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("left out \\d+ hot areas")));
+    QVERIFY(model.SetHotAreas(list));
+    QCOMPARE(model.SourceList().size(), kept);
+    qint64 drawn = 0;
+    for (const TPdfSourceData& data : model.SourceList()) {
+        for (const QList<QPoint>& path : data.PointLists())
+            drawn += path.size() / 3;
+    }
+    QVERIFY(drawn <= TPdfHotAreaModel::kMaxPointsPerPage);
+    for (const TPdfSourceData& data : model.SourceList())
+        QVERIFY(data.PointLists().first().size() / 3 <= TPdfHotAreaModel::kMaxPointsPerArea);
 }
 
 void TestPdfHotAreas::xmlLoader()

@@ -1,8 +1,8 @@
 #include "app/THttpCommon.h"
 #include "library/TDownloadManager.h"
-#include "pdf/TPdfLoadingWidget.h"
 #include "pdf/TPdfReaderWidget.h"
 #include "tests/library/TDownloadFakes.h"
+#include "widgets/TLoadingWidget.h"
 
 #include <QElapsedTimer>
 #include <QLabel>

@@ -1,11 +1,14 @@
 #include "pdf/TElidedLabel.h"
-#include "pdf/TPdfLoadingWidget.h"
 #include "pdf/TPdfMainFrame.h"
+#include "pdf/TPdfReaderWidget.h"
+#include "widgets/TLoadingWidget.h"
 
 #include <QLabel>
 #include <QMouseEvent>
 #include <QMovie>
 #include <QtTest>
+
+#include <memory>
 
 namespace {
 class TDragFrame : public TPdfMainFrame
@@ -70,7 +73,8 @@ void TestPdfReaderParts::loadingOverlay()
 {
     QWidget host;
     host.resize(600, 400);
-    TPdfLoadingWidget overlay(&host);
+    std::unique_ptr<TLoadingWidget> owned(TPdfReaderWidget::NewLoadingWidget(&host));
+    TLoadingWidget& overlay = *owned;
     QCOMPARE(overlay.objectName(), QStringLiteral("TLoadingWidget"));
     QCOMPARE(overlay.size(), QSize(150, 150));
     QVERIFY(overlay.Movie()->isValid());
@@ -81,11 +85,16 @@ void TestPdfReaderParts::loadingOverlay()
     overlay.CenterIn(nullptr);
     QCOMPARE(overlay.pos(), QPoint(225, 125));
     auto* text = overlay.findChild<QLabel*>(QStringLiteral("ProgressValueLbl"));
+    auto* animation = overlay.findChild<QLabel*>(QStringLiteral("ProgressGifLbl"));
+    QCOMPARE(animation->size(), QSize(100, 100));
     overlay.ShowMessage(QStringLiteral("stop"), false);
     QCOMPARE(text->text(), QStringLiteral("stop"));
     QCOMPARE(overlay.Movie()->state(), QMovie::NotRunning);
+    // A message without work under way shows no animation.
+    QVERIFY(animation->isHidden());
     overlay.ShowMessage(QStringLiteral("run"), true);
     QCOMPARE(overlay.Movie()->state(), QMovie::Running);
+    QVERIFY(!animation->isHidden());
     overlay.Movie()->setPaused(true);
     overlay.ShowMessage(QStringLiteral("paused"), true);
     QCOMPARE(overlay.Movie()->state(), QMovie::Paused);

@@ -1,11 +1,11 @@
 #include "pdf/TAbstractFile.h"
 #include "pdf/TPdfDocument.h"
-#include "pdf/TPdfLoadingWidget.h"
 #include "pdf/TPdfPageLayout.h"
 #include "pdf/TPdfReaderWidget.h"
 #include "tests/content/TContentFixtures.h"
 #include "tests/pdf/TReaderBooks.h"
 #include "tests/support/TMessageBoxWatchdog.h"
+#include "widgets/TLoadingWidget.h"
 
 #include <QGuiApplication>
 #include <QLabel>
@@ -218,6 +218,8 @@ void TestPdfReaderWidget::brokenBooksShowFailure()
     QCOMPARE(view->LoadingWidget()->findChild<QLabel*>(QStringLiteral("ProgressValueLbl"))->text(),
              QString::fromUtf8("打开PDF失败！"));
     QCOMPARE(view->LoadingWidget()->Movie()->state(), QMovie::NotRunning);
+    // The failure is no spinner: nothing reads as still loading.
+    QVERIFY(view->LoadingWidget()->findChild<QLabel*>(QStringLiteral("ProgressGifLbl"))->isHidden());
     QVERIFY(Bar(view.get(), "VProgressBar")->isHidden());
     QSignalSpy flag(view.get(), &TPdfReaderWidget::sigOpenFlag);
     view->OnCheckOpenFlag();

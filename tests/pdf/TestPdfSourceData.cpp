@@ -70,6 +70,7 @@ private slots:
     void shortListsAreNotDrawn_data();
     void shortListsAreNotDrawn();
     void pathIsRebuiltPerQuarterTurnOnly();
+    void drawnOutlineIsFlattenedOncePerZoom();
     void addPathPutsTheNewListFirst();
     void sortOrder();
     void xmlRoundTrip();
@@ -161,6 +162,42 @@ void TestPdfSourceData::shortListsAreNotDrawn()
     const TPdfPageLayout layout = OnePage(1.0);
     const QImage image = Paint(record, layout);
     QCOMPARE(image.pixel(At(layout, 100, 100)), qRgb(255, 255, 255));
+}
+
+// Repaints and scrolls reuse the flattened outline; a zoom, a turn or a new outline flatten it again.
+void TestPdfSourceData::drawnOutlineIsFlattenedOncePerZoom()
+{
+    TPdfSourceData record = Square(2, false);
+    QRect shape(50, 50, 40, 40);
+    TPdfPageLayout layout = OnePage(1.0);
+    // Each picture equals that of a record drawn for the first time in the same layout, and shows it.
+    auto same = [&record, &layout, &shape] {
+        TPdfSourceData fresh = Square(2, false);
+        fresh.SetRects({shape});
+        const QImage drawn = Paint(record, layout);
+        QImage blank(drawn.size(), drawn.format());
+        blank.fill(Qt::white);
+        return drawn == Paint(fresh, layout) && drawn != blank;
+    };
+    QCOMPARE(record.DrawBuildCount(), 0);
+    QVERIFY(same());
+    QVERIFY(same());
+    layout.SetScrollY(30);
+    QVERIFY(same());
+    QCOMPARE(record.DrawBuildCount(), 1);
+    layout.SetZoomParam(TPdfZoomParam{2.0, 0});
+    layout.SetScrollY(0);
+    QVERIFY(same());
+    QCOMPARE(record.DrawBuildCount(), 2);
+    layout.SetRotation(1);
+    QVERIFY(same());
+    QCOMPARE(record.DrawBuildCount(), 3);
+    shape = QRect(10, 10, 20, 20);
+    record.SetRects({shape});
+    QVERIFY(same());
+    QCOMPARE(record.DrawBuildCount(), 4);
+    QVERIFY(same());
+    QCOMPARE(record.DrawBuildCount(), 4);
 }
 
 void TestPdfSourceData::pathIsRebuiltPerQuarterTurnOnly()

@@ -2,16 +2,17 @@
 #include "pdf/TPDFPageControlWidget.h"
 #include "pdf/TPDFReaderControl.h"
 #include "pdf/TPdfJumpPageWidget.h"
-#include "pdf/TPdfLoadingWidget.h"
 #include "pdf/TPdfPageLayout.h"
 #include "pdf/TPdfReaderWidget.h"
 #include "pdf/TPdfViewer.h"
 #include "pdf/TPdfZoomWidget.h"
 #include "pdf/TZavPdfViewerWidget.h"
 #include "tests/pdf/TReaderBooks.h"
+#include "widgets/TLoadingWidget.h"
 
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStackedWidget>
@@ -62,6 +63,7 @@ private slots:
     void emptyPathStillCleansOnce();
     void secondRequestClosesTheFirst();
     void openedBookResetsTheToolBar();
+    void failedBookAfterAnotherSaysSo();
     void downloadProgress_data();
     void downloadProgress();
     void newControlReplacesTheOld();
@@ -285,6 +287,37 @@ void TestPdfViewer::openedBookResetsTheToolBar()
     // The tool bar's page follows the view.
     bar->findChild<QPushButton*>(QStringLiteral("ButtonNextPage"))->click();
     QCOMPARE(bar->JumpWidget()->Current(), 1);
+}
+
+// A book that does not open after one that did: no page count of the first stays, the failure
+// shows without the spinner, and the player page hears of it.
+void TestPdfViewer::failedBookAfterAnotherSaysSo()
+{
+    QSignalSpy shown(plugIn, &TPlayItemWidget::Shown);
+    QSignalSpy failed(plugIn, &TPlayItemWidget::Failed);
+    Deliver(Request(plainBook));
+    QVERIFY(WaitOpen());
+    TPDFPageControlWidget* bar = plugIn->Viewer()->ToolBar();
+    QCOMPARE(bar->findChild<QLabel*>(QStringLiteral("TotalPageLbl"))->text(), QStringLiteral("/3"));
+    QCOMPARE(shown.count(), 1);
+    const QString junk = books.Path(QStringLiteral("junk.pdf"));
+    QFile file(junk);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(4096, '\x5a'));
+    file.close();
+    QSignalSpy flag(plugIn->Viewer()->PageView(), &TPdfReaderWidget::sigOpenFlag);
+    Deliver(Request(junk));
+    QVERIFY(flag.wait(30000));
+    QCOMPARE(flag.first().first().toBool(), false);
+    QCOMPARE(bar->findChild<QLabel*>(QStringLiteral("TotalPageLbl"))->text(), QString());
+    QCOMPARE(bar->findChild<QLineEdit*>(QStringLiteral("LineEditIndexPage"))->text(), QString());
+    QCOMPARE(bar->JumpWidget()->PageCount(), 0);
+    TLoadingWidget* loading = plugIn->Viewer()->PageView()->LoadingWidget();
+    QVERIFY(!loading->isHidden());
+    QCOMPARE(loading->Text(), QString::fromUtf8("打开PDF失败！"));
+    QVERIFY(loading->findChild<QLabel*>(QStringLiteral("ProgressGifLbl"))->isHidden());
+    QCOMPARE(failed.count(), 1);
+    QCOMPARE(shown.count(), 1);
 }
 
 void TestPdfViewer::downloadProgress_data()

@@ -1,13 +1,14 @@
 #include "app/TCommonApp.h"
 #include "library/TDownloadManager.h"
+#include "player/PlayerResources.h"
 #include "player/TControlWidget.h"
 #include "player/TImageScaleThread.h"
 #include "player/TImageScene.h"
 #include "player/TImageView.h"
 #include "player/TImageViewManager.h"
-#include "player/TLoadingWidget.h"
 #include "player/TZavImageFrame.h"
 #include "player/TZavImageViewerWidget.h"
+#include "widgets/TLoadingWidget.h"
 #include "widgets/TMainFrame.h"
 
 #include <QBuffer>
@@ -30,6 +31,8 @@
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <QtTest>
+
+#include <memory>
 
 class TestImageViewer : public QObject
 {
@@ -234,16 +237,21 @@ bool TestImageViewer::MakeGif(const QString& path, const QStringList& options) c
 // The loading widget's spinner is our own animation, built into the program.
 void TestImageViewer::spinnerTurns()
 {
-    TLoadingWidget loading;
+    std::unique_ptr<TLoadingWidget> owned(NewLoadingWidget(nullptr));
+    TLoadingWidget& loading = *owned;
     auto* spinner = loading.findChild<QLabel*>(QStringLiteral("ProgressGifLbl"));
+    QCOMPARE(spinner->size(), QSize(32, 32));
     QVERIFY(spinner && spinner->movie());
     QVERIFY(spinner->movie()->isValid());
     QVERIFY(spinner->movie()->frameCount() > 1);
     QCOMPARE(spinner->movie()->state(), QMovie::Running);
-    loading.SetProgress(QStringLiteral("done"), false);
+    loading.ShowMessage(QStringLiteral("done"), false);
     QCOMPARE(spinner->movie()->state(), QMovie::NotRunning);
-    loading.SetProgress(QStringLiteral("again"), true);
+    QVERIFY(spinner->isHidden());
+    QCOMPARE(loading.Text(), QStringLiteral("done"));
+    loading.ShowMessage(QStringLiteral("again"), true);
     QCOMPARE(spinner->movie()->state(), QMovie::Running);
+    QVERIFY(!spinner->isHidden());
 }
 
 // A GIF (its name's suffix in any case) plays as a movie: its frames' colours take turns.

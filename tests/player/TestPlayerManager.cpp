@@ -64,6 +64,7 @@ private slots:
     void failedCandidates_data();
     void failedCandidates();
     void missingLibraryTriesEveryCandidate();
+    void truncatedBookIsToldDamaged();
     void versionFilterAndDefault();
     void silentPageTimesOut();
     void closeAllMidPlayThenTheSameFile_data() { AddKinds(); }
@@ -72,6 +73,8 @@ private slots:
     void shutdownEndsEveryWait();
     void closeAllAndShutdownRepeatedly();
     void playRecords();
+    void mediaResultRecords_data();
+    void mediaResultRecords();
     void replacedFileIsReopened_data() { AddKinds(); }
     void replacedFileIsReopened();
     void cleanupTestCase();
@@ -293,6 +296,21 @@ void TestPlayerManager::missingLibraryTriesEveryCandidate()
     QCOMPARE(statuses.first().first().value<EPlayStatus>(), FileNotFound);
 }
 
+// A book cut short: libmediavault's own error is logged and the user hears of a damaged file.
+void TestPlayerManager::truncatedBookIsToldDamaged()
+{
+    const QString cut = m_dir.filePath(QStringLiteral("14_book.zav"));
+    QFile whole(m_zav);
+    QVERIFY(whole.open(QIODevice::ReadOnly));
+    QVERIFY(TContentFixtures::WriteFile(cut, whole.read(whole.size() / 2)));
+    auto manager = Make({Goods(cut, 3)});
+    QSignalSpy statuses(manager.get(), &TPlayerManager::PlayStatusChanged);
+    QTest::ignoreMessage(QtWarningMsg, "TPlayerManager::PlayZavFile Attachfile failed \"Invalid media file\" 259");
+    QMetaObject::invokeMethod(manager.get(), "SigPlayZavCode", Q_ARG(TZavCode, TZavCode(0, kPrefix, 101)));
+    QTRY_VERIFY_WITH_TIMEOUT(!statuses.isEmpty(), 5000);
+    QCOMPARE(statuses.first().first().value<EPlayStatus>(), DamagedFile);
+}
+
 // A code of version 3: the version-1 file is never tried, and the first of version 3 becomes the
 // prefix's default before anything plays.
 void TestPlayerManager::versionFilterAndDefault()
@@ -427,6 +445,43 @@ void TestPlayerManager::playRecords()
     QMetaObject::invokeMethod(manager.get(), "OnPlayMediaFinish");
     QTRY_COMPARE_WITH_TIMEOUT(PostedPlays(),
                               (QStringList{QStringLiteral("failed 00150"), QStringLiteral("success 00101")}), 5000);
+}
+
+void TestPlayerManager::mediaResultRecords_data()
+{
+    QTest::addColumn<QString>("slot");
+    QTest::addColumn<bool>("quick");
+    QTest::addColumn<QString>("record");
+    QTest::newRow("media that fails") << "OnPlayMediaFailed" << false << "failed 00101";
+    QTest::newRow("media that fails at once") << "OnPlayMediaFailed" << true << "failed 00101";
+    QTest::newRow("media that ends at once") << "OnPlayMediaFinish" << true << "success 00101";
+}
+
+// The media's own result ends the play's record, also when it comes before the play is over.
+void TestPlayerManager::mediaResultRecords()
+{
+    QFETCH(QString, slot);
+    QFETCH(bool, quick);
+    QFETCH(QString, record);
+    PostedPlays();
+    m_plays.clear();
+    auto manager = Make({Goods(m_zav, 3)});
+    QSignalSpy lists(manager.get(), &TPlayerManager::SigPlayListUrl);
+    TPlayerManager* raw = manager.get();
+    const QByteArray name = slot.toLatin1();
+    if (quick) {
+        // As the page would answer: queued onto the manager's thread, which is still in the play.
+        connect(
+            raw, &TPlayerManager::SigPlayListUrl, raw,
+            [raw, name] { QMetaObject::invokeMethod(raw, name.constData(), Qt::QueuedConnection); },
+            Qt::DirectConnection);
+    }
+    QMetaObject::invokeMethod(raw, "SigPlayZavCode", Q_ARG(TZavCode, TZavCode(0, kPrefix, 101)));
+    QTRY_VERIFY_WITH_TIMEOUT(lists.size() == 1, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!manager->IsPlaying(), 5000);
+    if (!quick)
+        QMetaObject::invokeMethod(raw, name.constData());
+    QTRY_COMPARE_WITH_TIMEOUT(PostedPlays(), QStringList{record}, 5000);
 }
 
 // A container replaced at the same path is never served from the old file's index.

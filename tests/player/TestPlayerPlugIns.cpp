@@ -43,6 +43,8 @@ private slots:
     void formatsAndDefaults();
     void receiverTable_data();
     void receiverTable();
+    void failedMediaIsReported_data();
+    void failedMediaIsReported();
     void screenModeMessages();
     void cacheFilesLiveInTempUntilStop();
     void hostileNamesStayInTemp_data();
@@ -161,6 +163,39 @@ void TestPlayerPlugIns::receiverTable()
         QCOMPARE(stopped.count(), picture == QLatin1String("mpAudioStopWidget") ? 1 : 0);
         QVERIFY(!audio.ControlBar()->isHidden() || ntype != 0 || type != 3);
     }
+}
+
+void TestPlayerPlugIns::failedMediaIsReported_data()
+{
+    QTest::addColumn<bool>("video");
+    QTest::addColumn<int>("ntype");
+    QTest::addColumn<int>("failures");
+    QTest::newRow("audio") << false << 0 << 1;
+    QTest::newRow("video") << true << 1 << 1;
+    QTest::newRow("audio hears no video player") << false << 1 << 0;
+    QTest::newRow("video hears no audio player") << true << 0 << 0;
+}
+
+// A media the player gave up on is no end of media: the page hears of a failure, in words.
+void TestPlayerPlugIns::failedMediaIsReported()
+{
+    QFETCH(bool, video);
+    QFETCH(int, ntype);
+    QFETCH(int, failures);
+    TZavAutioPlayerWidget audio(m_stack);
+    TZavVideoPlayerWidget videoPlugIn(m_stack);
+    TPlayItemWidget* plugIn = video ? static_cast<TPlayItemWidget*>(&videoPlugIn) : &audio;
+    QSignalSpy finish(plugIn, &TPlayItemWidget::Finish);
+    QSignalSpy failed(plugIn, &TPlayItemWidget::Failed);
+    TFakeMediaPlayer::OfMode(ntype)->Send(3, QVariant(3));
+    QCOMPARE(finish.count(), 0);
+    QCOMPARE(failed.count(), failures);
+    if (failures == 0)
+        return;
+    QCOMPARE(failed.first().first().toString(), TPlayItemWidget::CannotPlayText());
+    QVERIFY(plugIn->IsPaused());
+    if (!video)
+        QCOMPARE(audio.CurrentPicture()->objectName(), QStringLiteral("mpAudioStopWidget"));
 }
 
 void TestPlayerPlugIns::screenModeMessages()

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QtTest>
@@ -77,6 +78,7 @@ private slots:
     void plugInsInTheirOrder();
     void threeImagesAdvanceByTheTimer();
     void secondAudioStartsAfterFinish();
+    void failedAudioSaysSoAndMovesOn();
     void suffixChoosesThePlugIn_data();
     void suffixChoosesThePlugIn();
     void hotAreaBeforeAudioPlay();
@@ -205,6 +207,25 @@ void TestPlayerWidget::secondAudioStartsAfterFinish()
     QCOMPARE(Plays().last(), QStringLiteral("audio Play http://localhost:4000/2.mp3 7"));
     QVERIFY(!m_page->IsExchangeTimerActive());
     // The manager hears of the finish as well.
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 2000);
+}
+
+// A media that cannot be played: the page says so in words and goes on as after an end.
+void TestPlayerWidget::failedAudioSaysSoAndMovesOn()
+{
+    QSignalSpy finished(m_manager.get(), &TPlayerManager::SigPlayMediaFinish);
+    m_page->show();
+    m_page->OnPlayFormats({Item(QStringLiteral("1.mp3")), Item(QStringLiteral("2.mp3"))});
+    QVERIFY(m_page->Notice()->isHidden());
+    emit m_page->CurrentPlugIn()->Failed(TPlayItemWidget::CannotPlayText());
+    QVERIFY(m_page->Notice()->isVisible());
+    QCOMPARE(m_page->Notice()->text(), TPlayItemWidget::CannotPlayText());
+    QVERIFY(m_page->IsExchangeTimerActive());
+    QTRY_COMPARE_WITH_TIMEOUT(Plays().size(), 2, 5000);
+    QCOMPARE(Plays().last(), QStringLiteral("audio Play http://localhost:4000/2.mp3 7"));
+    // The next item clears the words of the one before.
+    QVERIFY(m_page->Notice()->isHidden());
+    // The player thread stops waiting for the failed item.
     QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 2000);
 }
 

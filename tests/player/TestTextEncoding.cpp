@@ -233,6 +233,8 @@ void TestTextEncoding::pagedEqualsWhole_data()
                                      << kUnicodeSample;
     QTest::newRow("1 broken UTF-8") << zh << Hex("41e4b80a42ff0de4b8ade4") << 1
                                     << QString::fromUtf8("A\uFFFD\uFFFD\nB\uFFFD\r中");
+    QTest::newRow("1 byte-order mark after broken bytes")
+        << zh << Hex("ffefbbbf41c0efbbbf0a") << 1 << QString::fromUtf8("\uFFFD\uFEFFA\uFFFD\uFEFF\n");
 }
 
 void TestTextEncoding::pagedEqualsWhole()
@@ -269,6 +271,9 @@ void TestTextEncoding::hostileTexts_data()
         << PythonEncode(QString::fromUtf8("a\uFDD0b\uFDD1c\u2029d\n"), "utf-8").repeated(50);
     QTest::newRow("lone surrogate") << Hex("00d84100") + Hex("eda080") + Hex("41dc");
     QTest::newRow("line longer than a page") << QByteArray(300 * 1024, 'x') + "\n" + QByteArray(10, 'y');
+    // Only broken bytes before a byte-order mark, longer than the first page.
+    QTest::newRow("byte-order mark after broken pages")
+        << QByteArray(9000, '\xff') + Hex("efbbbf") + "text\n" + Hex("efbbbf");
     QTest::newRow("empty") << QByteArray();
 }
 

@@ -48,6 +48,7 @@ private slots:
     void lookupReplies_data();
     void lookupReplies();
     void silentServerEndsAtTheGuard();
+    void damagedFileIsToldNotLookedUp();
     void closingTheWindowEndsTheLookup();
     void twoQuickCodesPlayOnce();
     void playedOrBusySendsNothing_data();
@@ -245,6 +246,18 @@ void TestZavCodeWidget::silentServerEndsAtTheGuard()
     QVERIFY(m_links->isEmpty());
     QCOMPARE(m_prompts.size(), 1);
     QCOMPARE(m_widget->PendingCodes().size(), 1);
+}
+
+// A damaged goods file: the user is told so at once, and no lookup offers the book again.
+void TestZavCodeWidget::damagedFileIsToldNotLookedUp()
+{
+    m_widget->OnZavCodeCaptured(TZavCode(0, 1234567890, 12));
+    m_widget->OnPlayStatusChanged(DamagedFile);
+    QCOMPARE(m_prompts, QStringList{TZavCodeWidget::DamagedFileText()});
+    QVERIFY(m_prompts.first().contains(QLatin1String("damaged")));
+    QVERIFY(m_widget->PendingCodes().isEmpty());
+    QCoreApplication::processEvents();
+    QVERIFY(m_fake.Requests(SearchPath()).isEmpty());
 }
 
 // The main window closes while a lookup is out: its answer opens nothing inside the close.

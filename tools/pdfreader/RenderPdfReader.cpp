@@ -57,14 +57,26 @@ bool OpenShown(TPdfReaderWidget* view, const QString& path)
     return shown;
 }
 
+// The PDF plug-in in a stack of the player page's size.
+struct TViewerStack {
+    TViewerStack()
+    {
+        plugIn = new TZavPdfViewerWidget(&stack);
+        stack.addWidget(plugIn);
+        stack.resize(1180, 900);
+        stack.show();
+    }
+    TPdfReaderWidget* View() const { return plugIn->Viewer()->PageView(); }
+    QStackedWidget stack;
+    TZavPdfViewerWidget* plugIn = nullptr;
+};
+
 bool RenderViewer(const QString& out, const QString& book)
 {
-    QStackedWidget stack;
-    auto* plugIn = new TZavPdfViewerWidget(&stack);
-    stack.addWidget(plugIn);
-    stack.resize(1180, 900);
-    stack.show();
-    TPdfReaderWidget* view = plugIn->Viewer()->PageView();
+    TViewerStack viewer;
+    QStackedWidget& stack = viewer.stack;
+    TZavPdfViewerWidget* plugIn = viewer.plugIn;
+    TPdfReaderWidget* view = viewer.View();
     if (!OpenShown(view, book))
         return false;
     plugIn->Viewer()->ToolBar()->findChild<QPushButton*>(QStringLiteral("ZavHotAreaBtn"))->click();
@@ -74,6 +86,16 @@ bool RenderViewer(const QString& out, const QString& book)
         return view->Document()->IsViewComplete();
     });
     return Save(&stack, out, "viewer_100_hot_areas_search.png");
+}
+
+// A book that does not open after one that did: the tool bar keeps no page count of the first.
+bool RenderViewerFailure(const QString& out, const QString& book, const QString& broken)
+{
+    TViewerStack viewer;
+    if (!OpenShown(viewer.View(), book))
+        return false;
+    OpenShown(viewer.View(), broken);
+    return Save(&viewer.stack, out, "viewer_failure_after_book.png");
 }
 
 bool RenderFailure(const QString& out, const QString& broken)
@@ -127,7 +149,9 @@ int main(int argc, char** argv)
     const QString broken = books.Make(QStringLiteral("broken"),
                                       QJsonObject{{QStringLiteral("damage"), QJsonArray{QStringLiteral("no-root")}}});
     bool ok = !book.isEmpty() && RenderViewer(out, book);
-    ok = RenderFailure(out, broken.isEmpty() ? books.Path(QStringLiteral("missing.pdf")) : broken) && ok;
+    const QString failing = broken.isEmpty() ? books.Path(QStringLiteral("missing.pdf")) : broken;
+    ok = RenderFailure(out, failing) && ok;
+    ok = !book.isEmpty() && RenderViewerFailure(out, book, failing) && ok;
     ok = RenderOpening(out) && ok;
     ok = RenderBoxes(out) && ok;
     return ok ? 0 : 1;

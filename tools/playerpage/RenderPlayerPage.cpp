@@ -1,12 +1,17 @@
-// Renders the player page playing an audio item over its printed page, and the hot-area highlight
-// at the peak of its flash, to PNG files for review:
-//   render_player_page [output folder]   (offscreen; writes player_page.png and hot_area.png)
+// Renders the player page playing an audio item over its printed page, the page after an item
+// that cannot be played, the hot-area highlight at the peak of its flash, and the prompt of a
+// damaged goods file, to PNG files for review:
+//   render_player_page [output folder]   (offscreen; writes player_page.png, player_page_failed.png,
+//   hot_area.png and damaged_file.png)
 // The program's data folder is a temporary one, so nothing of the user's is read or written.
 #include "app/TCommonApp.h"
 #include "library/TUserRecordManager.h"
 #include "player/THotAreaWidget.h"
+#include "player/TPlayItemWidget.h"
 #include "player/TPlayerManager.h"
 #include "player/TPlayerWidget.h"
+#include "player/TZavCodeWidget.h"
+#include "widgets/TMessageDialog.h"
 
 #include <QApplication>
 #include <QDir>
@@ -115,7 +120,16 @@ int main(int argc, char* argv[])
         ToPeak(page.findChild<THotAreaWidget*>());
         app.processEvents();
         ok = Save(&page, QDir(out).filePath(QStringLiteral("player_page.png"))) && ok;
+        emit page.CurrentPlugIn()->Failed(TPlayItemWidget::CannotPlayText());
+        app.processEvents();
+        ok = Save(&page, QDir(out).filePath(QStringLiteral("player_page_failed.png"))) && ok;
         page.OnCloseAll();
+    }
+    {
+        TMessageDialog prompt(TZavCodeWidget::DamagedFileText(), QObject::tr("Prompt"));
+        prompt.show();
+        app.processEvents();
+        ok = Save(&prompt, QDir(out).filePath(QStringLiteral("damaged_file.png"))) && ok;
     }
     TUserRecordManager::Shutdown();
     return ok ? 0 : 1;

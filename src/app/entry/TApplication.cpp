@@ -83,7 +83,7 @@ int TApplication::InitInstance()
         return -1;
     if (!CreateInstanceDir())
         return -2;
-    if (!TLogManager::Instance()->Init())
+    if (!TLogManager::Instance()->Init(false))
         return -3;
     if (!StartLocalServer()) {
         // The running instance is still the latest run; its folder must stay the one checked for a crash.
@@ -94,6 +94,7 @@ int TApplication::InitInstance()
             ini->setValue(QStringLiteral("Instance"), m_previousInstanceName);
         return -4;
     }
+    TLogManager::Instance()->SeparateRun();
     LogStart();
     if (m_arguments.size() >= 2)
         TCommonApp::Instance()->SetStartUrl(QUrl(m_arguments.at(1), QUrl::TolerantMode));

@@ -17,6 +17,8 @@ namespace AV {
 namespace {
 
 constexpr int kCloseWaitMs = 3000;
+// The longest an end waits for the output to play what it still holds.
+constexpr qint64 kMaxDrainMs = 3000;
 
 const char* const kOptions[][2] = {
     {"config", "no"},
@@ -51,9 +53,17 @@ AVPlayer::AVPlayer(QObject* parent) : QObject(parent), m_audio(new AudioOutput(t
     }
     for (const auto& option : kOptions)
         mpv_set_option_string(m_mpv, option[0], option[1]);
-    // Tests keep every player silent wherever they run.
-    if (qgetenv("TAVELO_TEST_AUDIO_OUTPUT") == "null")
+    // Tests keep every player silent wherever they run: "null", or "pcm:<file>" for a WAV file.
+    const QByteArray output = qgetenv("TAVELO_TEST_AUDIO_OUTPUT");
+    if (output == "null") {
         mpv_set_option_string(m_mpv, "ao", "null");
+    } else if (output.startsWith("pcm:")) {
+        mpv_set_option_string(m_mpv, "ao", "pcm");
+        mpv_set_option_string(m_mpv, "ao-pcm-file", output.mid(4).constData());
+    }
+    m_endTimer.setSingleShot(true);
+    m_endTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_endTimer, &QTimer::timeout, this, &AVPlayer::ReportEnd);
     if (mpv_initialize(m_mpv) < 0 || EngineSource::Register(m_mpv) < 0) {
         qDebug() << "AV::AVPlayer"
                  << "Error: the playback engine did not start";
@@ -164,6 +174,8 @@ void AVPlayer::play()
 {
     if (!m_mpv || !m_input)
         return;
+    // A new media drops the end of the last one that was still being played out.
+    m_endTimer.stop();
     if (m_source)
         stop();
     m_source = std::make_shared<EngineSource>(m_input.data());
@@ -198,6 +210,11 @@ void AVPlayer::seek(qint64 ms)
 
 void AVPlayer::stop()
 {
+    // A stop reports no end, also of a media whose last samples were still being played out.
+    if (m_endTimer.isActive()) {
+        m_endTimer.stop();
+        emit stopped();
+    }
     if (!m_source)
         return;
     const std::shared_ptr<EngineSource> source = std::move(m_source);
@@ -306,7 +323,24 @@ void AVPlayer::HandleEndFile(const mpv_event& event)
     m_source.reset();
     m_playing = false;
     m_entry = -1;
-    SetStatus(invalid ? InvalidMedia : EndOfMedia);
+    if (invalid) {
+        SetStatus(InvalidMedia);
+        emit stopped();
+        return;
+    }
+    // The engine ends a media once its last samples went to the output, which still holds what
+    // is left after the last position shown: the end comes when that is heard.
+    const qint64 left = m_startedSent ? qBound<qint64>(0, m_duration - m_position, kMaxDrainMs) : 0;
+    if (left <= 0) {
+        ReportEnd();
+        return;
+    }
+    m_endTimer.start(int(left));
+}
+
+void AVPlayer::ReportEnd()
+{
+    SetStatus(EndOfMedia);
     emit stopped();
 }
 

@@ -6,6 +6,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 #include <memory>
 
 struct mpv_handle;
@@ -64,6 +65,7 @@ signals:
 
 private slots:
     void DrainEvents();
+    void ReportEnd();
 
 private:
     static void Wakeup(void* context);
@@ -90,6 +92,8 @@ private:
     qint64 m_duration = 0;
     qint64 m_position = 0;
     MediaStatus m_status = NoMedia;
+    // Runs from the engine's end of a media until its output has played it out.
+    QTimer m_endTimer;
 };
 
 } // namespace AV
