@@ -76,7 +76,8 @@ add_custom_target(uninstall
   VERBATIM)
 
 # The Debian package: the component "tavelo" under /usr, stripped, its dependencies from the
-# binaries (dpkg-shlibdeps), the programs it starts and the fonts it prefers as recommendations.
+# binaries (dpkg-shlibdeps) and Qt's SVG plug-in, the programs it starts, the image plug-ins and the
+# fonts it prefers as recommendations.
 set(TAVELO_PACKAGE_PREFIX /usr)
 foreach(script postinst postrm)
   configure_file(${TAVELO_DESKTOP_SOURCE}/${script}.in ${TAVELO_DESKTOP_BUILD}/debian/${script} @ONLY
@@ -100,6 +101,8 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION education)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Loaded, not linked: Qt's SVG image plug-in draws the style sheets' icons.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS libqt5svg5)
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
     "libreoffice-writer | libreoffice-writer-nogui, libreoffice-calc | libreoffice-calc-nogui, \
 libreoffice-impress | libreoffice-impress-nogui, fonts-wqy-microhei | fonts-noto-cjk, xdg-utils, pkexec, \

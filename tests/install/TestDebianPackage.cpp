@@ -65,13 +65,13 @@ void TestDebianPackage::control_data()
     QTest::newRow("name") << QStringLiteral("Package") << QStringList{QStringLiteral("tavelo")};
     QTest::newRow("version") << QStringLiteral("Version") << QStringList{QStringLiteral("3.1.0.1941")};
     QTest::newRow("section") << QStringLiteral("Section") << QStringList{QStringLiteral("education")};
-    // From the binaries: the C library, Qt with its web engine, the pen's and the media's libraries.
-    QTest::newRow("depends") << QStringLiteral("Depends") << QStringList{QStringLiteral("libc6"),
-                                                                         QStringLiteral("libqt5widgets5"),
-                                                                         QStringLiteral("libqt5webenginewidgets5"),
-                                                                         QStringLiteral("libzmq5"),
-                                                                         QStringLiteral("libmpv2"),
-                                                                         QStringLiteral("libudev1")};
+    // From the binaries: the C library, Qt with its web engine, the pen's and the media's libraries;
+    // and the SVG plug-in the style sheets' icons need.
+    const QStringList depends{
+        QStringLiteral("libc6"),     QStringLiteral("libqt5widgets5"), QStringLiteral("libqt5webenginewidgets5"),
+        QStringLiteral("libzmq5"),   QStringLiteral("libmpv2"),        QStringLiteral("libudev1"),
+        QStringLiteral("libqt5svg5")};
+    QTest::newRow("depends") << QStringLiteral("Depends") << depends;
     // What the program starts or prefers, which it runs without.
     QTest::newRow("recommends") << QStringLiteral("Recommends")
                                 << QStringList{QStringLiteral("libreoffice-writer | libreoffice-writer-nogui"),
