@@ -50,7 +50,7 @@ private slots:
     void desktopEntry();
     void linkReachesRunningInstance();
     void linkStartsTavelo();
-    void windowClassIsTheEntrys();
+    void windowClassMatchesTheEntry();
     void uninstallRemovesTheTree();
 
 private:
@@ -226,7 +226,7 @@ void TestInstalledTree::linkStartsTavelo()
 
 // Desktops match the entry's StartupWMClass against the class of WM_CLASS; started through the
 // link, the program keeps the class of its file.
-void TestInstalledTree::windowClassIsTheEntrys()
+void TestInstalledTree::windowClassMatchesTheEntry()
 {
     TUserFolders user(NextName());
     QProcessEnvironment xcb;
