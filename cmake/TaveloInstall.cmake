@@ -9,6 +9,9 @@
 # Every file is in the component "tavelo". The tests and the package install only that component,
 # so their manifest (install_manifest_tavelo.txt) never replaces the one of "make install", which
 # "make uninstall" reads.
+# Installing and packaging never build: "make install" and "make package" build first, and a
+# test that installs must not start a build in the tree the other tests run from.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 set(TAVELO_COMPONENT tavelo)
 set(TAVELO_PROGRAM_FOLDER lib/tavelo)
 set(TAVELO_DESKTOP_SOURCE ${PROJECT_SOURCE_DIR}/resources/desktop)
