@@ -5,8 +5,10 @@ JOBS ?= $(shell nproc)
 # time limits assume they do not share each core with another.
 TEST_JOBS ?= $(shell n=$$(nproc); [ $$n -gt 8 ] && n=8; echo $$n)
 CMAKE_ARGS ?=
+# Where "make install" puts the program; DESTDIR (empty: the live system) is put in front.
+PREFIX ?= /usr/local
 
-.PHONY: deps configure build run test format check clean
+.PHONY: deps configure build run test format check clean install uninstall package
 
 deps:
 	./scripts/install-deps.sh
@@ -30,6 +32,18 @@ format: deps
 # The checks CI runs before the tests: includes with their folder, formatting.
 check: deps
 	./scripts/check-sources.sh
+
+# The program folder lib/tavelo, bin/tavelo, the udev rule, the desktop entry and the icons.
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD_DIR) --prefix $(PREFIX)
+
+# Removes what the last "make install" from this build folder installed.
+uninstall:
+	DESTDIR="$(DESTDIR)" cmake --build $(BUILD_DIR) --target uninstall
+
+# The Debian package build/tavelo_<version>_<arch>.deb.
+package: build
+	cmake --build $(BUILD_DIR) --target package
 
 clean:
 	rm -rf $(BUILD_DIR)

@@ -18,6 +18,7 @@ PACKAGES=(
   qt5-image-formats-plugins kimageformat-plugins
   clang-format
   libdeflate-dev
+  librsvg2-bin desktop-file-utils dpkg-dev file lintian x11-utils
 )
 # Office documents are converted with LibreOffice; a suite already installed (soffice) is kept, as
 # the packages without a user interface would replace it.

@@ -4,9 +4,10 @@
 #include <QStringList>
 
 // Starts a downloaded program installer once the GUI has ended. There is no silent elevation:
-// the installer runs only through the launcher command of app.ini's "UpdateLauncher" (none by
-// default, then it is only logged), and only while the file still is the one that was verified:
-// the same MD5 and inside the support library's version folder.
+// the installer runs only through the launcher command of app.ini's "UpdateLauncher" (unset: a
+// ".deb" through "pkexec apt-get install -y", anything else is only logged), and only while the
+// file still is the one that was verified: the same MD5 and inside the support library's version
+// folder.
 class TUpdateInstaller
 {
 public:
@@ -25,6 +26,7 @@ public:
     static bool Start(const TRequest& request);
     // Empty when the installer may run, else why not.
     static QString Check(const TRequest& request);
-    // The launcher's words (split like a shell would, nothing expanded) with the installer appended.
+    // The launcher's words (split like a shell would, nothing expanded) with the installer appended;
+    // without a launcher, the package installer's command for a ".deb", else empty.
     static QStringList LaunchCommand(const QString& launcher, const QString& installerPath);
 };

@@ -75,21 +75,36 @@ void TestUpdateInstaller::check()
 void TestUpdateInstaller::launchCommand_data()
 {
     QTest::addColumn<QString>("launcher");
+    QTest::addColumn<QString>("file");
     QTest::addColumn<QStringList>("command");
     const QString path = QStringLiteral("/v/set up;rm -rf ~.bin");
-    QTest::newRow("none") << QString() << QStringList();
-    QTest::newRow("blank") << QStringLiteral("   ") << QStringList();
-    QTest::newRow("program") << QStringLiteral("pkexec") << QStringList{QStringLiteral("pkexec"), path};
-    QTest::newRow("quoted words") << QStringLiteral("\"/opt/my tools/run\" --as root")
+    const QString deb = QStringLiteral("/v/tavelo 3.2;rm -rf ~_amd64.deb");
+    const QStringList apt{QStringLiteral("pkexec"), QStringLiteral("apt-get"), QStringLiteral("install"),
+                          QStringLiteral("-y")};
+    QTest::newRow("none") << QString() << path << QStringList();
+    QTest::newRow("blank") << QStringLiteral("   ") << path << QStringList();
+    QTest::newRow("program") << QStringLiteral("pkexec") << path << QStringList{QStringLiteral("pkexec"), path};
+    QTest::newRow("quoted words") << QStringLiteral("\"/opt/my tools/run\" --as root") << path
                                   << QStringList{QStringLiteral("/opt/my tools/run"), QStringLiteral("--as"),
                                                  QStringLiteral("root"), path};
+    QTest::newRow("package, none set") << QString() << deb << apt + QStringList{deb};
+    QTest::newRow("package, blank") << QStringLiteral(" ") << deb << apt + QStringList{deb};
+    QTest::newRow("package, upper case") << QString() << QStringLiteral("/v/T.DEB")
+                                         << apt + QStringList{QStringLiteral("/v/T.DEB")};
+    QTest::newRow("package, launcher set")
+        << QStringLiteral("gdebi-gtk") << deb << QStringList{QStringLiteral("gdebi-gtk"), deb};
+    QTest::newRow("package, relative") << QString() << QStringLiteral("v/t.deb") << QStringList();
+    QTest::newRow("package as option") << QString() << QStringLiteral("-o=x.deb") << QStringList();
+    QTest::newRow("not a package") << QString() << QStringLiteral("/v/t.deb.exe") << QStringList();
+    QTest::newRow("bare suffix") << QString() << QStringLiteral("/v/deb") << QStringList();
 }
 
 void TestUpdateInstaller::launchCommand()
 {
     QFETCH(QString, launcher);
+    QFETCH(QString, file);
     QFETCH(QStringList, command);
-    QCOMPARE(TUpdateInstaller::LaunchCommand(launcher, QStringLiteral("/v/set up;rm -rf ~.bin")), command);
+    QCOMPARE(TUpdateInstaller::LaunchCommand(launcher, file), command);
 }
 
 void TestUpdateInstaller::startsOnlyThroughLauncher()

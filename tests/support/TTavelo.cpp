@@ -5,14 +5,17 @@
 #include <QElapsedTimer>
 #include <QtTest>
 
-TTavelo::TTavelo(const TUserFolders& user, const QStringList& arguments, const QProcessEnvironment& extra)
+TTavelo::TTavelo(const TUserFolders& user, const QStringList& arguments, const QProcessEnvironment& extra,
+                 const QString& program)
     : m_user(user)
 {
     QProcessEnvironment env = user.Environment();
     env.insert(extra);
     m_process.setProcessEnvironment(env);
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_process.start(QString::fromLocal8Bit(qgetenv("TAVELO_BIN_DIR")) + QStringLiteral("/Tavelo"), arguments);
+    m_process.start(program.isEmpty() ? QString::fromLocal8Bit(qgetenv("TAVELO_BIN_DIR")) + QStringLiteral("/Tavelo")
+                                      : program,
+                    arguments);
 }
 
 TTavelo::~TTavelo()

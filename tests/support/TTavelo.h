@@ -12,8 +12,9 @@ class TTavelo
 public:
     static constexpr int kStartMs = 20000;
 
+    // program: the file to start; empty for the built program folder's Tavelo.
     TTavelo(const TUserFolders& user, const QStringList& arguments,
-            const QProcessEnvironment& extra = QProcessEnvironment());
+            const QProcessEnvironment& extra = QProcessEnvironment(), const QString& program = QString());
     ~TTavelo();
 
     qint64 Pid() const { return m_process.processId(); }

@@ -24,13 +24,16 @@
 #include "library/TUserRecordManager.h"
 #include "library/TZavDownloadManager.h"
 #include "library/TZavGoodsInfoManager.h"
+#include "platform/Paths.h"
 #include "platform/qt/FlashControl.h"
 #include "player/TOfficeAppManager.h"
 #include "player/TPlayerManager.h"
 #include "ui/TMainWindow.h"
 #include "web/TGoodsDownloadProbe.h"
 
+#include <QCoreApplication>
 #include <QDebug>
+#include <QFileInfo>
 #include <QList>
 #include <QString>
 #include <QTimer>
@@ -171,6 +174,11 @@ void RunUpdateInstaller()
 
 int main(int argc, char* argv[])
 {
+    // Started through a link (bin/tavelo), the program keeps the name of its own file: its
+    // settings, the device monitor's autostart entry and the window's class are those of a direct start.
+    const QString program = QFileInfo(QString::fromStdString(platform::ProgramPath())).fileName();
+    if (!program.isEmpty())
+        QCoreApplication::setApplicationName(program);
     if (argc <= 2) {
         const int result = GuiMain(argc, argv);
         RunUpdateInstaller();

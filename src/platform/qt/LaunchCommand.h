@@ -5,7 +5,8 @@
 
 namespace platform {
 // The words of a launcher setting (split as a shell would, nothing expanded, no shell run)
-// with file appended; empty when the setting holds no words.
+// with file appended. A setting without words installs a Debian package (an absolute path ending
+// in ".deb") with "pkexec apt-get install -y <file>"; for any other file it gives no command.
 QStringList LaunchCommand(const QString& launcher, const QString& file);
 // Starts command's first word with the others as arguments and waits until it ends; false
 // when it could not be started.

@@ -7,6 +7,12 @@ namespace platform {
 QStringList LaunchCommand(const QString& launcher, const QString& file)
 {
     QStringList words = QProcess::splitCommand(launcher);
+    // apt-get takes an argument as a package file only when it holds a "/"; an absolute path also
+    // cannot be read as an option.
+    if (words.isEmpty() && file.startsWith(QLatin1Char('/'))
+        && file.endsWith(QLatin1String(".deb"), Qt::CaseInsensitive))
+        words = QStringList{QStringLiteral("pkexec"), QStringLiteral("apt-get"), QStringLiteral("install"),
+                            QStringLiteral("-y")};
     if (!words.isEmpty())
         words.append(file);
     return words;
