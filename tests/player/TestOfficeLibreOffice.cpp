@@ -61,7 +61,9 @@ void TestOfficeLibreOffice::initTestCase()
         QSKIP("LibreOffice (soffice) is not installed");
     QVERIFY(m_dir.isValid());
     const QString python = qEnvironmentVariable("TAVELO_PYTHON3", L("python3"));
-    QVERIFY(Run(python, {QFINDTESTDATA("../fixtures/make_office_docs.py"), m_dir.path()}));
+    QVERIFY(
+        Run(python, {qEnvironmentVariable("TAVELO_SOURCE_DIR") + QStringLiteral("/tests/fixtures/make_office_docs.py"),
+                     m_dir.path()}));
     const QString profile = L("-env:UserInstallation=") + QUrl::fromLocalFile(m_dir.filePath(L("profile"))).toString();
     const QStringList common{profile, L("--headless"), L("--norestore"), L("--convert-to")};
     const QList<QPair<const char*, const char*>> made{{"doc", "words.fodt"},

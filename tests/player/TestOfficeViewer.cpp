@@ -85,7 +85,8 @@ void TestOfficeViewer::initTestCase()
     QVERIFY(m_dir.isValid());
     QVERIFY(QDir().mkpath(m_dir.filePath(L("bin"))));
     const QString fake = m_dir.filePath(L("bin/soffice"));
-    QVERIFY(QFile::copy(QFINDTESTDATA("fake_soffice.py"), fake));
+    QVERIFY(
+        QFile::copy(qEnvironmentVariable("TAVELO_SOURCE_DIR") + QStringLiteral("/tests/player/fake_soffice.py"), fake));
     QVERIFY(QFile::setPermissions(fake, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
     m_path = qgetenv("PATH");
     qputenv("PATH", QFile::encodeName(m_dir.filePath(L("bin"))) + ':' + m_path);

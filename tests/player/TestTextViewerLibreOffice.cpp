@@ -43,7 +43,8 @@ void TestTextViewerLibreOffice::initTestCase()
         QSKIP("LibreOffice (soffice) is not installed");
     QProcess fixtures;
     fixtures.start(qEnvironmentVariable("TAVELO_PYTHON3", QStringLiteral("python3")),
-                   {QFINDTESTDATA("../fixtures/make_office_docs.py"), m_dir.path()});
+                   {qEnvironmentVariable("TAVELO_SOURCE_DIR") + QStringLiteral("/tests/fixtures/make_office_docs.py"),
+                    m_dir.path()});
     QVERIFY(fixtures.waitForFinished(60000) && fixtures.exitCode() == 0);
     QProcess convert;
     convert.setProcessChannelMode(QProcess::MergedChannels);

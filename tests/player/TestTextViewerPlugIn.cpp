@@ -69,7 +69,8 @@ void TestTextViewerPlugIn::initTestCase()
     QVERIFY(m_fakes.Start());
     TDownloadManager::Instance();
     // The office viewer converts with a fake soffice first on PATH, which logs what it was given.
-    QVERIFY(TTextViewerOffice::Install(m_dir, QFINDTESTDATA("fake_soffice.py"), "pdf"));
+    QVERIFY(TTextViewerOffice::Install(
+        m_dir, qEnvironmentVariable("TAVELO_SOURCE_DIR") + QStringLiteral("/tests/player/fake_soffice.py"), "pdf"));
 }
 
 void TestTextViewerPlugIn::init()

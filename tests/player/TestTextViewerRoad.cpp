@@ -94,7 +94,8 @@ void TestTextViewerRoad::initTestCase()
     QVERIFY(m_library->Loaded());
     QVERIFY(m_fake.Start({}));
     QVERIFY(THttpTestConfig::ResetFakeServices(m_fake));
-    QVERIFY(TTextViewerOffice::Install(m_dir, QFINDTESTDATA("fake_soffice.py"), "hang"));
+    QVERIFY(TTextViewerOffice::Install(
+        m_dir, qEnvironmentVariable("TAVELO_SOURCE_DIR") + QStringLiteral("/tests/player/fake_soffice.py"), "hang"));
 }
 
 void TestTextViewerRoad::cleanupTestCase()

@@ -23,7 +23,10 @@ void TestOfficePdfReader::documentInTheReader()
         QSKIP("LibreOffice (soffice) is not installed");
     QTemporaryDir dir;
     const QString python = qEnvironmentVariable("TAVELO_PYTHON3", QStringLiteral("python3"));
-    QCOMPARE(QProcess::execute(python, {QFINDTESTDATA("../fixtures/make_office_docs.py"), dir.path()}), 0);
+    QCOMPARE(QProcess::execute(python, {qEnvironmentVariable("TAVELO_SOURCE_DIR")
+                                            + QStringLiteral("/tests/fixtures/make_office_docs.py"),
+                                        dir.path()}),
+             0);
     QFile docx(dir.filePath(QStringLiteral("words.docx")));
     QVERIFY(docx.open(QIODevice::ReadOnly));
     TOfficePdfReader::Install();
