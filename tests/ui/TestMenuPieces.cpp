@@ -340,6 +340,7 @@ void TestMenuPieces::messageStrip()
              QRect(window.NavigationWidget()->width(), main->height() - 50, window.CenterWidget()->width(), 50));
     QCOMPARE(strip->findChildren<QLabel*>().at(0)->text(), info.text);
     QCOMPARE(strip->findChildren<QLabel*>().at(0)->textFormat(), Qt::PlainText);
+    QVERIFY(!strip->LinkLabel()->isHidden());
     // A right click, and a left press released outside, leave it.
     QTest::mouseClick(strip, Qt::RightButton, Qt::NoModifier, QPoint(5, 5));
     QTest::mousePress(strip, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
@@ -365,6 +366,7 @@ void TestMenuPieces::penServiceStoppedMessage()
     QVERIFY(strip->isVisible());
     QCOMPARE(strip->findChildren<QLabel*>().at(0)->text(),
              L("The pen service stopped. Restart Tavelo to bring the pen back."));
+    QVERIFY(strip->LinkLabel()->isHidden()); // nothing to show in detail
 }
 
 void TestMenuPieces::messageStripLink()
