@@ -92,11 +92,15 @@ TZAVDeviceProcessor* TDeviceManager::GetProcessor()
 
 void TDeviceManager::Init()
 {
+    m_uninited = false;
     QMetaObject::invokeMethod(GetProcessor(), "Init", Qt::QueuedConnection);
 }
 
 bool TDeviceManager::Uninit(int timeoutMs)
 {
+    // No restart of devicehub after this, also not from a start that fails because of it.
+    m_uninited = true;
+    m_restarting = false;
     if (!m_processor)
         return true;
     TZAVDeviceProcessor* processor = m_processor;
@@ -214,6 +218,8 @@ void TDeviceManager::OnControllerGone()
 
 void TDeviceManager::RestartController()
 {
+    if (m_uninited)
+        return;
     const qint64 now = m_clock.elapsed();
     while (!m_restarts.isEmpty() && now - m_restarts.first() >= kRestartWindowMs)
         m_restarts.removeFirst();
@@ -229,7 +235,7 @@ void TDeviceManager::RestartController()
     m_restarting = true;
     qInfo() << "TDeviceManager::RestartController"
             << "starting devicehub again," << m_restarts.size() << "of" << kMaxRestarts;
-    Init();
+    QMetaObject::invokeMethod(GetProcessor(), "Init", Qt::QueuedConnection);
 }
 
 void TDeviceManager::OnCodeReceived(QString zavCode, QString isliCode)

@@ -80,4 +80,5 @@ private:
     QElapsedTimer m_clock;
     QList<qint64> m_restarts;
     bool m_restarting = false;
+    bool m_uninited = false;
 };
