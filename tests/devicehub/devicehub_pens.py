@@ -466,6 +466,7 @@ def plays_after_replug(client, pen, plugged_at):
     """The pen comes back within 5 s of its plug and its codes reach the client."""
     event = wait_event(client, max(0.1, plugged_at + 5 - time.monotonic()))
     check(event == (0, b'E', SERIAL, [SERIAL]), 'no arrival within 5 s of the plug: %r' % (event,))
+    print('arrival %.2f s after the plug' % (time.monotonic() - plugged_at))
     check(pen.wait_record('COMMAND 04000100', 10) is not None, 'the poll did not start after the plug')
     pen.command('status 000000 0a0b0c0d0e0f10')
     event = wait_event(client)
