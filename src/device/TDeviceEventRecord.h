@@ -7,7 +7,8 @@
 // A device event as the device processor passes it on: signed 32-bit type, device handle (the
 // drive letter) and payload length, then the payload, in the machine's byte order.
 struct TDeviceEventRecord {
-    enum EType { CodeRead = 0, Arrival = 1, Removal = 2 };
+    // ControllerSilent: no heartbeat from devicehub for a while (no handle, no payload).
+    enum EType { CodeRead = 0, Arrival = 1, Removal = 2, ControllerSilent = 3 };
 
     QByteArray ToBytes() const;
     // False for fewer than 12 bytes or a length field that does not match the size.

@@ -30,6 +30,7 @@ TDeviceManager::TDeviceManager(QObject* parent) : QObject(parent)
     Q_UNUSED(kStatusTypeId);
     connect(TSignalBridgeManager::Instance(), &TSignalBridgeManager::CodeReceived, this,
             &TDeviceManager::OnCodeReceived);
+    m_clock.start();
 }
 
 TDeviceManager::~TDeviceManager()
@@ -85,16 +86,21 @@ TZAVDeviceProcessor* TDeviceManager::GetProcessor()
     connect(m_processor, &TZAVDeviceProcessor::DeviceEvent, this, &TDeviceManager::OnDeviceEvent);
     connect(m_processor, &TZAVDeviceProcessor::InitDone, this, &TDeviceManager::OnInitDone);
     connect(m_processor, &TZAVDeviceProcessor::UninitDone, this, &TDeviceManager::OnUninitDone);
+    connect(m_processor, &TZAVDeviceProcessor::ControllerGone, this, &TDeviceManager::OnControllerGone);
     return m_processor;
 }
 
 void TDeviceManager::Init()
 {
+    m_uninited = false;
     QMetaObject::invokeMethod(GetProcessor(), "Init", Qt::QueuedConnection);
 }
 
 bool TDeviceManager::Uninit(int timeoutMs)
 {
+    // No restart of devicehub after this, also not from a start that fails because of it.
+    m_uninited = true;
+    m_restarting = false;
     if (!m_processor)
         return true;
     TZAVDeviceProcessor* processor = m_processor;
@@ -186,6 +192,11 @@ void TDeviceManager::OnDeviceEvent(QByteArray evData)
 void TDeviceManager::OnInitDone(int result, QString err)
 {
     qDebug() << "TDeviceManager::OnInitDone" << result << err;
+    if (m_restarting && result != 0) {
+        RestartController();
+        return;
+    }
+    m_restarting = false;
     QList<int> handles;
     if (m_processor && m_processor->GetDeviceHandles(&handles) > 0 && TakeDevice(handles.first()))
         SetDeviceStatus(DeviceConnected);
@@ -194,6 +205,37 @@ void TDeviceManager::OnInitDone(int result, QString err)
 void TDeviceManager::OnUninitDone(int result, QString err)
 {
     qDebug() << "TDeviceManager::OnUninitDone" << result << err;
+}
+
+void TDeviceManager::OnControllerGone()
+{
+    qWarning() << "TDeviceManager::OnControllerGone"
+               << "devicehub is gone: the pen shows as not connected";
+    ForgetDevice();
+    SetDeviceStatus(DeviceDisconnected);
+    RestartController();
+}
+
+void TDeviceManager::RestartController()
+{
+    if (m_uninited)
+        return;
+    const qint64 now = m_clock.elapsed();
+    while (!m_restarts.isEmpty() && now - m_restarts.first() >= kRestartWindowMs)
+        m_restarts.removeFirst();
+    if (m_restarts.size() >= kMaxRestarts) {
+        m_restarting = false;
+        qWarning() << "TDeviceManager::RestartController"
+                   << "devicehub was started" << kMaxRestarts << "times within" << kRestartWindowMs / 1000
+                   << "s; the pen service stays stopped";
+        emit DeviceServiceStopped();
+        return;
+    }
+    m_restarts.append(now);
+    m_restarting = true;
+    qInfo() << "TDeviceManager::RestartController"
+            << "starting devicehub again," << m_restarts.size() << "of" << kMaxRestarts;
+    QMetaObject::invokeMethod(GetProcessor(), "Init", Qt::QueuedConnection);
 }
 
 void TDeviceManager::OnCodeReceived(QString zavCode, QString isliCode)

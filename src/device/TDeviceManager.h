@@ -5,6 +5,8 @@
 #include "device/TDeviceInfo.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
+#include <QList>
 #include <QMutex>
 #include <QObject>
 #include <QString>
@@ -16,12 +18,17 @@ class TZAVDeviceProcessor;
 // processor and its thread, keeps the device status and the record of the device in use, and
 // emits ZAVCodeCaptured for every valid printed code (from a pen or a web page) while the status
 // is DeviceReady. The record is written on the GUI thread under GetMutex(); readers on other
-// threads copy it under the same mutex.
+// threads copy it under the same mutex. When devicehub goes away the status becomes
+// DeviceDisconnected and the link is started again as at start-up, at most kMaxRestarts times in
+// kRestartWindowMs; past that DeviceServiceStopped tells the window.
 class TDeviceManager : public QObject
 {
     Q_OBJECT
 
 public:
+    static constexpr int kMaxRestarts = 3;
+    static constexpr qint64 kRestartWindowMs = 60000;
+
     explicit TDeviceManager(QObject* parent = nullptr);
     ~TDeviceManager() override;
 
@@ -47,12 +54,15 @@ public:
 signals:
     void DeviceStatusChanged(EDeviceStatus status);
     void ZAVCodeCaptured(TZavCode code);
+    // devicehub went away more often than the restarts allow; the pen stays away until a restart.
+    void DeviceServiceStopped();
 
 public slots:
     void OnDeviceEvent(QByteArray evData);
     void OnInitDone(int result, QString err);
     void OnUninitDone(int result, QString err);
     void OnCodeReceived(QString zavCode, QString isliCode);
+    void OnControllerGone();
 
 private:
     // Ends the processor's thread, waiting at most timeoutMs, and deletes it with the processor;
@@ -60,10 +70,15 @@ private:
     bool EndThread(int timeoutMs);
     bool TakeDevice(int handle);
     void ForgetDevice();
+    void RestartController();
 
     QMutex m_mutex;
     QThread* m_thread = nullptr;
     TZAVDeviceProcessor* m_processor = nullptr;
     EDeviceStatus m_status = DeviceDisconnected;
     TDeviceInfo m_device;
+    QElapsedTimer m_clock;
+    QList<qint64> m_restarts;
+    bool m_restarting = false;
+    bool m_uninited = false;
 };

@@ -155,6 +155,9 @@ void TZAVDeviceProcessor::OnDeviceEventCallback(ZAVDeviceEventData* event)
         record.type = TDeviceEventRecord::CodeRead;
         record.payload = QByteArray(reinterpret_cast<const char*>(event->code), sizeof event->code);
         break;
+    case EZAVDeviceEvent::ControllerSilent:
+        record.type = TDeviceEventRecord::ControllerSilent;
+        break;
     default:
         return;
     }
@@ -188,8 +191,21 @@ void TZAVDeviceProcessor::HandleDeviceEvent(const QByteArray& bytes)
         break;
     case TDeviceEventRecord::CodeRead:
         break;
+    case TDeviceEventRecord::ControllerSilent:
+        DropLostController();
+        return;
     default:
         return;
     }
     emit DeviceEvent(record.ToBytes());
+}
+
+// A silent devicehub that still runs is only slow; one that is gone takes the link down with it:
+// the client ends (no more silence reports), its pens are forgotten.
+void TZAVDeviceProcessor::DropLostController()
+{
+    if (!IsInited() || ZAVDevice_ControllerRunning())
+        return;
+    Uninit();
+    emit ControllerGone();
 }

@@ -42,6 +42,8 @@ signals:
     void DeviceEvent(QByteArray evData);
     void InitDone(int result, QString err);
     void UninitDone(int result, QString err);
+    // devicehub went away while the link was up; the link was ended.
+    void ControllerGone();
 
 public slots:
     void Init();
@@ -50,6 +52,7 @@ public slots:
 private:
     void OpenListedDevices();
     void HandleDeviceEvent(const QByteArray& bytes);
+    void DropLostController();
 
     bool m_inited = false;
     mutable QMutex m_mutex;

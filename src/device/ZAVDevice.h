@@ -19,6 +19,8 @@ int ZAVDevice_InitLib(ZAVDeviceEventCallback callback);
 void ZAVDevice_UninitLib();
 // Ends every wait of the client at once (any thread); used before a shutdown.
 void ZAVDevice_AbortWaits();
+// Whether a devicehub runs for this user (its ready event exists); one that was killed does not.
+bool ZAVDevice_ControllerRunning();
 
 int ZAVDevice_EnableCodeEvent(const char* serial);
 int ZAVDevice_DisableCodeEvent(const char* serial);

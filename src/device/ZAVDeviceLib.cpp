@@ -117,3 +117,8 @@ void ZAVDevice_AbortWaits()
 {
     TIpcCoreClient::Abort();
 }
+
+bool ZAVDevice_ControllerRunning()
+{
+    return platform::TNamedEvent::IsPresent(ipc::kReadyEventName);
+}

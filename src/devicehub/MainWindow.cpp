@@ -6,6 +6,7 @@
 #include "devicehub/TDriveWatch.h"
 #include "devicehub/TPenNodeWatch.h"
 #include "devicehub/TZAVDeviceUSBComm.h"
+#include "devicehub/transport/TProcessTransport.h"
 #include "platform/TManualResetEvent.h"
 #include "platform/TMessageLoop.h"
 
@@ -47,10 +48,13 @@ int RunMainWindow()
     InstallDriveTransports();
     WriteLog("MainWindow Creating IPC Thread...");
     TDriveWatch drives([] {
+        TPenNodeWatch::DropLost();
         int unmatched = 0;
         TDeviceManager::UpdateDeviceMap(true, &unmatched);
         return unmatched;
     });
+    // A transport whose port died: the drive watch drops it and looks for the pen again.
+    SetTransportLostHook([&drives] { drives.Changed(); });
     drives.Start();
     // A replugged HID or dongle pen: its node comes and goes without any mount change.
     TPenNodeWatch nodes([&drives] { drives.Changed(); });
@@ -70,6 +74,7 @@ int RunMainWindow()
     WriteLog("MainWindow IPC Thread Terminated");
     loop.StopMountWatch();
     nodes.Stop();
+    SetTransportLostHook(nullptr);
     drives.Stop();
     WriteLog("MainWindow UnregisterDeviceNotification");
     TDeviceManager::ClearDeviceMap();

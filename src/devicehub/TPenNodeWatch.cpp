@@ -2,6 +2,8 @@
 
 #include "devicehub/DeviceHubLog.h"
 #include "devicehub/TDeviceManager.h"
+#include "devicehub/transport/TProcessTransport.h"
+#include "devicehub/transport/TTransportRegistry.h"
 #include "devicehub/transport/TZAVDeviceHIDComm.h"
 #include "devicehub/transport/TZAVDeviceZigbeeComm.h"
 
@@ -21,25 +23,31 @@ struct TPenNode {
     std::uint16_t vendor;
     std::uint16_t product;
     std::uint8_t key;
-    std::string (*node)();
-    void (*close)();
+    TProcessTransport& (*transport)();
 };
 
 const TPenNode kPenNodes[] = {
-    {"hidraw", 0x1916, 0x0998, kHidKey, &HidTransportNode, &CloseHidTransport},
-    {"tty", 0x10C4, 0xEA60, kDongleKey, &DongleTransportNode, &CloseDongleTransport},
+    {"hidraw", 0x1916, 0x0998, kHidKey, &HidProcessTransport},
+    {"tty", 0x10C4, 0xEA60, kDongleKey, &DongleProcessTransport},
 };
 
-// The transport that holds this node goes: its devices first, then the transport itself.
+// The transport that holds this node goes: its devices first, then the transport itself, at once
+// whatever its devices are doing, so that the node can come back (under the same name) and be
+// opened afresh.
 void DropNode(const TPenNode& kind, const std::string& node)
 {
-    if (node.empty() || kind.node() != node)
+    TProcessTransport& transport = kind.transport();
+    if (node.empty() || transport.Node() != node)
         return;
     WriteLog("TPenNodeWatch %s Removed", OneLogLine(node).c_str());
     // Under the map lock, so no rescan takes the transport up again before it is closed.
     std::lock_guard<std::recursive_mutex> lock(TDeviceManager::MapMutex());
-    if (TDeviceManager::DropTransport(kind.key))
-        kind.close();
+    // Exchanges in flight fail now, so the devices' polls end within their stop wait.
+    transport.Abandon();
+    const bool unused = TDeviceManager::DropTransport(kind.key);
+    if (!unused)
+        ForgetTransport(kind.key);
+    transport.Close(!unused);
 }
 
 } // namespace
@@ -79,6 +87,13 @@ void TPenNodeWatch::Run()
     } catch (const std::exception& error) {
         WriteLog("TPenNodeWatch Fail %s", error.what());
     }
+}
+
+void TPenNodeWatch::DropLost()
+{
+    for (const TPenNode& kind : kPenNodes)
+        if (kind.transport().Lost())
+            DropNode(kind, kind.transport().Node());
 }
 
 void TPenNodeWatch::Handle(const platform::TNodeEvent& event)

@@ -24,6 +24,9 @@ public:
     void Stop();
     // One event as the watch thread handles it.
     void Handle(const platform::TNodeEvent& event);
+    // Drops, as a removal would, every transport that found its node dead by itself (no removal
+    // event comes without udev). Not from a transport's reader thread.
+    static void DropLost();
 
 private:
     void Run();

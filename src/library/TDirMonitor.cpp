@@ -2,6 +2,7 @@
 
 #include "platform/FileInUse.h"
 
+#include <QDateTime>
 #include <QDebug>
 #include <QDirIterator>
 #include <QFileInfo>
@@ -76,16 +77,18 @@ void TDirMonitor::Pass()
 
 bool TDirMonitor::IsFileStable(const QString& filePath)
 {
-    const qint64 size = QFileInfo(filePath).size();
+    const QFileInfo info(filePath);
+    const qint64 size = info.size();
     if (size <= 0)
         return false;
+    const qint64 modifiedMs = info.lastModified().toMSecsSinceEpoch();
     auto entry = m_pendingFiles.find(filePath);
     if (entry == m_pendingFiles.end()) {
-        m_pendingFiles.insert(filePath, TPending{size, 0});
+        m_pendingFiles.insert(filePath, TPending{size, modifiedMs, 0});
         return false;
     }
-    if (HeldByOther(filePath) || size != entry->size) {
-        *entry = TPending{size, 0};
+    if (HeldByOther(filePath) || size != entry->size || modifiedMs != entry->modifiedMs) {
+        *entry = TPending{size, modifiedMs, 0};
         return false;
     }
     if (++entry->stableCount < kStablePasses)
@@ -99,6 +102,7 @@ bool TDirMonitor::HeldByOther(const QString& filePath)
 {
     switch (platform::ProbeFileUse(QFile::encodeName(filePath).toStdString())) {
     case platform::EFileUse::Free:
+    case platform::EFileUse::HeldHere: // our own reader (the player): size and time decide
         return false;
     case platform::EFileUse::Unknown:
         if (!m_leaseWarned) {

@@ -9,8 +9,10 @@
 #include <mutex>
 
 // Watches one folder for goods files on a thread of its own: lists it every 100 ms, reports a
-// matching file once it is complete (size above zero, unchanged over three further passes and
-// held by no other process each time) and reports a reported file that is no longer listed.
+// matching file once it is complete (size above zero, size and modification time unchanged over
+// three further passes and held by no other process each time; where that cannot be told, as for
+// a file this process has open itself, size and time decide) and reports a reported file that is
+// no longer listed.
 // Polling, not notifications, so files still being copied in are not parsed half-written.
 class TDirMonitor : public QThread
 {
@@ -33,6 +35,7 @@ protected:
 private:
     struct TPending {
         qint64 size = 0;
+        qint64 modifiedMs = 0;
         int stableCount = 0;
     };
 

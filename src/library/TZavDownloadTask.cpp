@@ -127,6 +127,13 @@ bool TZavDownloadTask::IsActive() const
     return m_status == ZavDownloadDownloading || m_status == ZavDownloadPausing || m_status == ZavDownloadRemoving;
 }
 
+bool TZavDownloadTask::IsHeld() const
+{
+    return !m_info.autoContinue
+           && (m_status == ZavDownloadNew || m_status == ZavDownloadGettingGoodsInfo
+               || m_status == ZavDownloadGoodsInfoReady);
+}
+
 bool TZavDownloadTask::IsStopping() const
 {
     return m_status == ZavDownloadPausing || m_status == ZavDownloadPaused || m_status == ZavDownloadRemoving
@@ -152,8 +159,21 @@ void TZavDownloadTask::OnGetGoodsInfoDone(QMap<QString, TZavGoodsInfo> mapGoodsI
         SetFailed(kGoodsInfoFailed, DownloadMessage(QStringLiteral("202")));
     } else {
         m_goodsInfo = found.value();
+        m_bytesOnDevice = PartialBytesOnDevice();
         SetStatus(ZavDownloadGoodsInfoReady);
     }
+}
+
+// What an earlier run left on the pen of this goods file; shown while a restored download waits
+// for the user. Whether the transfer continues from there is decided when it starts.
+qint64 TZavDownloadTask::PartialBytesOnDevice() const
+{
+    QString partial;
+    if (!TZavFileNamingRules::SaveFilePath(m_info.deviceDownloadPath, m_info.goodsId, m_goodsInfo.zavFileName, nullptr,
+                                           &partial))
+        return 0;
+    const QFileInfo file(partial);
+    return file.isFile() ? file.size() : 0;
 }
 
 // Step 2, the download request.

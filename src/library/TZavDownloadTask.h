@@ -46,6 +46,12 @@ public:
     qint64 GetSpeed() const;
     // Holds a download slot.
     bool IsActive() const;
+    // Restored after a restart and not started yet: it waits for the user, as a paused one.
+    bool IsHeld() const;
+    // The partial file's bytes on the pen when the goods record came (0 before, or without one),
+    // and the goods file's size by the record.
+    qint64 GetBytesOnDevice() const { return m_bytesOnDevice; }
+    qint64 GetRecordSize() const { return m_goodsInfo.zavFileSize; }
     bool IsStopping() const;
 
 signals:
@@ -67,6 +73,7 @@ private slots:
 private:
     void RequestDownload();
     qint64 ResumeOffset() const;
+    qint64 PartialBytesOnDevice() const;
     void PutInPlace();
     void DeletePartialFiles();
     void EndHttpTask();
@@ -83,6 +90,7 @@ private:
     QString m_downloadingPath;
     uint m_httpTaskId = 0;
     qint64 m_bytesDownloaded = 0;
+    qint64 m_bytesOnDevice = 0;
     qint64 m_bytesTotal = 0;
     QPointer<THttpDownloadInfoFetcher> m_probe;
 };

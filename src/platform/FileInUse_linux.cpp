@@ -2,8 +2,12 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
 #include <mutex>
+#include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform {
@@ -22,6 +26,32 @@ void IgnoreLeaseBreaks()
     });
 }
 
+// Whether a descriptor of this process other than `probe` is open on the file `probe` is open on.
+bool OpenHere(int probe)
+{
+    struct stat file = {};
+    if (::fstat(probe, &file) != 0)
+        return false;
+    DIR* fds = ::opendir("/proc/self/fd");
+    if (!fds)
+        return false;
+    const int listing = ::dirfd(fds);
+    bool found = false;
+    while (const dirent* entry = ::readdir(fds)) {
+        char* end = nullptr;
+        const long fd = std::strtol(entry->d_name, &end, 10);
+        if (end == entry->d_name || *end != '\0' || fd == probe || fd == listing)
+            continue;
+        struct stat other = {};
+        if (::fstat(static_cast<int>(fd), &other) == 0 && other.st_dev == file.st_dev && other.st_ino == file.st_ino) {
+            found = true;
+            break;
+        }
+    }
+    ::closedir(fds);
+    return found;
+}
+
 } // namespace
 
 EFileUse ProbeFileUse(const std::string& path)
@@ -34,7 +64,7 @@ EFileUse ProbeFileUse(const std::string& path)
     if (::fcntl(fd, F_SETLEASE, F_WRLCK) == 0) {
         ::fcntl(fd, F_SETLEASE, F_UNLCK);
     } else if (errno == EAGAIN || errno == EBUSY) {
-        use = EFileUse::HeldByOther;
+        use = OpenHere(fd) ? EFileUse::HeldHere : EFileUse::HeldByOther;
     } else {
         use = EFileUse::Unknown;
     }

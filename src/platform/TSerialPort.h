@@ -30,6 +30,9 @@ public:
     int QueuedBytes() const;
     // Waits for at least one byte, then reads what is there, at most capacity bytes.
     EReadResult Read(uint8_t* buffer, std::size_t capacity, std::size_t* received);
+    // A read found the port hung up or its device gone (end of file, EIO, ENXIO, ENODEV): no
+    // later read will give data.
+    bool HungUp() const { return m_hungUp; }
     // Writes every byte and waits until they have left the port; false (what is left discarded)
     // when the port takes no bytes for kWriteTimeoutMs or does not drain within kDrainTimeoutMs.
     bool WriteAll(const uint8_t* bytes, std::size_t length);
@@ -39,6 +42,7 @@ public:
 
 private:
     int m_fd = -1;
+    bool m_hungUp = false;
     TWakeEvent m_cancel;
 };
 

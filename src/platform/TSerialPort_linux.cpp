@@ -76,6 +76,7 @@ bool TSerialPort::Open(const std::string& node)
     // Opened without waiting for carrier.
     // It stays non-blocking: reads wait in poll() first, writes wait a bounded time for room.
     m_fd = open(node.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    m_hungUp = false;
     if (m_fd < 0)
         return false;
     if (!isatty(m_fd) || !MakeRaw38400(m_fd)) {
@@ -109,6 +110,8 @@ EReadResult TSerialPort::Read(uint8_t* buffer, std::size_t capacity, std::size_t
     const ssize_t n = read(m_fd, buffer, capacity);
     if (n < 0 && (errno == EINTR || errno == EAGAIN))
         return EReadResult::Data;
+    if (n == 0 || (n < 0 && (errno == EIO || errno == ENXIO || errno == ENODEV)))
+        m_hungUp = true;
     if (n <= 0)
         return EReadResult::Failed;
     *received = static_cast<std::size_t>(n);

@@ -110,7 +110,13 @@ TPlayerManager::TPlayerManager(TSettings settings) : m_settings(std::move(settin
         m_settings.clock = [] { return QTime::currentTime(); };
     Library();
     // Made here on the GUI thread; the player thread only reads them.
-    TDeviceManager::Instance();
+    TDeviceManager* devices = TDeviceManager::Instance();
+    // The pen gone, its books are let go: an open handle would keep the directory monitor from
+    // taking them up again when the pen comes back (and holds a drive that is being pulled).
+    connect(devices, &TDeviceManager::DeviceStatusChanged, this, [this](EDeviceStatus status) {
+        if (status == DeviceDisconnected)
+            OnCloseRequested();
+    });
     TUserRecordManager::Instance();
     m_thread = new QThread;
     m_thread->setObjectName(QStringLiteral("TPlayerManager"));

@@ -171,7 +171,9 @@ void TDownloadingWidget::FillRow(int row, const TZavDownloadTask* task)
 {
     QTableWidget* table = Table();
     const int status = task->GetStatus();
-    table->item(row, 3)->setText(StateText(status));
+    // A download restored after a restart reads as paused, with what is already on the pen.
+    const bool held = task->IsHeld();
+    table->item(row, 3)->setText(StateText(held ? ZavDownloadPaused : status));
     table->item(row, 3)->setToolTip(status == ZavDownloadFailed ? task->GetErrorString() : QString());
     const TZavGoodsInfo goods = task->GetGoodsInfo();
     table->item(row, 4)->setText(goods.name);
@@ -185,7 +187,10 @@ void TDownloadingWidget::FillRow(int row, const TZavDownloadTask* task)
     // A pausing or paused task shows its own bytes, also in a row that held another task.
     const bool keepsBytes = status == ZavDownloadDownloading || status == ZavDownloadPausing
                             || status == ZavDownloadPaused;
-    holder->SetProgress(keepsBytes ? task->GetBytesDownloaded() : 0, keepsBytes ? task->GetBytesTotal() : 0);
+    if (held)
+        holder->SetProgress(task->GetBytesOnDevice(), task->GetRecordSize());
+    else
+        holder->SetProgress(keepsBytes ? task->GetBytesDownloaded() : 0, keepsBytes ? task->GetBytesTotal() : 0);
     holder->SetSpeed(status == ZavDownloadDownloading ? task->GetSpeed() : 0);
 }
 

@@ -116,6 +116,15 @@ void TMainWindow::Connect()
     connect(hub, &TSignalBridgeManager::ShowMask, this, &TMainWindow::OnShowMask);
     connect(hub, &TSignalBridgeManager::HideMask, this, &TMainWindow::OnHideMask);
     connect(hub, &TSignalBridgeManager::GoToUrl, this, &TMainWindow::OnUrlReceived);
+    connect(TDeviceManager::Instance(), &TDeviceManager::DeviceServiceStopped, this,
+            &TMainWindow::OnDeviceServiceStopped);
+}
+
+void TMainWindow::OnDeviceServiceStopped()
+{
+    TMessageInfo info;
+    info.text = tr("The pen service stopped. Restart Tavelo to bring the pen back.");
+    OnMessage(info);
 }
 
 // The previous run's instance folder is removed at a normal end; still there, that run crashed.

@@ -45,6 +45,8 @@ public slots:
     void OnClose();
     void OnSearch(ESearchType type, QString text);
     void OnMessage(TMessageInfo info);
+    // The pen service gave up (devicehub went away too often): says so in the strip.
+    void OnDeviceServiceStopped();
     void OnSetting();
     void OnUrlChanged(QUrl url);
     void OnActiveWindow();

@@ -21,6 +21,8 @@ TMessageItemWidget::TMessageItemWidget(const TMessageInfo& info, QWidget* parent
     m_link->setText(
         QStringLiteral("<a href=\"%1\">%2</a>").arg(info.detailUrl.toString().toHtmlEscaped(), tr("show detail")));
     connect(m_link, &QLabel::linkActivated, this, &TMessageItemWidget::OnLinkActivated);
+    // A message without details offers none.
+    m_link->setHidden(info.detailUrl.isEmpty());
     layout->addWidget(m_text);
     layout->addWidget(m_link);
 }

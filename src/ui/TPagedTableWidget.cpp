@@ -55,7 +55,12 @@ QString TPagedTableWidget::RowNumber(int row)
 
 QString TPagedTableWidget::FileTypeText(int zavType)
 {
-    return zavType == 1 ? QStringLiteral("ZAV") : QStringLiteral("ZOZU");
+    if (zavType == 1)
+        return QStringLiteral("ZAV");
+    if (zavType == 2)
+        return QStringLiteral("ZOZU");
+    // 0: the goods record has no kind the program knows (or has not come yet).
+    return tr("Unknown");
 }
 
 QUrl TPagedTableWidget::DownloadDirLink()

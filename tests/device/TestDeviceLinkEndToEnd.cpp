@@ -9,12 +9,31 @@
 
 #include <QtTest>
 
+#include <atomic>
+#include <csignal>
+
+namespace {
+
+std::atomic<int> g_goneLines{0};
+QtMessageHandler g_previousHandler = nullptr;
+
+void CountGoneLines(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    if (text.contains(QLatin1String("devicehub is gone")))
+        ++g_goneLines;
+    if (g_previousHandler)
+        g_previousHandler(type, context, text);
+}
+
+} // namespace
+
 class TestDeviceLinkEndToEnd : public QObject
 {
     Q_OBJECT
 
 private slots:
     void penCodeReachesTheManager();
+    void devicehubKilledIsStartedAgain();
 };
 
 void TestDeviceLinkEndToEnd::penCodeReachesTheManager()
@@ -47,6 +66,44 @@ void TestDeviceLinkEndToEnd::penCodeReachesTheManager()
     // The last client gone, devicehub ends by itself.
     QTRY_VERIFY_WITH_TIMEOUT(!platform::TNamedEvent::IsPresent(ipc::kReadyEventName), 10000);
     QTRY_VERIFY_WITH_TIMEOUT(TDeviceLinkRig::DeviceHubPids().isEmpty(), 10000);
+}
+
+void TestDeviceLinkEndToEnd::devicehubKilledIsStartedAgain()
+{
+    TDeviceLinkRig rig;
+    QString error;
+    QVERIFY2(rig.Start(&error), qPrintable(error));
+    TDeviceManager manager;
+    QSignalSpy captured(&manager, &TDeviceManager::ZAVCodeCaptured);
+    QSignalSpy stopped(&manager, &TDeviceManager::DeviceServiceStopped);
+    g_goneLines = 0;
+    g_previousHandler = qInstallMessageHandler(&CountGoneLines);
+    manager.Init();
+    QTRY_COMPARE_WITH_TIMEOUT(manager.GetDeviceStatus(), DeviceConnected, 30000);
+    // Each loss: the pen shows as not connected, one log line, devicehub started again and the pen
+    // back with its codes; the loss after the allowed restarts stops the service.
+    for (int loss = 1; loss <= TDeviceManager::kMaxRestarts + 1; ++loss) {
+        const QList<int> pids = TDeviceLinkRig::DeviceHubPids();
+        QCOMPARE(pids.size(), 1);
+        QCOMPARE(kill(pids.first(), SIGKILL), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(manager.GetDeviceStatus(), DeviceDisconnected, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(g_goneLines.load(), loss, 5000);
+        if (loss > TDeviceManager::kMaxRestarts)
+            break;
+        QCOMPARE(stopped.count(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(manager.GetDeviceStatus(), DeviceConnected, 30000);
+        QVERIFY(!TDeviceLinkRig::DeviceHubPids().contains(pids.first()));
+        manager.SetDeviceStatus(DeviceReady);
+        rig.Pen("status 010000 " + TDeviceLinkRig::CodeBytes(1234567890, static_cast<quint32>(loss)).toHex());
+        QTRY_COMPARE_WITH_TIMEOUT(captured.count(), loss, 10000);
+        QCOMPARE(captured.last().at(0).value<TZavCode>(), TZavCode(0, 1234567890, static_cast<quint32>(loss)));
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(stopped.count(), 1, 5000);
+    QVERIFY(TDeviceLinkRig::DeviceHubPids().isEmpty());
+    QCOMPARE(manager.GetDeviceStatus(), DeviceDisconnected);
+    QCOMPARE(g_goneLines.load(), TDeviceManager::kMaxRestarts + 1);
+    qInstallMessageHandler(g_previousHandler);
+    QVERIFY(manager.Uninit(1500));
 }
 
 QTEST_GUILESS_MAIN(TestDeviceLinkEndToEnd)

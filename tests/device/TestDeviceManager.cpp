@@ -9,6 +9,7 @@
 
 #include <QtTest>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -111,6 +112,7 @@ private slots:
     void setStatusAlwaysEmits();
     void badRecordsChangeNothing();
     void uninitEndsQuicklyEvenWhileARequestHangs();
+    void controllerGoneRestartsBoundedAndNotAfterUninit();
     void shutdownIsBoundedWhilePortsAreShort();
 
 private:
@@ -331,6 +333,34 @@ void TestDeviceManager::uninitEndsQuicklyEvenWhileARequestHangs()
     QTRY_COMPARE(done.count(), 1);
     QCOMPARE(done.at(0).at(0).toInt(), 0);
     QVERIFY(!m_manager->GetProcessor()->IsInited());
+}
+
+// devicehub gone: status 0 and the link started again, three times; the fourth loss within the
+// minute stops the service; after Uninit a loss starts nothing.
+void TestDeviceManager::controllerGoneRestartsBoundedAndNotAfterUninit()
+{
+    StartManager();
+    QSignalSpy done(m_manager->GetProcessor(), &TZAVDeviceProcessor::InitDone);
+    QSignalSpy stopped(m_manager.get(), &TDeviceManager::DeviceServiceStopped);
+    for (int restart = 1; restart <= TDeviceManager::kMaxRestarts; ++restart) {
+        m_manager->SetDeviceStatus(DeviceConnected);
+        m_manager->OnControllerGone();
+        QCOMPARE(m_manager->GetDeviceStatus(), DeviceDisconnected);
+        QTRY_COMPARE_WITH_TIMEOUT(done.count(), restart, 15000);
+        QCOMPARE(stopped.count(), 0);
+    }
+    m_manager->OnControllerGone();
+    QCOMPARE(stopped.count(), 1);
+    QVERIFY(m_manager->Uninit(1500));
+    m_manager->OnControllerGone();
+    QCOMPARE(m_manager->GetDeviceStatus(), DeviceDisconnected);
+    QCOMPARE(stopped.count(), 1);
+    // A start would have been queued to the processor's thread before this marker.
+    std::atomic<bool> marker{false};
+    QMetaObject::invokeMethod(
+        m_manager->GetProcessor(), [&marker] { marker = true; }, Qt::QueuedConnection);
+    QTRY_VERIFY_WITH_TIMEOUT(marker.load(), 5000);
+    QCOMPARE(done.count(), TDeviceManager::kMaxRestarts);
 }
 
 void TestDeviceManager::shutdownIsBoundedWhilePortsAreShort()

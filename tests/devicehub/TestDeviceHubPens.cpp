@@ -25,5 +25,6 @@ TEST_P(DeviceHubPens, Scenario)
 INSTANTIATE_TEST_SUITE_P(EndToEnd, DeviceHubPens,
                          testing::Values("arrival_and_removal", "status_and_code", "requests", "dongle_pen",
                                          "quiet_dongle_at_start", "dead_dongle_pen", "eject_loop_drive",
-                                         "hid_pen_replugged", "pen_without_transport"),
+                                         "hid_pen_replugged", "dongle_pen_replugged", "dongle_gone_unannounced",
+                                         "pen_without_transport"),
                          [](const testing::TestParamInfo<const char*>& info) { return std::string(info.param); });

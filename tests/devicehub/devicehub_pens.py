@@ -33,9 +33,10 @@ def descriptor(serial):
 class Pen:
     """The pen stand-in: its records arrive on a queue; commands go to its standard input."""
 
-    def __init__(self, where, serial=SERIAL, tick_ms=100):
+    def __init__(self, where, serial=SERIAL, tick_ms=100, link=None):
         args = [sys.executable, '-u', STAND_IN, '--serial', serial.decode(), '--tick-ms', str(tick_ms)]
         args += ['--pty'] if where == 'pty' else ['--hid-socket', where]
+        args += ['--link', link] if link else []
         self.proc = subprocess.Popen(args, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                      stderr=subprocess.DEVNULL, text=True, bufsize=1)
         self.records = queue.Queue()
@@ -110,8 +111,11 @@ class Bench:
         os.environ['TAVELO_TEST_HID_SOCKET'] = pen.path
         return pen
 
-    def dongle_pen(self, serial=SERIAL, tick_ms=100):
-        pen = Pen('pty', serial, tick_ms)
+    def dongle_pen(self, serial=SERIAL, tick_ms=100, replugged=False):
+        """replugged: the stand-in's tty is reached through a link that keeps its name across a pull
+        and a plug, as a dongle's node does."""
+        link = os.path.join(self.root, 'ttyUSB%d' % len(self.pens)) if replugged else None
+        pen = Pen('pty', serial, tick_ms, link)
         self.pens.append(pen)
         os.environ['TAVELO_TEST_DONGLE_TTY'] = pen.path
         return pen
@@ -456,6 +460,63 @@ def hid_pen_replugged(bench):
         check(pen.wait_record('CONNECTED', 10) is not None, 'the HID node was not opened again')
         check(wait_event(client, 10) == (0, b'E', SERIAL, [SERIAL]), 'no arrival when the HID node came back')
         check(ask(client, 6, [SERIAL])['api'] == 0, 'device information after the replug')
+
+
+def plays_after_replug(client, pen, plugged_at):
+    """The pen comes back within 5 s of its plug and its codes reach the client."""
+    event = wait_event(client, max(0.1, plugged_at + 5 - time.monotonic()))
+    check(event == (0, b'E', SERIAL, [SERIAL]), 'no arrival within 5 s of the plug: %r' % (event,))
+    print('arrival %.2f s after the plug' % (time.monotonic() - plugged_at))
+    check(pen.wait_record('COMMAND 04000100', 10) is not None, 'the poll did not start after the plug')
+    pen.command('status 000000 0a0b0c0d0e0f10')
+    event = wait_event(client)
+    check(event == (2, b'E', SERIAL, [bytes(range(10, 17))]), 'no code after the plug: %r' % (event,))
+
+
+def pulled(bench, client, pen, announced):
+    pen.command('unplug')
+    if announced:
+        bench.node_event('remove tty %s' % pen.path)
+    event = wait_event(client, 5)
+    check(event == (1, b'E', SERIAL, [SERIAL]), 'no removal when the dongle went: %r' % (event,))
+
+
+@scenario
+def dongle_pen_replugged(bench):
+    pen = bench.dongle_pen(replugged=True)
+    bench.hub()
+    with connected(bench.runtime) as client:
+        bench.plug('E', descriptor(SERIAL))
+        check(wait_event(client, 15) == (0, b'E', SERIAL, [SERIAL]), 'no arrival of the dongle pen')
+        check(pen.wait_record('COMMAND 04000100', 10) is not None, 'the dongle pen was never polled')
+        # The pen stays pulled this long each time: shorter and longer than the link's retries.
+        for pause in (1, 3, 10):
+            pulled(bench, client, pen, True)
+            time.sleep(pause)
+            pen.command('plug')
+            plugged_at = time.monotonic()
+            bench.node_event('add tty %s 10c4 ea60' % pen.path)
+            plays_after_replug(client, pen, plugged_at)
+
+
+@scenario
+def dongle_gone_unannounced(bench):
+    # No node events at all (no udev): the dead port itself tells.
+    pen = bench.dongle_pen(replugged=True)
+    hub = bench.hub()
+    with connected(bench.runtime) as client:
+        bench.plug('E', descriptor(SERIAL))
+        check(wait_event(client, 15) == (0, b'E', SERIAL, [SERIAL]), 'no arrival of the dongle pen')
+        check(pen.wait_record('COMMAND 04000100', 10) is not None, 'the dongle pen was never polled')
+        old_tty = os.path.realpath(pen.path)
+        pulled(bench, client, pen, False)
+        check(hub.wait_log('TZAVDeviceZigbeeComm %s Gone' % pen.path, 5), 'no line for the dead port')
+        held = lambda: any(os.path.realpath(os.path.join('/proc/%d/fd' % hub.proc.pid, fd)) == old_tty
+                           for fd in os.listdir('/proc/%d/fd' % hub.proc.pid))
+        check(wait_until(lambda: not held(), 5), 'devicehub still holds the dead tty')
+        time.sleep(1)
+        pen.command('plug')
+        plays_after_replug(client, pen, time.monotonic())
 
 
 @scenario

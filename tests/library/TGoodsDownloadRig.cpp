@@ -32,7 +32,8 @@ bool TGoodsDownloadRig::AddGoods(const QString& goodsId, const QString& zavFileN
 {
     m_goods.append(QJsonObject{{L("id"), QJsonValue(goodsId.toLongLong())},
                                {L("name"), QString(L("Goods ") + goodsId)},
-                               {L("zavType"), L(".zav")},
+                               // The shop's form: the container kind's name, as the file name ends.
+                               {L("zavType"), zavFileName.endsWith(L(".zozu")) ? L("zozu") : L("zav")},
                                {L("zavCode"), zavCode},
                                {L("shopId"), L("12")},
                                {L("zavFileName"), zavFileName},

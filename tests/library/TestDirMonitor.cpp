@@ -56,6 +56,7 @@ private slots:
     void filtersIgnoreCase();
     void removedFolderReportsItsFilesAndIsWatchedOn();
     void fileHeldOpenByAnotherProcessWaits();
+    void fileHeldOpenHereIsReported();
     void vanishedPendingFileStartsAfresh();
     void stopEndsThePauseAtOnce();
 
@@ -214,6 +215,24 @@ void TestDirMonitor::fileHeldOpenByAnotherProcessWaits()
     QVERIFY(holder.waitForFinished(kWaitMs));
     QTRY_COMPARE_WITH_TIMEOUT(m_reports->added.size(), 2, kWaitMs);
     QCOMPARE(m_reports->added.last(), held);
+}
+
+// Our own reader (the player keeps a book open) does not make a file look half-written.
+void TestDirMonitor::fileHeldOpenHereIsReported()
+{
+    const QString held = Path(QStringLiteral("open.zav"));
+    QVERIFY(Write(held, "content"));
+    const std::string name = QFile::encodeName(held).toStdString();
+    if (platform::ProbeFileUse(name) == platform::EFileUse::Unknown)
+        QSKIP("the temporary folder's file system grants no leases");
+    QCOMPARE(platform::ProbeFileUse(name), platform::EFileUse::Free);
+    QFile reader(held);
+    QVERIFY(reader.open(QIODevice::ReadOnly));
+    QCOMPARE(platform::ProbeFileUse(name), platform::EFileUse::HeldHere);
+    auto monitor = Start();
+    QTRY_COMPARE_WITH_TIMEOUT(m_reports->added, QStringList{held}, kWaitMs);
+    reader.close();
+    QCOMPARE(platform::ProbeFileUse(name), platform::EFileUse::Free);
 }
 
 void TestDirMonitor::vanishedPendingFileStartsAfresh()

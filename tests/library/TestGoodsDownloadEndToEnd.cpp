@@ -78,7 +78,7 @@ bool TestGoodsDownloadEndToEnd::PrepareUser(const TUserFolders& user)
         return false;
     const QJsonObject goods{{QStringLiteral("id"), 123},
                             {QStringLiteral("name"), QStringLiteral("Goods 123")},
-                            {QStringLiteral("zavType"), QStringLiteral(".zav")},
+                            {QStringLiteral("zavType"), QStringLiteral("zav")},
                             {QStringLiteral("zavCode"), QStringLiteral("0000000042")},
                             {QStringLiteral("shopId"), QStringLiteral("12")},
                             {QStringLiteral("zavFileName"), QStringLiteral("book.zav")},

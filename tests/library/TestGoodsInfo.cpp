@@ -14,7 +14,7 @@ QJsonObject Item(const QJsonValue& id, const char* name, const char* shopId = "1
 {
     return {{L("id"), id},
             {L("name"), L(name)},
-            {L("zavType"), L(".zav")},
+            {L("zavType"), L("zav")},
             {L("shopId"), L(shopId)},
             {L("shopName"), L(shopName)},
             {L("zavFileName"), L("book.zav")}};

@@ -1,5 +1,6 @@
 #include "app/TCommonApp.h"
 #include "content/MediaServerLibrary.h"
+#include "device/TDeviceManager.h"
 #include "library/TUserRecordManager.h"
 #include "player/TPlayerManager.h"
 #include "tests/content/TContentFixtures.h"
@@ -14,6 +15,8 @@
 #include <QNetworkReply>
 #include <QSignalSpy>
 #include <QtTest>
+
+#include <atomic>
 
 namespace {
 
@@ -40,6 +43,18 @@ QByteArray Fetch(const QString& url)
     const QByteArray body = reply->readAll();
     delete reply;
     return body;
+}
+
+std::atomic<int> g_opens{0};
+QtMessageHandler g_previousHandler = nullptr;
+
+// Counts the manager's opens of a container.
+void CountOpens(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    if (text.startsWith(QLatin1String("TZavReader::Load ")))
+        ++g_opens;
+    if (g_previousHandler)
+        g_previousHandler(type, context, text);
 }
 
 // Rows of the two container kinds.
@@ -77,6 +92,8 @@ private slots:
     void mediaResultRecords();
     void replacedFileIsReopened_data() { AddKinds(); }
     void replacedFileIsReopened();
+    void penGoneClosesTheBook_data();
+    void penGoneClosesTheBook();
     void cleanupTestCase();
 
 private:
@@ -507,6 +524,45 @@ void TestPlayerManager::replacedFileIsReopened()
     QMetaObject::invokeMethod(manager.get(), "SigPlayZavCode", Q_ARG(TZavCode, TZavCode(0, kPrefix, 101)));
     QTRY_COMPARE_WITH_TIMEOUT(lists.size(), 2, 5000);
     QCOMPARE(Fetch(lists.last().first().value<QList<TPlayerInfo>>().first().url), TPlayerBooks::Clip(changed, 101));
+}
+
+void TestPlayerManager::penGoneClosesTheBook_data()
+{
+    QTest::addColumn<bool>("midPlay");
+    QTest::newRow("after the play") << false;
+    QTest::newRow("while the page holds its answer") << true;
+}
+
+// The pen gone, the book is closed (at once, or when the play under way ends) and the next code
+// opens it afresh; from a ".zav" the next code would otherwise play from the open file.
+void TestPlayerManager::penGoneClosesTheBook()
+{
+    QFETCH(bool, midPlay);
+    auto manager = Make({Goods(m_zav, 3)});
+    QSignalSpy lists(manager.get(), &TPlayerManager::SigPlayListUrl);
+    QSignalSpy statuses(manager.get(), &TPlayerManager::PlayStatusChanged);
+    g_opens = 0;
+    g_previousHandler = qInstallMessageHandler(&CountOpens);
+    m_holdAnswer = midPlay;
+    QMetaObject::invokeMethod(manager.get(), "SigPlayZavCode", Q_ARG(TZavCode, TZavCode(0, kPrefix, 101)));
+    QTRY_COMPARE_WITH_TIMEOUT(statuses.size(), 1, 5000);
+    if (!midPlay)
+        QTRY_VERIFY_WITH_TIMEOUT(!manager->IsPlaying(), 5000);
+    const int opens = g_opens;
+    QVERIFY(opens > 0);
+    TDeviceManager::Instance()->SetDeviceStatus(DeviceDisconnected);
+    if (midPlay)
+        emit manager->SigWidgetChanged(); // the page answers late; the play then ends
+    QTRY_VERIFY_WITH_TIMEOUT(!manager->IsPlaying(), 5000);
+    m_holdAnswer = false;
+    const int listed = lists.size();
+    QMetaObject::invokeMethod(manager.get(), "SigPlayZavCode", Q_ARG(TZavCode, TZavCode(0, kPrefix, 102)));
+    QTRY_VERIFY_WITH_TIMEOUT(lists.size() > listed, 5000);
+    QCOMPARE(Fetch(lists.last().first().value<QList<TPlayerInfo>>().first().url),
+             TPlayerBooks::Clip(TPlayerBooks::TBook(), 102));
+    QTRY_VERIFY_WITH_TIMEOUT(!manager->IsPlaying(), 5000);
+    qInstallMessageHandler(g_previousHandler);
+    QCOMPARE(g_opens.load(), 2 * opens);
 }
 
 QTEST_GUILESS_MAIN(TestPlayerManager)

@@ -54,7 +54,7 @@ QList<TZavFileInfo> Locals(int count)
 
 QJsonObject Goods(int id, const char* name, const QString& cover = QString())
 {
-    return {{L("id"), id},          {L("name"), L(name)},       {L("zavType"), L(".zav")},
+    return {{L("id"), id},          {L("name"), L(name)},       {L("zavType"), L("zav")},
             {L("shopId"), L("12")}, {L("versionCode"), L("2")}, {L("versionInfo"), L("Second")},
             {L("cover"), cover}};
 }

@@ -130,10 +130,13 @@ private slots:
     void storedConcurrencyOutsideOneToFive();
     void downloadPausesResumesAndFinishes();
     void failedTaskShowsTheErrorWithStartAndDelete();
+    void restoredTaskShowsItsBytesPausedAtOnce();
     void choosingThreeLetsThreeRun();
     void startAllActsOnThePageShown();
     void ageText_data();
     void ageText();
+    void fileTypeText_data();
+    void fileTypeText();
     void downloadedListsValidFilesNewestFirst();
     void openDownloadDirReachesTheOpener();
     void pageOpensOnDownloadsWhenThereAreTasks();
@@ -441,6 +444,7 @@ void TestDownloadPage::downloadPausesResumesAndFinishes()
     QTRY_VERIFY_WITH_TIMEOUT(!holder->ProgressBar()->isHidden(), kWaitMs);
     QCOMPARE(list->Table()->item(0, 3)->text(), L("Downloading"));
     QCOMPARE(list->Table()->item(0, 4)->text(), L("Goods 401"));
+    QCOMPARE(list->Table()->item(0, 5)->text(), L("ZOZU"));
     QVERIFY(holder->SizeLabel()->text().endsWith(L("/") + TCommonApp::FormatFileSize(bytes.size())));
     QCOMPARE(Buttons(holder), L("-PD"));
     QTRY_VERIFY_WITH_TIMEOUT(!holder->SpeedLabel()->text().isEmpty(), kWaitMs);
@@ -487,6 +491,39 @@ void TestDownloadPage::failedTaskShowsTheErrorWithStartAndDelete()
     QTest::mouseClick(list->RowHolder(row)->DeleteButton(), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!Downloads()->IsDownloading(L("402")), kWaitMs);
     QCOMPARE(RowOf(list, L("402")), -1);
+}
+
+// After a new start with the pen, an unfinished download comes back from the pen's list: paused,
+// with what is already on the pen, until the user starts it.
+void TestDownloadPage::restoredTaskShowsItsBytesPausedAtOnce()
+{
+    QVERIFY(m_rig.AddGoods(L("421"), L("kept.zav"), 60000));
+    QFile partial(m_rig.Books() + L("/421_kept.zav.down"));
+    QVERIFY(partial.open(QIODevice::WriteOnly));
+    QCOMPARE(partial.write(QByteArray(20000, 'k')), qint64(20000));
+    partial.close();
+    const QString deviceId = TDeviceManager::Instance()->GetDeviceInfo()->GetDeviceId();
+    QVERIFY(
+        TCommonApp::Instance()->AppendDbListLine(TCommonApp::Instance()->GetDownloadingListFile(deviceId), L("421")));
+    TDownloadWidget* page = OpenPage(1);
+    QVERIFY(page);
+    TDownloadingWidget* list = page->DownloadingList();
+    TDeviceManager::Instance()->SetDeviceStatus(DeviceReady);
+    const int row = RowOf(list, L("421"));
+    QVERIFY(row >= 0);
+    QCOMPARE(list->Table()->item(row, 3)->text(), L("Paused"));
+    TDownloadingItemWidget* holder = list->RowHolder(row);
+    QTRY_COMPARE_WITH_TIMEOUT(StateOf(L("421")), int(ZavDownloadGoodsInfoReady), kWaitMs);
+    QCOMPARE(list->Table()->item(row, 3)->text(), L("Paused"));
+    QCOMPARE(list->Table()->item(row, 5)->text(), L("ZAV"));
+    QVERIFY(!holder->ProgressBar()->isHidden());
+    QCOMPARE(holder->ProgressBar()->value(), 33);
+    QCOMPARE(holder->SizeLabel()->text(),
+             TCommonApp::FormatFileSize(20000) + L("/") + TCommonApp::FormatFileSize(60000));
+    QCOMPARE(Buttons(holder), L("S-D"));
+    QVERIFY(m_rig.FileGets(L("421")).isEmpty()); // the start stays with the user
+    QTest::mouseClick(holder->DeleteButton(), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!Downloads()->IsDownloading(L("421")), kWaitMs);
 }
 
 void TestDownloadPage::choosingThreeLetsThreeRun()
@@ -588,6 +625,23 @@ void TestDownloadPage::ageText()
     QFETCH(QString, text);
     const QDateTime now(QDate(2026, 3, 14), QTime(12, 0));
     QCOMPARE(TDownloadFinishedWidget::AgeText(now.addSecs(-seconds), now), text);
+}
+
+void TestDownloadPage::fileTypeText_data()
+{
+    QTest::addColumn<int>("zavType");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("zav") << 1 << L("ZAV");
+    QTest::newRow("zozu") << 2 << L("ZOZU");
+    QTest::newRow("not set") << 0 << L("Unknown");
+    QTest::newRow("both bits") << 3 << L("Unknown");
+}
+
+void TestDownloadPage::fileTypeText()
+{
+    QFETCH(int, zavType);
+    QFETCH(QString, text);
+    QCOMPARE(TPagedTableWidget::FileTypeText(zavType), text);
 }
 
 void TestDownloadPage::downloadedListsValidFilesNewestFirst()

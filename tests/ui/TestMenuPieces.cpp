@@ -71,6 +71,7 @@ private slots:
     void navigationEntries();
     void navigationHighlight();
     void messageStrip();
+    void penServiceStoppedMessage();
     void messageStripLink();
     void licencePage_data();
     void licencePage();
@@ -339,6 +340,7 @@ void TestMenuPieces::messageStrip()
              QRect(window.NavigationWidget()->width(), main->height() - 50, window.CenterWidget()->width(), 50));
     QCOMPARE(strip->findChildren<QLabel*>().at(0)->text(), info.text);
     QCOMPARE(strip->findChildren<QLabel*>().at(0)->textFormat(), Qt::PlainText);
+    QVERIFY(!strip->LinkLabel()->isHidden());
     // A right click, and a left press released outside, leave it.
     QTest::mouseClick(strip, Qt::RightButton, Qt::NoModifier, QPoint(5, 5));
     QTest::mousePress(strip, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
@@ -349,6 +351,22 @@ void TestMenuPieces::messageStrip()
     QTest::mouseClick(strip, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
     QCOMPARE(closes.count(), 1);
     QTRY_VERIFY(!alive);
+}
+
+void TestMenuPieces::penServiceStoppedMessage()
+{
+    TMainWindow window;
+    window.resize(1220, 732);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(!window.findChild<TMessageItemWidget*>());
+    emit TDeviceManager::Instance()->DeviceServiceStopped();
+    auto* strip = window.findChild<TMessageItemWidget*>();
+    QVERIFY(strip);
+    QVERIFY(strip->isVisible());
+    QCOMPARE(strip->findChildren<QLabel*>().at(0)->text(),
+             L("The pen service stopped. Restart Tavelo to bring the pen back."));
+    QVERIFY(strip->LinkLabel()->isHidden()); // nothing to show in detail
 }
 
 void TestMenuPieces::messageStripLink()

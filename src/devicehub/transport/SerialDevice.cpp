@@ -50,7 +50,9 @@ int SerialDevice::ReadDongleBytes(uint8_t* buffer, std::size_t* count)
         return 0;
     const int queued = m_port.QueuedBytes();
     const std::size_t wanted = std::min(static_cast<std::size_t>(std::max(queued, 1)), capacity);
-    return m_port.Read(buffer, wanted, count) == platform::EReadResult::Data ? 1 : 0;
+    if (m_port.Read(buffer, wanted, count) == platform::EReadResult::Data)
+        return 1;
+    return m_port.HungUp() ? -1 : 0;
 }
 
 void SerialDevice::DongleWriteBytes(const uint8_t* bytes, std::size_t length)

@@ -20,8 +20,10 @@ public:
     int OpenDonglePort();
     bool IsOpen() const { return m_port.IsOpen(); }
     const std::string& Path() const { return m_path; }
+    void Close() { m_port.Close(); }
     // In: *count the capacity; out: bytes read. 1 bytes were read, 0 the read failed or was
-    // cancelled. What does not fit stays queued for the next read.
+    // cancelled, -1 the port is hung up or its device gone. What does not fit stays queued for the
+    // next read.
     int ReadDongleBytes(uint8_t* buffer, std::size_t* count);
     // Writes the whole packet and waits until it has left; nothing already queued is discarded.
     void DongleWriteBytes(const uint8_t* bytes, std::size_t length);

@@ -12,7 +12,32 @@ constexpr int kInfoReplyCapacity = 2048;
 constexpr std::size_t kSerialListLimit = 31;
 const uint8_t kInfoFrame[4] = {0x04, 0x00, 0x06, 0x00};
 
+std::mutex& LostHookMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::function<void()>& LostHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
 } // namespace
+
+void SetTransportLostHook(std::function<void()> hook)
+{
+    std::lock_guard<std::mutex> lock(LostHookMutex());
+    LostHook() = std::move(hook);
+}
+
+void NotifyTransportLost()
+{
+    std::lock_guard<std::mutex> lock(LostHookMutex());
+    if (LostHook())
+        LostHook()();
+}
 
 TProcessTransport::TProcessTransport(uint8_t openKey, TFactory factory)
     : m_openKey(openKey), m_factory(std::move(factory))
@@ -61,13 +86,30 @@ std::string TProcessTransport::Node() const
     return m_transport ? m_transport->Node() : std::string();
 }
 
-void TProcessTransport::Close()
+void TProcessTransport::Abandon()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_transport)
+        m_transport->Abandon();
+}
+
+bool TProcessTransport::Lost() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_transport && m_transport->Lost();
+}
+
+void TProcessTransport::Close(bool stillUsed)
 {
     std::unique_ptr<TZAVDeviceSLPComm> closing;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         closing = std::move(m_transport);
         m_serial.clear();
+        if (closing && stillUsed) {
+            closing->Abandon();
+            m_abandoned.push_back(std::move(closing));
+        }
     }
 }
 

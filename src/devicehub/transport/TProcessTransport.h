@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace devicehub {
 
@@ -27,15 +28,26 @@ public:
     int IsSerial(const std::string& serial) const;
     // The node the transport holds open; empty without one.
     std::string Node() const;
-    // Destroys the transport (its node went away); the next Get opens a new one.
-    void Close();
+    // Its node went away: exchanges on the transport fail from now on (see Abandon).
+    void Abandon();
+    // The transport found its node dead by itself.
+    bool Lost() const;
+    // Lets go of the transport (its node went away); the next Get opens a new one, whatever became
+    // of the old. One that devices still hold is abandoned and kept, dead, until the end of the run.
+    void Close(bool stillUsed = false);
 
 private:
     const uint8_t m_openKey;
     const TFactory m_factory;
     mutable std::mutex m_mutex;
     std::unique_ptr<TZAVDeviceSLPComm> m_transport;
+    std::vector<std::unique_ptr<TZAVDeviceSLPComm>> m_abandoned;
     std::string m_serial;
 };
+
+// Runs when a transport finds its node dead by itself (from the transport's reader thread, which
+// must not be waited for there); null for none.
+void SetTransportLostHook(std::function<void()> hook);
+void NotifyTransportLost();
 
 } // namespace devicehub

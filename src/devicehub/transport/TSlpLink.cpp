@@ -43,6 +43,7 @@ int TSlpLink::SlpOpen(TByteWriter writer, int ackTimeoutMs, bool pauseBeforeData
         }
         m_ackTimeoutMs = ackTimeoutMs;
         m_pause = pauseBeforeData;
+        m_aborted = false;
     }
     return result;
 }
@@ -55,6 +56,21 @@ void TSlpLink::SlpClose()
     m_replies = TReplyChannel();
     m_pushed = TPushedChannel();
     m_writer = nullptr;
+}
+
+void TSlpLink::SlpAbort()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_aborted = true;
+    }
+    m_changed.notify_all();
+}
+
+bool TSlpLink::Aborted() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_aborted;
 }
 
 void TSlpLink::SlpResetReceiver()
@@ -86,7 +102,7 @@ int TSlpLink::SlpSend(const uint8_t* message, std::size_t length)
         std::size_t taken = 0;
         const std::vector<uint8_t> packet = SlpBuildPacket(kSlpData, sequence, message + offset, length - offset,
                                                            m_packetLimit, &taken);
-        if (m_pause)
+        if (m_pause && !Aborted())
             m_clock.Sleep(std::chrono::milliseconds(m_ackTimeoutMs));
         if (SlpTransmit(packet, m_ackTimeoutMs) != 0)
             return 0;
@@ -108,15 +124,20 @@ int TSlpLink::SlpTransmit(const std::vector<uint8_t>& packet, int timeoutMs)
         {
             // Armed before the write: only the first packet after it is this attempt's answer.
             std::lock_guard<std::mutex> lock(m_mutex);
+            if (m_aborted)
+                return 2;
             m_answerReady = false;
             m_awaitingAnswer = true;
         }
         WritePacket(packet.data(), packet.size());
         std::unique_lock<std::mutex> lock(m_mutex);
-        const bool answered = m_clock.WaitFor(m_changed, lock, std::chrono::milliseconds(timeoutMs),
-                                              [this] { return m_answerReady; });
+        const bool answered = m_clock.WaitFor(m_changed, lock, std::chrono::milliseconds(timeoutMs), [this] {
+            return m_answerReady || m_aborted;
+        }) && m_answerReady;
         m_awaitingAnswer = false;
         m_answerReady = false;
+        if (m_aborted)
+            return 2;
         const ESlpVerdict verdict = SlpJudgeAnswer(packet.data(), answered ? &m_answer : nullptr);
         if (verdict == ESlpVerdict::Accepted)
             return 0;
@@ -143,7 +164,9 @@ int TSlpLink::SlpWaitMessage(int channel, uint8_t* destination, std::size_t* cap
     const auto ready = [this, channel] {
         return channel == kReplies ? m_replies.complete : !m_pushed.messages.empty();
     };
-    const bool arrived = timeoutMs > 0 ? m_clock.WaitFor(m_changed, lock, std::chrono::milliseconds(timeoutMs), ready)
+    const bool arrived = timeoutMs > 0 ? m_clock.WaitFor(m_changed, lock, std::chrono::milliseconds(timeoutMs),
+                                                         [this, &ready] { return ready() || m_aborted; })
+                                             && ready()
                                        : ready();
     if (!arrived)
         return 3;
@@ -153,7 +176,8 @@ int TSlpLink::SlpWaitMessage(int channel, uint8_t* destination, std::size_t* cap
 bool TSlpLink::WaitPushed(std::chrono::milliseconds longest)
 {
     std::unique_lock<std::mutex> lock(m_mutex);
-    return m_clock.WaitFor(m_changed, lock, longest, [this] { return !m_pushed.messages.empty(); });
+    return m_clock.WaitFor(m_changed, lock, longest, [this] { return !m_pushed.messages.empty() || m_aborted; })
+           && !m_pushed.messages.empty();
 }
 
 int TSlpLink::TakeReply(uint8_t* destination, std::size_t* capacity)

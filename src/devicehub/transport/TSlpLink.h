@@ -36,6 +36,9 @@ public:
     // 0 open; 5 without a writer.
     int SlpOpen(TByteWriter writer, int ackTimeoutMs, bool pauseBeforeData);
     void SlpClose();
+    // The other end is gone: every wait ends now, and every later transmission fails at once.
+    void SlpAbort();
+    bool Aborted() const;
     void SlpResetReceiver();
     // 1 when every packet of the message was acknowledged, else 0.
     int SlpSend(const uint8_t* message, std::size_t length);
@@ -93,6 +96,7 @@ private:
     TSlpPacket m_answer;
     bool m_answerReady = false;
     bool m_awaitingAnswer = false;
+    bool m_aborted = false;
     int m_lastType = -1;
     int m_lastSequence = -1;
     int m_alive = 0;

@@ -97,6 +97,14 @@ int TTransportRegistry::UseCount(uint8_t key) const
     return found == m_entries.end() ? 0 : found->second.count;
 }
 
+void TTransportRegistry::Forget(uint8_t key)
+{
+    if (IsDriveKey(key))
+        return;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_entries.erase(key);
+}
+
 void SetDriveTransportFactory(TDriveTransportFactory factory)
 {
     std::lock_guard<std::mutex> lock(FactoryMutex());
@@ -138,6 +146,11 @@ int ReleaseTransport(TZAVDeviceComm** transport)
 int TransportUseCount(uint8_t key)
 {
     return ProcessRegistry().UseCount(key);
+}
+
+void ForgetTransport(uint8_t key)
+{
+    ProcessRegistry().Forget(key);
 }
 
 int FindHidTransport(const std::string& serial, TZAVDeviceComm** transport)

@@ -30,6 +30,9 @@ public:
     // 0 with *transport cleared; 4 when there is none or it is not registered.
     int Release(TZAVDeviceComm** transport);
     int UseCount(uint8_t key) const;
+    // The HID or dongle transport of this key left with its node: the next Acquire makes a new one,
+    // while those who still hold the old keep it (their Release then finds nothing).
+    void Forget(uint8_t key);
 
 private:
     struct TEntry {
@@ -54,6 +57,7 @@ int AcquireTransport(uint8_t key, TZAVDeviceComm** transport);
 int ReleaseTransport(TZAVDeviceComm** transport);
 // The number of devices that use the transport with this key.
 int TransportUseCount(uint8_t key);
+void ForgetTransport(uint8_t key);
 // The HID (dongle) transport when the serial of its pen equals serial in the first 13
 // characters: 0 with *transport acquired, else 5.
 int FindHidTransport(const std::string& serial, TZAVDeviceComm** transport);

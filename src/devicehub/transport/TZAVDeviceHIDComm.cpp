@@ -30,37 +30,37 @@ std::unique_ptr<platform::THidDevice> OpenTestSocket(const char* path)
     return device;
 }
 
-TProcessTransport& HidTransport()
+} // namespace
+
+TProcessTransport& HidProcessTransport()
 {
     static TProcessTransport transport(0, [] { return std::make_unique<TZAVDeviceHIDComm>(); });
     return transport;
 }
 
-} // namespace
-
 TZAVDeviceHIDComm* GetHidTransport()
 {
-    return static_cast<TZAVDeviceHIDComm*>(HidTransport().Get());
+    return static_cast<TZAVDeviceHIDComm*>(HidProcessTransport().Get());
 }
 
 int ReadHidSerial(std::string* list)
 {
-    return HidTransport().ReadSerial(list);
+    return HidProcessTransport().ReadSerial(list);
 }
 
 int IsHidSerial(const std::string& serial)
 {
-    return HidTransport().IsSerial(serial);
+    return HidProcessTransport().IsSerial(serial);
 }
 
 std::string HidTransportNode()
 {
-    return HidTransport().Node();
+    return HidProcessTransport().Node();
 }
 
 void CloseHidTransport()
 {
-    HidTransport().Close();
+    HidProcessTransport().Close();
 }
 
 std::unique_ptr<platform::THidDevice> OpenHidDevice(std::string* node)
@@ -111,13 +111,23 @@ TZAVDeviceHIDComm::TZAVDeviceHIDComm(platform::TClock& clock)
 
 TZAVDeviceHIDComm::~TZAVDeviceHIDComm()
 {
+    Abandon();
+    m_device.reset();
+}
+
+void TZAVDeviceHIDComm::Abandon()
+{
+    TZAVDeviceSLPComm::Abandon();
+    std::lock_guard<std::mutex> lock(m_abandonMutex);
     m_stop = true;
     if (m_device)
         m_device->CancelRead();
     if (m_reader.joinable())
         m_reader.join();
+    // No writer after this, so the interface can close under nobody.
     Link().SlpClose();
-    m_device.reset();
+    if (m_device)
+        m_device->Close();
 }
 
 void TZAVDeviceHIDComm::WriteReports(const uint8_t* bytes, std::size_t length)

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -21,6 +22,8 @@ public:
     explicit TZAVDeviceHIDComm(platform::TClock& clock = platform::SystemClock());
     ~TZAVDeviceHIDComm() override;
     std::string Node() const override { return m_device ? m_node : std::string(); }
+    // Ends the reader and closes the interface.
+    void Abandon() override;
 
 private:
     void WriteReports(const uint8_t* bytes, std::size_t length);
@@ -30,6 +33,7 @@ private:
     std::unique_ptr<platform::THidDevice> m_device;
     platform::TClock& m_clock;
     std::atomic<bool> m_stop{false};
+    std::mutex m_abandonMutex;
     std::thread m_reader;
 };
 
@@ -46,5 +50,7 @@ int IsHidSerial(const std::string& serial);
 // interface afresh. Close only what no device uses any more.
 std::string HidTransportNode();
 void CloseHidTransport();
+class TProcessTransport;
+TProcessTransport& HidProcessTransport();
 
 } // namespace devicehub

@@ -24,7 +24,8 @@ bool TZAVDeviceSLPComm::InfoCached() const
 
 bool TZAVDeviceSLPComm::WaitBeforePoll(platform::TManualResetEvent& run, std::chrono::milliseconds period)
 {
-    if (PendingStatusSlot() != kNoStatusSlot)
+    // An abandoned link has nothing to wait for: keep the period, or the poll would spin.
+    if (PendingStatusSlot() != kNoStatusSlot || m_link.Aborted())
         return run.WaitResetFor(period);
     if (!run.IsSet())
         return true;
@@ -34,7 +35,7 @@ bool TZAVDeviceSLPComm::WaitBeforePoll(platform::TManualResetEvent& run, std::ch
 
 bool TZAVDeviceSLPComm::Send(int length, const uint8_t* frame)
 {
-    if (!frame || length < 4)
+    if (!frame || length < 4 || m_link.Aborted())
         return false;
     std::memcpy(m_lastFrame, frame, sizeof(m_lastFrame));
     if (LastCommand() == kStatusCommand) {

@@ -31,6 +31,12 @@ public:
     TSlpLink& Link() { return m_link; }
     // The device node (or test path) the transport holds open; empty when none.
     virtual std::string Node() const { return std::string(); }
+    // Its node went away: every exchange in flight or to come fails at once, and the node is let
+    // go. The object stays valid for whoever still holds it.
+    virtual void Abandon() { m_link.SlpAbort(); }
+    // The transport found its node dead by itself (reads failed for good); it is then to be
+    // dropped as a removal would.
+    virtual bool Lost() const { return false; }
 
 protected:
     static constexpr int kReplyTimeoutMs = 5000;

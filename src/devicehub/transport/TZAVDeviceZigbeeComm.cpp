@@ -9,13 +9,13 @@ namespace {
 // After a failed read (the adapter or the other end went away) the reader tries again this late.
 constexpr int kReadRetryMs = 200;
 
-TProcessTransport& DongleTransport()
+} // namespace
+
+TProcessTransport& DongleProcessTransport()
 {
     static TProcessTransport transport(1, [] { return std::make_unique<TZAVDeviceZigbeeComm>(); });
     return transport;
 }
-
-} // namespace
 
 TZAVDeviceZigbeeComm::TZAVDeviceZigbeeComm(platform::TClock& clock)
     : TZAVDeviceSLPComm(clock), m_port(SetupDonglePort())
@@ -32,13 +32,23 @@ TZAVDeviceZigbeeComm::TZAVDeviceZigbeeComm(platform::TClock& clock)
 
 TZAVDeviceZigbeeComm::~TZAVDeviceZigbeeComm()
 {
+    Abandon();
+    m_port.reset();
+}
+
+void TZAVDeviceZigbeeComm::Abandon()
+{
+    TZAVDeviceSLPComm::Abandon();
+    std::lock_guard<std::mutex> lock(m_abandonMutex);
     m_stop = true;
     if (m_port)
         m_port->CancelRead();
     if (m_reader.joinable())
         m_reader.join();
+    // No writer after this, so the port can close under nobody.
     Link().SlpClose();
-    m_port.reset();
+    if (m_port)
+        m_port->Close();
 }
 
 void TZAVDeviceZigbeeComm::ReadBytes()
@@ -47,7 +57,8 @@ void TZAVDeviceZigbeeComm::ReadBytes()
     bool failing = false;
     while (!m_stop) {
         std::size_t count = sizeof(buffer);
-        if (m_port->ReadDongleBytes(buffer, &count) == 1) {
+        const int read = m_port->ReadDongleBytes(buffer, &count);
+        if (read == 1) {
             failing = false;
             if (count > 0)
                 Link().SlpOnBytes(buffer, count);
@@ -55,6 +66,15 @@ void TZAVDeviceZigbeeComm::ReadBytes()
         }
         if (m_stop)
             return;
+        if (read < 0) {
+            // The adapter was pulled (or its other end closed): nothing will come on this port
+            // again, whether or not a removal event tells.
+            WriteLog("TZAVDeviceZigbeeComm %s Gone", OneLogLine(m_port->Path()).c_str());
+            TZAVDeviceSLPComm::Abandon();
+            m_lost = true;
+            NotifyTransportLost();
+            return;
+        }
         if (!failing)
             WriteLog("TZAVDeviceZigbeeComm read Fail");
         failing = true;
@@ -65,27 +85,27 @@ void TZAVDeviceZigbeeComm::ReadBytes()
 
 TZAVDeviceZigbeeComm* GetDongleTransport()
 {
-    return static_cast<TZAVDeviceZigbeeComm*>(DongleTransport().Get());
+    return static_cast<TZAVDeviceZigbeeComm*>(DongleProcessTransport().Get());
 }
 
 int ReadDongleSerial(std::string* list)
 {
-    return DongleTransport().ReadSerial(list);
+    return DongleProcessTransport().ReadSerial(list);
 }
 
 int IsDongleSerial(const std::string& serial)
 {
-    return DongleTransport().IsSerial(serial);
+    return DongleProcessTransport().IsSerial(serial);
 }
 
 std::string DongleTransportNode()
 {
-    return DongleTransport().Node();
+    return DongleProcessTransport().Node();
 }
 
 void CloseDongleTransport()
 {
-    DongleTransport().Close();
+    DongleProcessTransport().Close();
 }
 
 } // namespace devicehub

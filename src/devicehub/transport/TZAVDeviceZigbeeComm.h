@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -20,12 +21,17 @@ public:
     explicit TZAVDeviceZigbeeComm(platform::TClock& clock = platform::SystemClock());
     ~TZAVDeviceZigbeeComm() override;
     std::string Node() const override { return m_port ? m_port->Path() : std::string(); }
+    // Ends the reader and closes the port (the node keeps its name for the logs).
+    void Abandon() override;
+    bool Lost() const override { return m_lost; }
 
 private:
     void ReadBytes();
 
     std::unique_ptr<SerialDevice> m_port;
     std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_lost{false};
+    std::mutex m_abandonMutex;
     std::thread m_reader;
 };
 
@@ -39,5 +45,7 @@ int IsDongleSerial(const std::string& serial);
 // the dongle afresh. Close only what no device uses any more.
 std::string DongleTransportNode();
 void CloseDongleTransport();
+class TProcessTransport;
+TProcessTransport& DongleProcessTransport();
 
 } // namespace devicehub

@@ -356,3 +356,27 @@ TEST_F(SlpLinkTest, OpenAndClose)
     link.SlpClose();
     EXPECT_EQ(clock.RunningTimers(), 0u);
 }
+
+TEST_F(SlpLinkTest, AbortEndsEveryWaitAndLaterTransmissionsSendNothing)
+{
+    TLinkBench dongle(800, true);
+    dongle.link.SlpAbort();
+    EXPECT_TRUE(dongle.link.Aborted());
+    EXPECT_EQ(dongle.link.SlpSend(kInfoFrame.data(), kInfoFrame.size()), 0);
+    EXPECT_EQ(dongle.link.SlpReset(), 0);
+    TBytes message(64);
+    std::size_t size = message.size();
+    EXPECT_EQ(dongle.link.SlpWaitMessage(TSlpLink::kReplies, message.data(), &size, 5000), 3);
+    EXPECT_FALSE(dongle.link.WaitPushed(std::chrono::milliseconds(5000)));
+    EXPECT_TRUE(dongle.pen.Written().empty());
+    EXPECT_TRUE(dongle.clock.Sleeps().empty()) << "no pause before a packet that is not sent";
+    EXPECT_TRUE(dongle.clock.ExpiredWaits().empty()) << "no wait ran out";
+    // A message that was already there is still taken.
+    TLinkBench hid;
+    const TBytes pushed = SlpSplitMessage(kSlpPushed, Message(5).data(), 5).at(0);
+    hid.link.SlpOnBytes(pushed.data(), pushed.size());
+    hid.link.SlpAbort();
+    size = message.size();
+    EXPECT_EQ(hid.link.SlpWaitMessage(TSlpLink::kPushed, message.data(), &size, 5000), 0);
+    EXPECT_EQ(size, 5u);
+}

@@ -18,11 +18,16 @@ Standard input, one command per line:
   silent on|off               take nothing in and send nothing out
   cut on                      send only the first half of the next reply packet, then fall silent
   tick <ms>                   the period of the pen's idle 'T' packets (0: none)
+  unplug                      the dongle is pulled: its pseudo-terminal closes (and --link goes)
+  plug                        the dongle comes back on a new pseudo-terminal (--link points at it)
   quit                        the pen goes away
+With --pty --link PATH, PATH is a symbolic link to the current pseudo-terminal, as a stable node
+name across unplug and plug; "READY" then names PATH.
 """
 
 import argparse
 import os
+import select
 import selectors
 import socket
 import struct
@@ -48,35 +53,60 @@ def record(*parts):
 class PtyPort:
     """The dongle: the pen writes packets to the master side of a pseudo-terminal."""
 
-    def __init__(self):
-        self.master, self.slave = os.openpty()
-        tty.setraw(self.slave)
-        tty.setraw(self.master)
-        self.path = os.ttyname(self.slave)
+    def __init__(self, link=None):
+        self.link = link
         self.lock = threading.Lock()
+        self.master = self.slave = None
+        self.plug()
+        self.path = link or self.tty
+
+    def plug(self):
+        master, slave = os.openpty()
+        tty.setraw(slave)
+        tty.setraw(master)
+        with self.lock:
+            self.master, self.slave, self.tty = master, slave, os.ttyname(slave)
+        if self.link:
+            staging = self.link + '.new'
+            if os.path.lexists(staging):
+                os.unlink(staging)
+            os.symlink(self.tty, staging)
+            os.rename(staging, self.link)
+
+    def unplug(self):
+        if self.link and os.path.lexists(self.link):
+            os.unlink(self.link)
+        with self.lock:
+            fds, self.master, self.slave = (self.master, self.slave), None, None
+        for fd in fds:
+            if fd is not None:
+                os.close(fd)
 
     def write_packet(self, packet):
         with self.lock:
-            os.write(self.master, packet)
+            if self.master is not None:
+                try:
+                    os.write(self.master, packet)
+                except OSError:
+                    pass
 
     def read_loop(self, on_bytes, stop):
-        selector = selectors.DefaultSelector()
-        selector.register(self.master, selectors.EVENT_READ)
         while not stop.is_set():
-            if selector.select(0.1):
-                try:
-                    data = os.read(self.master, 4096)
-                except OSError:
-                    continue
-                if data:
-                    on_bytes(data)
+            with self.lock:
+                master = self.master
+            if master is None:
+                stop.wait(0.05)
+                continue
+            try:
+                readable, _, _ = select.select([master], [], [], 0.1)
+                data = os.read(master, 4096) if readable else b""
+            except OSError:
+                continue
+            if data:
+                on_bytes(data)
 
     def close(self):
-        for fd in (self.master, self.slave):
-            try:
-                os.close(fd)
-            except OSError:
-                pass
+        self.unplug()
 
 
 def report_descriptor(input_length, output_length):
@@ -183,6 +213,12 @@ def control(pen, line):
         pen.cut = True
     elif verb == "tick" and args:
         pen.tick_ms = int(args[0])
+    elif verb in ("unplug", "plug") and isinstance(pen.port, PtyPort):
+        if verb == "unplug":
+            pen.port.unplug()
+        else:
+            pen.reset()
+            pen.port.plug()
     else:
         record("UNKNOWN", line.strip())
     record("DONE", verb)
@@ -194,6 +230,7 @@ def main():
     where = parser.add_mutually_exclusive_group(required=True)
     where.add_argument("--pty", action="store_true", help="serve the dongle on a pseudo-terminal")
     where.add_argument("--hid-socket", metavar="PATH", help="serve the HID test socket at PATH")
+    parser.add_argument("--link", metavar="PATH", help="with --pty: a symbolic link to the pseudo-terminal")
     parser.add_argument("--input-report", type=int, default=65, help="input report length with id byte")
     parser.add_argument("--output-report", type=int, default=65, help="output report length with id byte")
     parser.add_argument("--serial", default="ZAV0123456789")
@@ -205,7 +242,7 @@ def main():
     parser.add_argument("--tick-ms", type=int, default=1000)
     options = parser.parse_args()
 
-    port = PtyPort() if options.pty else HidSocketPort(options.hid_socket, options.input_report,
+    port = PtyPort(options.link) if options.pty else HidSocketPort(options.hid_socket, options.input_report,
                                                        options.output_report)
     info = PenInfo(serial=options.serial, model=options.model, firmware=options.firmware, version=options.version)
     if options.identifier is not None:
