@@ -112,7 +112,7 @@ int main(int argc, char** argv)
     if (g_out.isEmpty())
         return 2;
     Q_INIT_RESOURCE(tavelo_ui);
-    TRenderSetUp::LoadStyleSheets(app);
+    TRenderSetUp::SetUp(app);
 
     TFakeServices fake;
     const QString systemId = QStringLiteral("0123456789abcdef0123456789abcdef");

@@ -1,12 +1,13 @@
 // Renders the player page playing an audio item over its printed page, and the hot-area highlight
 // at the peak of its flash, to PNG files for review:
-//   render_player_page [output folder]   (offscreen; writes player_page.png and hot_area.png)
+//   render_player_page [--out] [output folder]   (offscreen; writes player_page.png and hot_area.png)
 // The program's data folder is a temporary one, so nothing of the user's is read or written.
 #include "app/TCommonApp.h"
 #include "library/TUserRecordManager.h"
 #include "player/THotAreaWidget.h"
 #include "player/TPlayerManager.h"
 #include "player/TPlayerWidget.h"
+#include "tools/rendersupport/TRenderSetUp.h"
 
 #include <QApplication>
 #include <QDir>
@@ -68,13 +69,6 @@ void ToPeak(THotAreaWidget* widget)
         widget->onTimer();
 }
 
-bool Save(QWidget* widget, const QString& path)
-{
-    const bool saved = widget->grab().save(path);
-    std::printf("%s %s\n", saved ? "wrote" : "could not write", qPrintable(path));
-    return saved;
-}
-
 } // namespace
 
 int main(int argc, char* argv[])
@@ -84,8 +78,13 @@ int main(int argc, char* argv[])
     QTemporaryDir data;
     qputenv("APPDATA", data.path().toUtf8());
     QApplication app(argc, argv);
-    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
+    const int outAt = app.arguments().indexOf(QStringLiteral("--out"));
+    const QString out = outAt > 0 ? TRenderSetUp::OutDir(app, "render_player_page")
+                                  : (argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath());
+    if (out.isEmpty())
+        return 2;
     QDir().mkpath(out);
+    TRenderSetUp::SetUp(app);
     WriteHotAreaSettings();
 
     bool ok = true;
@@ -95,7 +94,7 @@ int main(int argc, char* argv[])
         highlight.SetHotAreaPage(PictureArea(), PrintedPage());
         highlight.StartShowHotArea();
         ToPeak(&highlight);
-        ok = Save(&highlight, QDir(out).filePath(QStringLiteral("hot_area.png"))) && ok;
+        ok = TRenderSetUp::Save(&highlight, QDir(out).filePath(QStringLiteral("hot_area.png"))) && ok;
     }
     {
         TPlayerManager::TSettings settings;
@@ -114,7 +113,7 @@ int main(int argc, char* argv[])
         page.OnPlayFormats({item});
         ToPeak(page.findChild<THotAreaWidget*>());
         app.processEvents();
-        ok = Save(&page, QDir(out).filePath(QStringLiteral("player_page.png"))) && ok;
+        ok = TRenderSetUp::Save(&page, QDir(out).filePath(QStringLiteral("player_page.png"))) && ok;
         page.OnCloseAll();
     }
     TUserRecordManager::Shutdown();

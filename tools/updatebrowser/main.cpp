@@ -45,7 +45,7 @@ int main(int argc, char** argv)
     if (out.isEmpty())
         return 2;
     Q_INIT_RESOURCE(tavelo_ui);
-    TRenderSetUp::LoadStyleSheets(app);
+    TRenderSetUp::SetUp(app);
 
     TFakeServices fake;
     if (!fake.Start({false, QLatin1String(kSystemId), QString()})) {
