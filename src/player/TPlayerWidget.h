@@ -54,6 +54,7 @@ public:
 
     TPlayerStackedWidget* Stack() const { return m_stack; }
     TFileVersionWidget* VersionStrip() const { return m_versions; }
+    QString Title() const;
     TPlayItemWidget* CurrentPlugIn() const { return m_current >= 0 ? m_plugIns.at(m_current).plugIn : nullptr; }
     bool IsExchangeTimerActive() const { return m_exchangeTimer.isActive(); }
     int ExchangeInterval() const { return m_exchangeTimer.interval(); }
@@ -81,6 +82,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void ShowTitle(const QString& zavFileName);
     struct TPlugInEntry {
         TPlayItemWidget* plugIn = nullptr;
         QStringList formats;
@@ -106,6 +108,10 @@ private:
     int m_nextIndex = 0;
     QTimer m_exchangeTimer;
     QLabel* m_title = nullptr;
+    // The container's base name the title stands for, and the candidates of the code last played:
+    // the title shows a candidate's goods name where it is known.
+    QString m_titleFile;
+    QList<TZavFileInfo> m_candidates;
     TFileVersionWidget* m_versions = nullptr;
     QWidget* m_titleBar = nullptr;
     QWidget* m_versionArea = nullptr;

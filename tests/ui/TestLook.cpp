@@ -1,14 +1,20 @@
 // What a user sees is finished: no blank buttons and no text below 4.5:1 contrast, judged on grabs
 // of the real widget trees, in every shot of the review programs and in dialogs shown over the
 // menu bar.
+#include "app/TAppFont.h"
+#include "tests/ui/TLookRun.h"
 #include "tools/rendersupport/TLookCheck.h"
 #include "tools/rendersupport/TRenderSetUp.h"
+#include "ui/TDeviceGoodsTableView.h"
 #include "widgets/TMessageDialog.h"
 
 #include <QApplication>
+#include <QFontInfo>
+#include <QHeaderView>
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -27,8 +33,12 @@ class TestLook : public QObject
 private slots:
     void initTestCase();
     void contrastRatio();
+    void windowsFontsShowTheCjkFace_data();
+    void windowsFontsShowTheCjkFace();
     void judgesWidgets_data();
     void judgesWidgets();
+    void deviceTableColumnsFit_data();
+    void deviceTableColumnsFit();
     void dialogOverMenuBarKeepsItsLook_data();
     void dialogOverMenuBarKeepsItsLook();
     void reviewPrograms_data();
@@ -48,6 +58,24 @@ void TestLook::contrastRatio()
     // White on the old menu blue is just under the limit; the skin's blue is above it.
     QVERIFY(TLookCheck::ContrastRatio(qRgb(255, 255, 255), qRgb(0x2b, 0x7d, 0xe9)) < TLookCheck::kMinimumContrast);
     QVERIFY(TLookCheck::ContrastRatio(qRgb(255, 255, 255), qRgb(0x1f, 0x6f, 0xd6)) > TLookCheck::kMinimumContrast);
+}
+
+void TestLook::windowsFontsShowTheCjkFace_data()
+{
+    QTest::addColumn<QString>("family");
+    for (const QString& family : TAppFont::WindowsFamilies())
+        QTest::newRow(qPrintable(family)) << family;
+}
+
+// Debian's CJK face (scripts/install-deps.sh) draws every Windows family the program names, and the
+// font box of the text viewer shows it for them.
+void TestLook::windowsFontsShowTheCjkFace()
+{
+    QFETCH(QString, family);
+    const QString drawn = QFontInfo(QFont(family)).family();
+    QVERIFY2(TAppFont::StandIns().contains(drawn), qPrintable(drawn));
+    QCOMPARE(TAppFont::InstalledFace(family), drawn);
+    QCOMPARE(TAppFont::InstalledFace(QStringLiteral("DejaVu Sans")), QStringLiteral("DejaVu Sans"));
 }
 
 void TestLook::judgesWidgets_data()
@@ -115,6 +143,49 @@ void TestLook::judgesWidgets()
     QVERIFY2(problems.isEmpty() != faulty, qPrintable(problems.join(QLatin1Char('\n'))));
 }
 
+void TestLook::deviceTableColumnsFit_data()
+{
+    QTest::addColumn<QString>("edition");
+    QTest::addColumn<QString>("size");
+    QTest::addColumn<QString>("time");
+    QTest::newRow("short texts keep the given widths") << "1"
+                                                       << "12M"
+                                                       << "2026/11/10";
+    QTest::newRow("long texts widen their columns") << "1.12.3 (2026 edition)"
+                                                    << "1023.75M"
+                                                    << "2026/11/10 10:30:59";
+}
+
+// The fixed columns keep their widths as minimums and grow to show header and texts unelided.
+void TestLook::deviceTableColumnsFit()
+{
+    QFETCH(QString, edition);
+    QFETCH(QString, size);
+    QFETCH(QString, time);
+    TDeviceGoodsTableView view;
+    view.resize(940, 500);
+    view.show();
+    TGoodsItemInfo item;
+    item.name = QStringLiteral("English for Kids, Book 1");
+    item.zavType = 1;
+    item.shopName = QStringLiteral("Little Owl Books");
+    item.versionText = edition;
+    item.sizeText = size;
+    item.timeText = time;
+    view.ShowItems({item});
+    QApplication::processEvents();
+    QTableWidget* table = view.Table();
+    const int minimums[] = {0, 80, 0, 60, 85, 135};
+    for (int column : {1, 3, 4, 5}) {
+        const int width = table->columnWidth(column);
+        QVERIFY(width >= minimums[column]);
+        const int header = table->horizontalHeader()->fontMetrics().horizontalAdvance(
+            table->horizontalHeaderItem(column)->text());
+        const int text = table->fontMetrics().horizontalAdvance(table->item(0, column)->text());
+        QVERIFY2(width >= qMax(header, text) + 8, qPrintable(QStringLiteral("column %1: %2").arg(column).arg(width)));
+    }
+}
+
 void TestLook::dialogOverMenuBarKeepsItsLook_data()
 {
     QTest::addColumn<int>("buttons");
@@ -154,35 +225,16 @@ void TestLook::reviewPrograms_data()
     QTest::newRow("device and settings pages") << "TAVELO_RENDER_DEVICE_SETTINGS";
     QTest::newRow("downloads and feedback pages") << "TAVELO_RENDER_DOWNLOADS_FEEDBACK";
     QTest::newRow("PDF reader") << "TAVELO_RENDER_PDF_READER";
+    QTest::newRow("text viewer") << "TAVELO_RENDER_TEXT_VIEWER";
+    QTest::newRow("image viewer") << "TAVELO_RENDER_IMAGE_VIEWER";
 }
 
 // Each review program checks every shot it writes when TAVELO_LOOK_CHECK is set.
 void TestLook::reviewPrograms()
 {
     QFETCH(QString, variable);
-    const QString program = qEnvironmentVariable(qPrintable(variable));
-    QVERIFY2(QFileInfo(program).isExecutable(), qPrintable(variable));
-    QTemporaryDir out;
-    QProcess render;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("TAVELO_LOOK_CHECK"), QStringLiteral("1"));
-    render.setProcessEnvironment(environment);
-    render.start(program, {QStringLiteral("--out"), out.path()});
-    QVERIFY(render.waitForStarted());
-    if (!render.waitForFinished(240000)) {
-        render.kill();
-        render.waitForFinished();
-        QFAIL("the program did not end");
-    }
-    const QString errors = QString::fromUtf8(render.readAllStandardError());
-    QStringList looks;
-    for (const QString& line : errors.split(QLatin1Char('\n'))) {
-        if (line.startsWith(QLatin1String("look: ")))
-            looks << line;
-    }
-    QVERIFY2(looks.isEmpty(), qPrintable(looks.join(QLatin1Char('\n'))));
-    QVERIFY2(render.exitCode() == 0, qPrintable(errors.right(2000)));
-    QVERIFY(!QDir(out.path()).entryList({QStringLiteral("*.png")}).isEmpty());
+    const QString problems = RunLookChecked(variable);
+    QVERIFY2(problems.isEmpty(), qPrintable(problems));
 }
 
 QTEST_MAIN(TestLook)

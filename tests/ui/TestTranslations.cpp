@@ -62,6 +62,11 @@ const QHash<QString, QString>& StayAsTheyAre()
 {
     static const QHash<QString, QString> texts{
         {QStringLiteral("微软雅黑"), QStringLiteral("a font family's name")},
+        {QStringLiteral("宋体"), QStringLiteral("a font family's name")},
+        {QStringLiteral("新宋体"), QStringLiteral("a font family's name")},
+        {QStringLiteral("黑体"), QStringLiteral("a font family's name")},
+        {QStringLiteral("楷体"), QStringLiteral("a font family's name")},
+        {QStringLiteral("仿宋"), QStringLiteral("a font family's name")},
         {QStringLiteral("简体中文"), QStringLiteral("the language's own name in the language list")},
         {QStringLiteral("未定义"), QStringLiteral("a value the feedback service expects")},
     };

@@ -128,7 +128,6 @@ int main(int argc, char** argv)
         return 2;
     Q_INIT_RESOURCE(tavelo_ui);
     TRenderSetUp::SetUp(app);
-    TCommonApp::Instance()->InitLanguages(QStringLiteral("en"));
     bool ok = RenderDevicePage(out);
     ok = RenderSettingPage(out) && ok;
     TPlayerManager::Shutdown();

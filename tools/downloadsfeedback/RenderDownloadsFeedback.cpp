@@ -98,7 +98,6 @@ int main(int argc, char** argv)
         return 2;
     Q_INIT_RESOURCE(tavelo_ui);
     TRenderSetUp::SetUp(app);
-    TCommonApp::Instance()->InitLanguages(QStringLiteral("en"));
     bool ok = RenderFeedbackPage(out, data.path());
     ok = RenderDownloadPage(out, data.path()) && ok;
     THttpRequestManager::Shutdown();

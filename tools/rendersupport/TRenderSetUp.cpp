@@ -1,6 +1,7 @@
 #include "tools/rendersupport/TRenderSetUp.h"
 
 #include "app/TAppFont.h"
+#include "app/TCommonApp.h"
 #include "tools/rendersupport/TLookCheck.h"
 
 #include <QApplication>
@@ -34,8 +35,11 @@ void SetUp(QApplication& app)
     QFont font = QApplication::font();
     font.setFamily(TAppFont::Family());
     // The sizes the program takes with and without its translation.
-    font.setPixelSize(translated ? 14 : 13);
+    const int pixelSize = translated ? 14 : 13;
+    font.setPixelSize(pixelSize);
     QApplication::setFont(font);
+    TCommonApp::Instance()->SetFontPixelSize(pixelSize);
+    TCommonApp::Instance()->InitLanguages(QStringLiteral("en"));
 }
 
 void LoadStyleSheets(QApplication& app)
