@@ -224,6 +224,7 @@ void TestLook::reviewPrograms_data()
     QTest::newRow("menu bar and login") << "TAVELO_RENDER_MENU_LOGIN";
     QTest::newRow("device and settings pages") << "TAVELO_RENDER_DEVICE_SETTINGS";
     QTest::newRow("downloads and feedback pages") << "TAVELO_RENDER_DOWNLOADS_FEEDBACK";
+    QTest::newRow("player page") << "TAVELO_RENDER_PLAYER_PAGE";
     QTest::newRow("PDF reader") << "TAVELO_RENDER_PDF_READER";
     QTest::newRow("text viewer") << "TAVELO_RENDER_TEXT_VIEWER";
     QTest::newRow("image viewer") << "TAVELO_RENDER_IMAGE_VIEWER";

@@ -29,6 +29,7 @@
 #include "ui/TMenuDeviceWidget.h"
 #include "ui/TMenuWidget.h"
 #include "ui/TNavigationWidget.h"
+#include "widgets/TMessageDialog.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -89,6 +90,15 @@ void RenderDialogs(TMainWindow& window)
         TLoginDialog remembered(QStringLiteral("Incorrect password"), &window);
         remembered.show();
         Save(&remembered, "login_dialog_remembered.png");
+    }
+    {
+        // The pen check's question, shown over the menu bar as the program shows it.
+        QWidget* bar = window.findChild<QWidget*>(QStringLiteral("MenuWidget"));
+        TMessageDialog question(QObject::tr("Bind this device to your account?"), QObject::tr("Bind device"),
+                                bar ? bar : &window,
+                                TMessageDialog::ButtonClose | TMessageDialog::ButtonYes | TMessageDialog::ButtonNo);
+        question.show();
+        Save(&question, "bind_question.png");
     }
     {
         TAskBindDeviceDialog prompt(&window);

@@ -1,6 +1,7 @@
 // Renders the player page playing an audio item over its printed page, and the hot-area highlight
 // at the peak of its flash, to PNG files for review:
-//   render_player_page [--out] [output folder]   (offscreen; writes player_page.png and hot_area.png)
+//   render_player_page [--out] [output folder]   (offscreen; writes player_page.png, player_page_audio.png
+//   and hot_area.png)
 // The program's data folder is a temporary one, so nothing of the user's is read or written.
 #include "app/TCommonApp.h"
 #include "library/TUserRecordManager.h"
@@ -10,11 +11,16 @@
 #include "tools/rendersupport/TRenderSetUp.h"
 
 #include <QApplication>
+#include <QDataStream>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
 #include <QPainter>
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include <cmath>
 #include <cstdio>
 #include <memory>
 
@@ -63,6 +69,43 @@ void WriteHotAreaSettings()
     ini.sync();
 }
 
+// A 16-bit mono WAV of a quiet tone, so that the page plays a real clip.
+QString WriteTone(const QString& folder)
+{
+    const quint32 rate = 22050;
+    const quint32 samples = rate * 30;
+    const QString path = QDir(folder).filePath(QStringLiteral("lesson3-animals.wav"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return path;
+    QDataStream out(&file);
+    out.setByteOrder(QDataStream::LittleEndian);
+    out.writeRawData("RIFF", 4);
+    out << quint32(36 + samples * 2);
+    out.writeRawData("WAVEfmt ", 8);
+    out << quint32(16) << quint16(1) << quint16(1) << rate << quint32(rate * 2) << quint16(2) << quint16(16);
+    out.writeRawData("data", 4);
+    out << quint32(samples * 2);
+    for (quint32 i = 0; i < samples; ++i)
+        out << qint16(2000 * std::sin(2 * M_PI * 440 * double(i) / rate));
+    return path;
+}
+
+// Until the clip has played a while (its clock shows 2 s), at most 10 s.
+void PlayAWhile(QWidget* page)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 10000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        const QList<QLabel*> times = page->findChildren<QLabel*>(QStringLiteral("LabelCurrentTime"));
+        for (QLabel* time : times) {
+            if (time->isVisible() && time->text() >= QStringLiteral("00:00:02"))
+                return;
+        }
+    }
+}
+
 void ToPeak(THotAreaWidget* widget)
 {
     for (int i = 0; i < 1000 && widget->CurrentAlpha() < widget->MaxAlpha(); ++i)
@@ -104,16 +147,22 @@ int main(int argc, char* argv[])
         page.resize(1100, 820);
         page.show();
         TPlayerInfo item;
-        item.url = QStringLiteral("http://localhost:4000/lesson3-animals.mp3");
+        item.url = WriteTone(data.path());
         item.zavFileName = QStringLiteral("English for Kids, Book 1");
         item.bIsHotArea = true;
         item.HotAreaPageNode.pageImage = PrintedPage();
         item.HotAreaPageNode.hotAreas = {PictureArea()};
         item.zavcode = QStringLiteral("123456789000012");
         page.OnPlayFormats({item});
+        PlayAWhile(&page);
         ToPeak(page.findChild<THotAreaWidget*>());
         app.processEvents();
         ok = TRenderSetUp::Save(&page, QDir(out).filePath(QStringLiteral("player_page.png"))) && ok;
+        // The same clip without a printed page: the audio player and its tool bar while playing.
+        item.bIsHotArea = false;
+        page.OnPlayFormats({item});
+        PlayAWhile(&page);
+        ok = TRenderSetUp::Save(&page, QDir(out).filePath(QStringLiteral("player_page_audio.png"))) && ok;
         page.OnCloseAll();
     }
     TUserRecordManager::Shutdown();
