@@ -23,7 +23,9 @@ TLoadingWidget::TLoadingWidget(QWidget* parent) : QWidget(parent)
     m_text->setFixedHeight(32);
     m_text->setVisible(true);
     m_text->setAlignment(Qt::AlignCenter);
-    m_text->setStyleSheet(QStringLiteral("QLabel{color:white;font-size:18px;}"));
+    // White text on a dark band of its own, readable over the dark video and the light audio page.
+    m_text->setStyleSheet(QStringLiteral(
+        "QLabel{color:white;font-size:18px;background-color:rgba(32,36,43,215);border-radius:4px;padding:0px 12px;}"));
 
     auto* row = new QHBoxLayout;
     row->setSpacing(0);

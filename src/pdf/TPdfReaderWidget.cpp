@@ -211,7 +211,7 @@ void TPdfReaderWidget::onPdfDocLoadFinished()
         update();
     } else {
         qWarning() << "TPdfReaderWidget: the book did not open, state" << int(document->LoadState());
-        ShowLoadingMessage(QString::fromUtf8("打开PDF失败！"), false);
+        ShowLoadingMessage(tr("打开PDF失败！"), false);
     }
     emit sigOpenFlag(open);
 }

@@ -260,7 +260,7 @@ void TPlayerWidget::OnAutoExchangePlayObject()
     const TPlayerInfo item = m_playList.at(m_nextIndex++);
     qDebug() << "TPlayerWidget::OnAutoExchangePlayObject" << item.url;
     m_stack->show();
-    m_title->setText(item.zavFileName);
+    ShowTitle(item.zavFileName);
     const int index = EntryForKey(SuffixKey(item.url));
     if (index < 0)
         return;
@@ -306,7 +306,7 @@ void TPlayerWidget::OnPlayFormat(QString url, QString format, qlonglong size, QS
                                  THotAreaPageNode HotAreaPageNode, QString zavcode)
 {
     m_stack->show();
-    m_title->setText(zavFileName);
+    ShowTitle(zavFileName);
     if (TPlayItemWidget* plugIn = CurrentPlugIn())
         plugIn->Stop();
     const int index = EntryForKey(format.toLower());
@@ -347,7 +347,28 @@ void TPlayerWidget::OnCloseAll()
 
 void TPlayerWidget::OnSetInfo(QList<TZavFileInfo> lisZavFile, TZavCode code)
 {
+    m_candidates = lisZavFile;
+    ShowTitle(m_titleFile);
     m_versions->SetInfo(lisZavFile, code);
+}
+
+QString TPlayerWidget::Title() const
+{
+    return m_title->text();
+}
+
+void TPlayerWidget::ShowTitle(const QString& zavFileName)
+{
+    m_titleFile = zavFileName;
+    QString title = zavFileName;
+    for (const TZavFileInfo& candidate : qAsConst(m_candidates)) {
+        const QString base = QFileInfo(candidate.localPart.filePath).fileName().section(QLatin1Char('.'), 0, 0);
+        if (!zavFileName.isEmpty() && base == zavFileName && !candidate.goodsPart.name.isEmpty()) {
+            title = candidate.goodsPart.name;
+            break;
+        }
+    }
+    m_title->setText(title);
 }
 
 void TPlayerWidget::OnChanageWidget()

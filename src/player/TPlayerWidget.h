@@ -54,6 +54,7 @@ public:
 
     TPlayerStackedWidget* Stack() const { return m_stack; }
     TFileVersionWidget* VersionStrip() const { return m_versions; }
+    QString Title() const;
     TPlayItemWidget* CurrentPlugIn() const { return m_current >= 0 ? m_plugIns.at(m_current).plugIn : nullptr; }
     bool IsExchangeTimerActive() const { return m_exchangeTimer.isActive(); }
     int ExchangeInterval() const { return m_exchangeTimer.interval(); }
@@ -84,6 +85,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void ShowTitle(const QString& zavFileName);
     struct TPlugInEntry {
         TPlayItemWidget* plugIn = nullptr;
         QStringList formats;
@@ -111,6 +113,10 @@ private:
     QTimer m_exchangeTimer;
     QLabel* m_title = nullptr;
     QLabel* m_notice = nullptr;
+    // The container's base name the title stands for, and the candidates of the code last played:
+    // the title shows a candidate's goods name where it is known.
+    QString m_titleFile;
+    QList<TZavFileInfo> m_candidates;
     TFileVersionWidget* m_versions = nullptr;
     QWidget* m_titleBar = nullptr;
     QWidget* m_versionArea = nullptr;

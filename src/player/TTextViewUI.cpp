@@ -1,5 +1,6 @@
 #include "player/TTextViewUI.h"
 
+#include "app/TAppFont.h"
 #include "player/TColorPicker.h"
 #include "player/TTextMessageBox.h"
 #include "player/TextDocumentRoute.h"
@@ -126,6 +127,10 @@ void TTextViewUI::FillBoxes()
         m_fontFamilyBox->addItem(family);
         m_fontFamilyBox->setItemData(m_fontFamilyBox->count() - 1, family, Qt::ToolTipRole);
     }
+    // The box shows the face the text is drawn in: the setting's family, or its installed stand-in.
+    const int shown = m_fontFamilyBox->findText(TAppFont::InstalledFace(m_settings.fontFamily), Qt::MatchFixedString);
+    if (shown >= 0)
+        m_fontFamilyBox->setCurrentIndex(shown);
     m_fontFamilyBox->setItemDelegate(new QStyledItemDelegate(m_fontFamilyBox));
     m_encodingBox->setItemDelegate(new QStyledItemDelegate(m_encodingBox));
 }

@@ -1,5 +1,6 @@
 #include "ui/TDeviceGoodsTableView.h"
 
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QTableWidget>
@@ -8,6 +9,10 @@
 namespace {
 constexpr int kColumns = 6;
 constexpr int kRowHeight = 30;
+// The fixed columns' widths; a column grows past its width to fit its header and its texts in the
+// font actually used.
+constexpr int kMinimumWidths[kColumns] = {0, 80, 0, 60, 85, 135};
+constexpr int kCellPadding = 12;
 } // namespace
 
 TDeviceGoodsTableView::TDeviceGoodsTableView(QWidget* parent) : TDeviceGoodsView(parent)
@@ -33,15 +38,13 @@ void TDeviceGoodsTableView::SetupTable()
     QHeaderView* header = m_table->horizontalHeader();
     header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     header->setHighlightSections(false);
-    const int widths[kColumns] = {0, 80, 0, 60, 85, 135};
     for (int column = 0; column < kColumns; ++column) {
-        if (widths[column] == 0) {
+        if (kMinimumWidths[column] == 0)
             header->setSectionResizeMode(column, QHeaderView::Stretch);
-        } else {
+        else
             header->setSectionResizeMode(column, QHeaderView::Fixed);
-            m_table->setColumnWidth(column, widths[column]);
-        }
     }
+    FitColumns();
     m_table->verticalHeader()->hide();
     m_table->verticalHeader()->setDefaultSectionSize(kRowHeight);
     m_table->setShowGrid(false);
@@ -79,7 +82,28 @@ void TDeviceGoodsTableView::ShowItems(const QList<TGoodsItemInfo>& items)
             Items()[row].selected = selected;
         FillRow(row, items.at(row), selected);
     }
+    FitColumns();
     OnSelectGoods(Selection());
+}
+
+void TDeviceGoodsTableView::FitColumns()
+{
+    QHeaderView* header = m_table->horizontalHeader();
+    for (int column = 0; column < kColumns; ++column) {
+        if (kMinimumWidths[column] == 0)
+            continue;
+        const QTableWidgetItem* title = m_table->horizontalHeaderItem(column);
+        int width = kMinimumWidths[column];
+        if (title)
+            width = qMax(width, header->fontMetrics().horizontalAdvance(title->text()) + kCellPadding);
+        const QFontMetrics metrics(m_table->font());
+        for (int row = 0; row < m_table->rowCount(); ++row) {
+            const QTableWidgetItem* cell = m_table->item(row, column);
+            if (cell && !m_table->isRowHidden(row))
+                width = qMax(width, metrics.horizontalAdvance(cell->text()) + kCellPadding);
+        }
+        m_table->setColumnWidth(column, width);
+    }
 }
 
 void TDeviceGoodsTableView::FillRow(int row, const TGoodsItemInfo& item, bool selected)

@@ -29,6 +29,7 @@ public slots:
 
 private:
     void SetupTable();
+    void FitColumns();
     void FillRow(int row, const TGoodsItemInfo& item, bool selected);
     void SelectRow(int row, bool selected);
     void MarkRows(const QItemSelection& ranges, bool checked, TGoodsPairList* pairs);

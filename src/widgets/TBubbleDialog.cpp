@@ -2,6 +2,7 @@
 
 #include "widgets/TCentredText.h"
 #include "widgets/TDialogChain.h"
+#include "widgets/TDialogStyle.h"
 #include "widgets/TTextBrowser.h"
 
 #include <QHBoxLayout>
@@ -28,6 +29,7 @@ TBubbleDialog::TBubbleDialog(int kind, const QString& text, QWidget* parent) : Q
 {
     setObjectName(QStringLiteral("BubbleDialog"));
     setFixedSize(170, 115);
+    TDialogStyle::Apply(this);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(10, 25, 10, 5);

@@ -1,6 +1,7 @@
 #include "widgets/TDialog.h"
 
 #include "widgets/TDialogChain.h"
+#include "widgets/TDialogStyle.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -18,6 +19,7 @@ TDialog::TDialog(const QString& title, bool isClosable, QWidget* parent, Qt::Win
 {
     setObjectName(QStringLiteral("CommonDialog"));
     setMinimumSize(100, 100);
+    TDialogStyle::Apply(this);
 
     auto* mainLayout = new QVBoxLayout(this);
     mainLayout->setContentsMargins(0, 0, 0, 0);

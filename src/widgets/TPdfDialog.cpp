@@ -1,6 +1,7 @@
 #include "widgets/TPdfDialog.h"
 
 #include "widgets/BorderHit.h"
+#include "widgets/TDialogStyle.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -25,6 +26,7 @@ TPdfDialog::TPdfDialog(QWidget* parent, Qt::WindowFlags flags) : QDialog(parent,
     setObjectName(QStringLiteral("TDialog"));
     setModal(true);
     setAttribute(Qt::WA_TranslucentBackground);
+    TDialogStyle::Apply(this);
     headerBar = BuildHeaderBar();
     centralWidget = new QWidget(this);
     centralWidget->setObjectName(QStringLiteral("DialogCentralWidget"));

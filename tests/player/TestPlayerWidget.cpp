@@ -84,6 +84,8 @@ private slots:
     void hotAreaBeforeAudioPlay();
     void videoThenImageTogglesFullScreenAllowed();
     void emptyListChangesNothing();
+    void titleShowsTheGoodsName_data();
+    void titleShowsTheGoodsName();
     void closeAllMidListStopsAll();
     void managerSignalsReachThePage();
     void pageEntersLeavesAndCloses();
@@ -290,6 +292,40 @@ void TestPlayerWidget::emptyListChangesNothing()
     QVERIFY(!m_log.contains(QStringLiteral("image Stop")));
     m_page->OnAutoExchangePlayObject();
     QCOMPARE(Plays().last(), QStringLiteral("image Play http://localhost:4000/2.png 7"));
+}
+
+void TestPlayerWidget::titleShowsTheGoodsName_data()
+{
+    QTest::addColumn<QString>("candidatePath");
+    QTest::addColumn<QString>("goodsName");
+    QTest::addColumn<bool>("candidatesFirst");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("goods name known, candidates after the play") << "/media/pen/book.zav"
+                                                                 << "English for Kids" << false << "English for Kids";
+    QTest::newRow("goods name known, candidates before the play") << "/media/pen/book.zav"
+                                                                  << "English for Kids" << true << "English for Kids";
+    QTest::newRow("no goods record") << "/media/pen/book.zav"
+                                     << "" << false << "book";
+    QTest::newRow("another file's goods") << "/media/pen/other.zav"
+                                          << "Animal Stories" << true << "book";
+}
+
+void TestPlayerWidget::titleShowsTheGoodsName()
+{
+    QFETCH(QString, candidatePath);
+    QFETCH(QString, goodsName);
+    QFETCH(bool, candidatesFirst);
+    QFETCH(QString, title);
+    TZavFileInfo candidate;
+    candidate.localPart.filePath = candidatePath;
+    candidate.goodsPart.name = goodsName;
+    candidate.storage = 6;
+    if (candidatesFirst)
+        m_page->OnSetInfo({candidate}, TZavCode());
+    m_page->OnPlayFormats({Item(QStringLiteral("1.png"))});
+    if (!candidatesFirst)
+        m_page->OnSetInfo({candidate}, TZavCode());
+    QCOMPARE(m_page->Title(), title);
 }
 
 void TestPlayerWidget::closeAllMidListStopsAll()

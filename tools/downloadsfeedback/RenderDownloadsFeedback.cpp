@@ -97,8 +97,7 @@ int main(int argc, char** argv)
     if (out.isEmpty())
         return 2;
     Q_INIT_RESOURCE(tavelo_ui);
-    TRenderSetUp::LoadStyleSheets(app);
-    TCommonApp::Instance()->InitLanguages(QStringLiteral("en"));
+    TRenderSetUp::SetUp(app);
     bool ok = RenderFeedbackPage(out, data.path());
     ok = RenderDownloadPage(out, data.path()) && ok;
     THttpRequestManager::Shutdown();

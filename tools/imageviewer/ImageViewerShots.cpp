@@ -6,6 +6,7 @@
 #include "player/TImageViewManager.h"
 #include "player/TZavImageFrame.h"
 #include "player/TZavImageViewerWidget.h"
+#include "tools/rendersupport/TRenderSetUp.h"
 
 #include <QApplication>
 #include <QDir>
@@ -44,8 +45,7 @@ QString SampleImage(const QString& folder, QSize size)
 
 bool Save(QWidget* widget, const QString& out, const char* name)
 {
-    QCoreApplication::processEvents();
-    return widget->grab().save(QDir(out).filePath(QLatin1String(name)));
+    return TRenderSetUp::Save(widget, QDir(out).filePath(QLatin1String(name)));
 }
 
 } // namespace

@@ -29,6 +29,7 @@
 #include "ui/TMenuDeviceWidget.h"
 #include "ui/TMenuWidget.h"
 #include "ui/TNavigationWidget.h"
+#include "widgets/TMessageDialog.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -91,6 +92,15 @@ void RenderDialogs(TMainWindow& window)
         Save(&remembered, "login_dialog_remembered.png");
     }
     {
+        // The pen check's question, shown over the menu bar as the program shows it.
+        QWidget* bar = window.findChild<QWidget*>(QStringLiteral("MenuWidget"));
+        TMessageDialog question(QObject::tr("Bind this device to your account?"), QObject::tr("Bind device"),
+                                bar ? bar : &window,
+                                TMessageDialog::ButtonClose | TMessageDialog::ButtonYes | TMessageDialog::ButtonNo);
+        question.show();
+        Save(&question, "bind_question.png");
+    }
+    {
         TAskBindDeviceDialog prompt(&window);
         prompt.show();
         Save(&prompt, "bind_prompt.png");
@@ -112,7 +122,7 @@ int main(int argc, char** argv)
     if (g_out.isEmpty())
         return 2;
     Q_INIT_RESOURCE(tavelo_ui);
-    TRenderSetUp::LoadStyleSheets(app);
+    TRenderSetUp::SetUp(app);
 
     TFakeServices fake;
     const QString systemId = QStringLiteral("0123456789abcdef0123456789abcdef");

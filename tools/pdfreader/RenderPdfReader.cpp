@@ -1,5 +1,4 @@
 // Renders the PDF reader in its states to PNG files: render_pdf_reader [--out DIR]
-#include "app/TAppFont.h"
 #include "pdf/TPDFPageControlWidget.h"
 #include "pdf/TPDFReaderControl.h"
 #include "pdf/TPdfDocument.h"
@@ -7,6 +6,7 @@
 #include "pdf/TPdfViewer.h"
 #include "pdf/TZavPdfViewerWidget.h"
 #include "tests/pdf/TReaderBooks.h"
+#include "tools/rendersupport/TRenderSetUp.h"
 #include "widgets/TMessageBox.h"
 #include "widgets/TPdfDialog.h"
 
@@ -31,10 +31,7 @@ bool WaitUntil(const std::function<bool()>& done)
 
 bool Save(QWidget* widget, const QString& out, const char* name)
 {
-    QCoreApplication::processEvents();
-    const bool saved = widget->grab().save(QDir(out).filePath(QLatin1String(name)));
-    qInfo().noquote() << (saved ? "wrote" : "could not write") << name;
-    return saved;
+    return TRenderSetUp::Save(widget, QDir(out).filePath(QLatin1String(name)));
 }
 
 // Opens a book in the page view and paints until every visible block has come.
@@ -138,8 +135,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("TAVELO_TEST_PROGRAM_DIR"))
         qputenv("TAVELO_TEST_PROGRAM_DIR", TAVELO_PROGRAM);
     QApplication app(argc, argv);
-    TAppFont::InstallSubstitutions();
-    QApplication::setFont(QFont(TAppFont::Family()));
+    TRenderSetUp::SetUp(app);
     const QStringList args = app.arguments();
     const int outAt = args.indexOf(QStringLiteral("--out"));
     const QString out = outAt >= 0 && outAt + 1 < args.size() ? args.at(outAt + 1) : QStringLiteral(".");

@@ -1,8 +1,8 @@
-// Renders the player page playing an audio item over its printed page, the page after an item
-// that cannot be played, the hot-area highlight at the peak of its flash, and the prompt of a
-// damaged goods file, to PNG files for review:
-//   render_player_page [output folder]   (offscreen; writes player_page.png, player_page_failed.png,
-//   hot_area.png and damaged_file.png)
+// Renders the player page playing an audio item over its printed page and without one, the page
+// after an item that cannot be played, the hot-area highlight at the peak of its flash, and the
+// prompt of a damaged goods file, to PNG files for review:
+//   render_player_page [--out] [output folder]   (offscreen; writes player_page.png,
+//   player_page_audio.png, player_page_failed.png, hot_area.png and damaged_file.png)
 // The program's data folder is a temporary one, so nothing of the user's is read or written.
 #include "app/TCommonApp.h"
 #include "library/TUserRecordManager.h"
@@ -11,14 +11,20 @@
 #include "player/TPlayerManager.h"
 #include "player/TPlayerWidget.h"
 #include "player/TZavCodeWidget.h"
+#include "tools/rendersupport/TRenderSetUp.h"
 #include "widgets/TMessageDialog.h"
 
 #include <QApplication>
+#include <QDataStream>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
 #include <QPainter>
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include <cmath>
 #include <cstdio>
 #include <memory>
 
@@ -67,17 +73,47 @@ void WriteHotAreaSettings()
     ini.sync();
 }
 
+// A 16-bit mono WAV of a quiet tone, so that the page plays a real clip.
+QString WriteTone(const QString& folder)
+{
+    const quint32 rate = 22050;
+    const quint32 samples = rate * 30;
+    const QString path = QDir(folder).filePath(QStringLiteral("lesson3-animals.wav"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return path;
+    QDataStream out(&file);
+    out.setByteOrder(QDataStream::LittleEndian);
+    out.writeRawData("RIFF", 4);
+    out << quint32(36 + samples * 2);
+    out.writeRawData("WAVEfmt ", 8);
+    out << quint32(16) << quint16(1) << quint16(1) << rate << quint32(rate * 2) << quint16(2) << quint16(16);
+    out.writeRawData("data", 4);
+    out << quint32(samples * 2);
+    for (quint32 i = 0; i < samples; ++i)
+        out << qint16(2000 * std::sin(2 * M_PI * 440 * double(i) / rate));
+    return path;
+}
+
+// Until the clip has played a while (its clock shows 2 s), at most 10 s.
+void PlayAWhile(QWidget* page)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 10000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        const QList<QLabel*> times = page->findChildren<QLabel*>(QStringLiteral("LabelCurrentTime"));
+        for (QLabel* time : times) {
+            if (time->isVisible() && time->text() >= QStringLiteral("00:00:02"))
+                return;
+        }
+    }
+}
+
 void ToPeak(THotAreaWidget* widget)
 {
     for (int i = 0; i < 1000 && widget->CurrentAlpha() < widget->MaxAlpha(); ++i)
         widget->onTimer();
-}
-
-bool Save(QWidget* widget, const QString& path)
-{
-    const bool saved = widget->grab().save(path);
-    std::printf("%s %s\n", saved ? "wrote" : "could not write", qPrintable(path));
-    return saved;
 }
 
 } // namespace
@@ -89,8 +125,13 @@ int main(int argc, char* argv[])
     QTemporaryDir data;
     qputenv("APPDATA", data.path().toUtf8());
     QApplication app(argc, argv);
-    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
+    const int outAt = app.arguments().indexOf(QStringLiteral("--out"));
+    const QString out = outAt > 0 ? TRenderSetUp::OutDir(app, "render_player_page")
+                                  : (argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath());
+    if (out.isEmpty())
+        return 2;
     QDir().mkpath(out);
+    TRenderSetUp::SetUp(app);
     WriteHotAreaSettings();
 
     bool ok = true;
@@ -100,7 +141,7 @@ int main(int argc, char* argv[])
         highlight.SetHotAreaPage(PictureArea(), PrintedPage());
         highlight.StartShowHotArea();
         ToPeak(&highlight);
-        ok = Save(&highlight, QDir(out).filePath(QStringLiteral("hot_area.png"))) && ok;
+        ok = TRenderSetUp::Save(&highlight, QDir(out).filePath(QStringLiteral("hot_area.png"))) && ok;
     }
     {
         TPlayerManager::TSettings settings;
@@ -110,26 +151,32 @@ int main(int argc, char* argv[])
         page.resize(1100, 820);
         page.show();
         TPlayerInfo item;
-        item.url = QStringLiteral("http://localhost:4000/lesson3-animals.mp3");
+        item.url = WriteTone(data.path());
         item.zavFileName = QStringLiteral("English for Kids, Book 1");
         item.bIsHotArea = true;
         item.HotAreaPageNode.pageImage = PrintedPage();
         item.HotAreaPageNode.hotAreas = {PictureArea()};
         item.zavcode = QStringLiteral("123456789000012");
         page.OnPlayFormats({item});
+        PlayAWhile(&page);
         ToPeak(page.findChild<THotAreaWidget*>());
         app.processEvents();
-        ok = Save(&page, QDir(out).filePath(QStringLiteral("player_page.png"))) && ok;
+        ok = TRenderSetUp::Save(&page, QDir(out).filePath(QStringLiteral("player_page.png"))) && ok;
+        // The same clip without a printed page: the audio player and its tool bar while playing.
+        item.bIsHotArea = false;
+        page.OnPlayFormats({item});
+        PlayAWhile(&page);
+        ok = TRenderSetUp::Save(&page, QDir(out).filePath(QStringLiteral("player_page_audio.png"))) && ok;
         emit page.CurrentPlugIn()->Failed(TPlayItemWidget::CannotPlayText());
         app.processEvents();
-        ok = Save(&page, QDir(out).filePath(QStringLiteral("player_page_failed.png"))) && ok;
+        ok = TRenderSetUp::Save(&page, QDir(out).filePath(QStringLiteral("player_page_failed.png"))) && ok;
         page.OnCloseAll();
     }
     {
         TMessageDialog prompt(TZavCodeWidget::DamagedFileText(), QObject::tr("Prompt"));
         prompt.show();
         app.processEvents();
-        ok = Save(&prompt, QDir(out).filePath(QStringLiteral("damaged_file.png"))) && ok;
+        ok = TRenderSetUp::Save(&prompt, QDir(out).filePath(QStringLiteral("damaged_file.png"))) && ok;
     }
     TUserRecordManager::Shutdown();
     return ok ? 0 : 1;

@@ -11,6 +11,7 @@
 #include "player/TZavFlashPlayerWidget.h"
 #include "tests/player/TRenderRun.h"
 #include "tools/imageviewer/ImageViewerShots.h"
+#include "tools/rendersupport/TRenderSetUp.h"
 
 #include <QApplication>
 #include <QDir>
@@ -32,8 +33,7 @@ void Settle(int ms)
 
 bool Save(QWidget* widget, const QString& out, const char* name)
 {
-    QCoreApplication::processEvents();
-    return widget->grab().save(QDir(out).filePath(QLatin1String(name)));
+    return TRenderSetUp::Save(widget, QDir(out).filePath(QLatin1String(name)));
 }
 
 TZavFileInfo Version(const char* title, int type, bool preferred, int storage)
@@ -54,9 +54,6 @@ TZavFileInfo Version(const char* title, int type, bool preferred, int storage)
 bool RenderStrip(const QString& out)
 {
     TFileVersionWidget strip;
-    strip.setStyleSheet(QStringLiteral("TVersionIconView { background: #f4f4f4; border: 1px solid #ddd; }"
-                                       "TVersionIconView[state=\"default\"] { border: 2px solid #2a6ec8; }"
-                                       "#mpwgtDefault { color: #2a6ec8; } #CommonSmallGrayLabel { color: #888; }"));
     strip.resize(1030, 140);
     strip.show();
     strip.SetInfo({Version("Garden Atlas", 1, true, 6), Version("Garden Atlas Junior", 2, false, 6)},
@@ -120,7 +117,7 @@ QWidget* SamplePage(const QString&, QWidget* parent)
 {
     auto* page = new QLabel(parent);
     page->setAlignment(Qt::AlignCenter);
-    page->setStyleSheet(QStringLiteral("background: #777; color: #222; font-size: 22px;"));
+    page->setStyleSheet(QStringLiteral("background: #5a5a5a; color: #222; font-size: 22px;"));
     page->setText(QStringLiteral("<div style='background:white; padding:80px 60px'>Tavelo fixture text</div>"));
     return page;
 }
@@ -148,6 +145,7 @@ int main(int argc, char** argv)
         qputenv("TAVELO_TEST_PROGRAM_DIR", TAVELO_PROGRAM_DIR);
     platform::RegisterFlashScheme();
     QApplication app(argc, argv);
+    TRenderSetUp::SetUp(app);
     const QStringList args = app.arguments();
     const int outAt = args.indexOf(QStringLiteral("--out"));
     const QString out = outAt >= 0 && outAt + 1 < args.size() ? args.at(outAt + 1) : QStringLiteral(".");

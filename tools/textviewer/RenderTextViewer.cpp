@@ -1,9 +1,9 @@
 // Renders the text viewer to PNG files: render_text_viewer [--out DIR]
-#include "app/TAppFont.h"
 #include "player/TColorPicker.h"
 #include "player/TColorPickerPopup.h"
 #include "player/TTextViewUI.h"
 #include "player/TTextViewerMainWindow.h"
+#include "tools/rendersupport/TRenderSetUp.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -27,8 +27,7 @@ const char kSample[] = "春江潮水连海平，海上明月共潮生。\n"
 
 bool Save(QWidget* widget, const QString& out, const char* name)
 {
-    QCoreApplication::processEvents();
-    return widget->grab().save(QDir(out).filePath(QLatin1String(name)));
+    return TRenderSetUp::Save(widget, QDir(out).filePath(QLatin1String(name)));
 }
 
 // The window with the pop-up drawn where it opens, the cursor over row 0, column 4.
@@ -87,7 +86,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("TAVELO_TEST_PROGRAM_DIR"))
         qputenv("TAVELO_TEST_PROGRAM_DIR", TAVELO_PROGRAM_DIR);
     QApplication app(argc, argv);
-    TAppFont::InstallSubstitutions();
+    TRenderSetUp::SetUp(app);
     const QStringList args = app.arguments();
     const int outAt = args.indexOf(QStringLiteral("--out"));
     const QString out = outAt >= 0 && outAt + 1 < args.size() ? args.at(outAt + 1) : QStringLiteral(".");

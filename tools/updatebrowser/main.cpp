@@ -1,7 +1,8 @@
 // Renders the program's update dialogs, the browser page and the pen's firmware questions to
 // PNG files for review, in the real window with the tests' stand-ins:
 //   xvfb-run -a render_update_browser --out DIR
-// (as root the web engine also needs QTWEBENGINE_DISABLE_SANDBOX=1, as the test runner sets it)
+// The web engine's sandbox refuses to run as root; as root the program turns it off for itself
+// (QTWEBENGINE_DISABLE_SANDBOX=1) and says so, as the test runner does.
 // Every folder the program writes is a temporary one of its own.
 #include "app/TCommonApp.h"
 #include "tests/fakes/TFakeServices.h"
@@ -19,6 +20,7 @@
 #include <QTest>
 
 #include <cstdio>
+#include <unistd.h>
 
 namespace {
 const char kSystemId[] = "0123456789abcdef0123456789abcdef";
@@ -39,13 +41,20 @@ int main(int argc, char** argv)
     qputenv("TAVELO_TEST_ACCOUNT_TIMEOUT_MS", "3000");
     qputenv("TAVELO_TEST_VERSION_TIMEOUT_MS", "3000");
     qputenv("TAVELO_TEST_DOWNLOAD_IDLE_MS", "2000");
+    if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX")) {
+        std::fprintf(stderr,
+                     "running as root: the web engine's sandbox is turned off (QTWEBENGINE_DISABLE_SANDBOX=1)\n");
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    }
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     const QString out = TRenderSetUp::OutDir(app, "render_update_browser");
-    if (out.isEmpty())
+    if (out.isEmpty()) {
+        std::fprintf(stderr, "  run under xvfb-run -a; as root the web engine's sandbox is turned off\n");
         return 2;
+    }
     Q_INIT_RESOURCE(tavelo_ui);
-    TRenderSetUp::LoadStyleSheets(app);
+    TRenderSetUp::SetUp(app);
 
     TFakeServices fake;
     if (!fake.Start({false, QLatin1String(kSystemId), QString()})) {
