@@ -6,7 +6,7 @@ JOBS ?= $(shell nproc)
 TEST_JOBS ?= $(shell n=$$(nproc); [ $$n -gt 8 ] && n=8; echo $$n)
 CMAKE_ARGS ?=
 
-.PHONY: deps configure build run test format check clean
+.PHONY: deps configure build run test bench format check clean
 
 deps:
 	./scripts/install-deps.sh
@@ -22,6 +22,11 @@ run: build
 
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j$(TEST_JOBS)
+
+# Builds Release in build-bench, runs every benchmark beside its anchor and prints one table;
+# fails when a result is invalid or a goal is missed (BENCH_ONLY="name ..." runs some of them).
+bench: deps
+	BENCH_BUILD_DIR=build-bench JOBS=$(JOBS) CMAKE_ARGS="$(CMAKE_ARGS)" ./scripts/run-benches.sh
 
 # Formats every tracked C++ file with the repository's .clang-format.
 format: deps
