@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QStorageInfo>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
@@ -236,6 +237,11 @@ int main(int argc, char* argv[])
     const QString www = dir.filePath(QStringLiteral("www"));
     QDir().mkpath(www);
     const QString source = www + QStringLiteral("/item.bin");
+    // The source, ours and curl's copy side by side, and some room to spare on a shared disk.
+    if (QStorageInfo(dir.path()).bytesAvailable() < 3 * size + (512 << 20)) {
+        report.Invalid("MD5 and downloads", "not enough free space in " + dir.path().toStdString());
+        return report.Finish();
+    }
     if (sizeMiB <= 0 || rounds <= 0 || !MakeFile(source, size)) {
         report.Invalid("MD5 and downloads", "the source file could not be written");
         return report.Finish();

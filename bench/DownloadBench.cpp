@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <cstdio>
@@ -189,6 +190,11 @@ int main(int argc, char** argv)
     QFile::setPermissions(dir.path(), QFileDevice::Permissions(0x7755));
     const qint64 size = options.sizeMiB << 20;
     const QString source = dir.filePath(QStringLiteral("file.bin"));
+    // The source and one download side by side, and some room to spare on a shared disk.
+    if (dir.isValid() && QStorageInfo(dir.path()).bytesAvailable() < 2 * size + (512 << 20)) {
+        std::fprintf(stderr, "not enough free space in %s\n", qPrintable(dir.path()));
+        return 1;
+    }
     if (!dir.isValid() || !MakeSource(source, size)) {
         std::fprintf(stderr, "the source file could not be written\n");
         return 1;
