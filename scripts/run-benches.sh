@@ -4,16 +4,19 @@
 # every row: measure | anchor | ours | ratio | goal | met. Exits non-zero when a bench failed, a
 # row is invalid or a goal is missed.
 #   BENCH_BUILD_DIR (build-bench)  JOBS  CMAKE_ARGS  BENCH_ONLY="coretools_bench download_bench"
+#   BENCH_FILE_MIB (1024): the large file of the MD5 and download benches
+#   BENCH_NO_BUILD=1: run what is already built in BENCH_BUILD_DIR
 set -u
 cd "$(dirname "$0")/.." || exit 1
 build=${BENCH_BUILD_DIR:-build-bench}
 jobs=${JOBS:-$(nproc)}
+big=${BENCH_FILE_MIB:-1024}
 
 # name | arguments | display (x: under Xvfb)
-benches='
-coretools_bench|--size 1024 --rounds 3|
+benches="
+coretools_bench|--size $big --rounds 3|
 download_bench|--size 128 --rounds 5|
-download_bench|--size 1024 --rounds 3|
+download_bench|--size $big --rounds 3|
 mediavault_bench||
 pdf_render_bench||
 pdf_open_bench||
@@ -30,7 +33,7 @@ textviewer_bench|--runs 5|
 viewer_bench||x
 web_bridge_bench||x
 tavelo_start_bench|--runs 10|x
-'
+"
 
 wanted() {
   [ -z "${BENCH_ONLY:-}" ] && return 0
@@ -47,10 +50,12 @@ if [ -z "$targets" ]; then
   exit 2
 fi
 
-# shellcheck disable=SC2086
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release ${CMAKE_ARGS:-} >/dev/null || exit 1
-# shellcheck disable=SC2086
-cmake --build "$build" -j"$jobs" --target $targets || exit 1
+if [ -z "${BENCH_NO_BUILD:-}" ]; then
+  # shellcheck disable=SC2086
+  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release ${CMAKE_ARGS:-} >/dev/null || exit 1
+  # shellcheck disable=SC2086
+  cmake --build "$build" -j"$jobs" --target $targets || exit 1
+fi
 
 logs="$build/bench-logs"
 mkdir -p "$logs"
