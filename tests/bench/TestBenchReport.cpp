@@ -88,3 +88,18 @@ TEST(BenchReport, AnyInvalidOrMissedRowFailsTheBench)
     EXPECT_EQ(report.ExitCode(), 1);
     EXPECT_EQ(report.Rows().back().MetText(), "INVALID");
 }
+
+TEST(BenchReport, EveryRowIsPrintedAsOneTabSeparatedLineForTheTable)
+{
+    TReport report("bench");
+    report.Compare("download", "MiB/s", "curl", Of({900, 1100, 1000}), Of({500}), {{TGoal::RatioAtLeast, 1.0}});
+    report.Invalid("pens", "a pen did not attach");
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(report.Finish(), 1);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(
+        out.find("@row\tbench\tdownload\tcurl 500 MiB/s [500-500]\t1000 MiB/s [900-1100]\t2.00\tratio >= 1.00\tyes\n"),
+        std::string::npos)
+        << out;
+    EXPECT_NE(out.find("@row\tbench\tpens\t-\t-\t-\t-\tINVALID\n"), std::string::npos) << out;
+}
