@@ -8,7 +8,7 @@ CMAKE_ARGS ?=
 # Where "make install" puts the program; DESTDIR (empty: the live system) is put in front.
 PREFIX ?= /usr/local
 
-.PHONY: deps configure build run test format check clean install uninstall package
+.PHONY: deps configure build run test bench format check clean install uninstall package
 
 deps:
 	./scripts/install-deps.sh
@@ -24,6 +24,11 @@ run: build
 
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j$(TEST_JOBS)
+
+# Builds Release in build-bench, runs every benchmark beside its anchor and prints one table;
+# fails when a result is invalid or a goal is missed (BENCH_ONLY="name ..." runs some of them).
+bench: deps
+	BENCH_BUILD_DIR=build-bench JOBS=$(JOBS) CMAKE_ARGS="$(CMAKE_ARGS)" ./scripts/run-benches.sh
 
 # Formats every tracked C++ file with the repository's .clang-format.
 format: deps

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <netinet/in.h>
 #include <spawn.h>
+#include <string>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -41,7 +42,21 @@ int FreePort()
     return ntohs(address.sin_port);
 }
 
-pid_t Start(const std::string& folder, int port, int workers)
+std::string AccessLog(const std::string& folder)
+{
+    return folder + "/nginx-access.log";
+}
+
+long LoggedRequests(const std::string& folder)
+{
+    std::ifstream in(AccessLog(folder));
+    long lines = 0;
+    for (std::string line; std::getline(in, line);)
+        ++lines;
+    return lines;
+}
+
+pid_t Start(const std::string& folder, int port, int workers, bool accessLog)
 {
     const char* binary = "/usr/sbin/nginx";
     if (::access(binary, X_OK) != 0)
@@ -53,7 +68,8 @@ pid_t Start(const std::string& folder, int port, int workers)
     out << "daemon off;\nworker_processes " << workers << ";\npid " << folder << "/nginx.pid;\n"
         << "error_log " << folder << "/nginx-error.log;\n"
         << "events { worker_connections 4096; }\n"
-        << "http {\n  access_log off;\n  sendfile on;\n  tcp_nopush on;\n"
+        << "http {\n  access_log " << (accessLog ? AccessLog(folder) : std::string("off"))
+        << ";\n  sendfile on;\n  tcp_nopush on;\n"
         << "  client_body_temp_path " << folder << "/body;\n  proxy_temp_path " << folder << "/proxy;\n"
         << "  fastcgi_temp_path " << folder << "/fastcgi;\n"
         << "  types { video/mp4 mp4; }\n  default_type application/octet-stream;\n"
@@ -85,7 +101,7 @@ void Stop(pid_t pid, const std::string& folder)
         ::kill(pid, SIGTERM);
         waitpid(pid, nullptr, 0);
     }
-    for (const char* name : {"/nginx.conf", "/nginx-error.log", "/nginx.pid"})
+    for (const char* name : {"/nginx.conf", "/nginx-error.log", "/nginx-access.log", "/nginx.pid"})
         std::remove((folder + name).c_str());
     for (const char* sub : {"/body", "/proxy", "/fastcgi"})
         ::rmdir((folder + sub).c_str());

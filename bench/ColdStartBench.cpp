@@ -1,6 +1,10 @@
 // Cold starts of the real Tavelo: from the start of the process to the first show of its window,
-// each run in fresh user folders (offscreen, no web page). Prints every run and the median.
+// each run in fresh user folders (no web page). With a display (DISPLAY set, e.g. under xvfb-run)
+// the starts go to it, as a user's do (goal: median at most 500 ms, slowest at most 1 s), and the
+// same number of offscreen starts alternate with them for reference; without one, offscreen only.
+// A start whose window never shows counts as a failure.
 //   tavelo_start_bench [--runs N]
+#include "bench/BenchReport.h"
 #include "tests/support/TTavelo.h"
 #include "tests/support/TUserFolders.h"
 
@@ -62,20 +66,30 @@ int main(int argc, char** argv)
     QTemporaryDir root;
     qputenv("TAVELO_TEST_ROOT", QFile::encodeName(root.path()));
     qputenv("TAVELO_BIN_DIR", TAVELO_BIN_PATH);
-    std::vector<int> times;
+    const bool display = !qEnvironmentVariableIsEmpty("DISPLAY");
+    benchreport::TSamples onDisplay, offscreen;
     for (int run = 1; run <= runs; ++run) {
-        qint64 seen = -1;
-        const int ms = OneStart(run, &seen);
-        std::printf("run %2d: %d ms (line seen after %lld ms)\n", run, ms, static_cast<long long>(seen));
-        if (ms < 0)
-            return 1;
-        times.push_back(ms);
+        for (const bool real : {display, false}) {
+            if (real)
+                qputenv("TAVELO_TEST_QPA_PLATFORM", "xcb");
+            else
+                qunsetenv("TAVELO_TEST_QPA_PLATFORM");
+            qint64 seen = -1;
+            const int ms = OneStart(run * 2 + (real ? 0 : 1), &seen);
+            std::printf("run %2d, %s: %d ms (line seen after %lld ms)\n", run, real ? "display" : "offscreen", ms,
+                        static_cast<long long>(seen));
+            (real ? onDisplay : offscreen).Add(ms);
+            if (!display)
+                break;
+        }
     }
-    std::sort(times.begin(), times.end());
-    const double median = times.size() % 2 ? times[times.size() / 2]
-                                           : (times[times.size() / 2 - 1] + times[times.size() / 2]) / 2.0;
-    std::printf(
-        "cold start to window shown: median %.1f ms, min %d ms, max %d ms over %d runs (goal: at most 800 ms)\n",
-        median, times.front(), times.back(), runs);
-    return 0;
+    benchreport::TReport report("tavelo_start_bench");
+    using benchreport::TGoal;
+    if (display)
+        report.Value("cold start to window shown, X display", "ms", onDisplay,
+                     {{TGoal::MedianAtMost, 500}, {TGoal::MaxAtMost, 1000}});
+    else
+        report.Invalid("cold start to window shown, X display", "no display (run under xvfb-run)");
+    report.Value("cold start to window shown, offscreen", "ms", offscreen);
+    return report.Finish();
 }

@@ -3,4 +3,4 @@
 add_executable(coretools_bench ${CMAKE_CURRENT_LIST_DIR}/CoreToolsBench.cpp)
 set_target_properties(coretools_bench PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench
                                                  BUILD_RPATH "${TAVELO_BIN_DIR}")
-target_link_libraries(coretools_bench PRIVATE tavelo_warnings coretools Qt5::Network)
+target_link_libraries(coretools_bench PRIVATE tavelo_warnings coretools tavelo_bench_nginx Qt5::Network)

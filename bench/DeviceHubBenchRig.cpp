@@ -3,15 +3,19 @@
 
 #include "device/ipc/IpcLink.h"
 #include "device/ipc/TIpcCurveKeys.h"
+#include "device/ipc/TZAVIpcZmqMessageData.h"
 #include "platform/TNamedEvent.h"
 
+#include <arpa/inet.h>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <ftw.h>
+#include <netinet/in.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -156,6 +160,73 @@ void ConnectCurve(zmq::socket_t& socket, const TIpcCurveKeys& keys, const char* 
     socket.set(zmq::sockopt::curve_secretkey, keys.ClientSecret());
     socket.set(zmq::sockopt::linger, 0);
     socket.connect(endpoint);
+}
+
+// The event id and data of a device-event message; -1 for anything else.
+int EventOf(const zmq::message_t& message, std::string* data)
+{
+    TZAVIpcZmqMessageData record;
+    std::uint8_t head[4] = {};
+    if (record.Parse(&message) != 0 || record.IpcName() != ipc::kDeviceEventTopic
+        || !record.GetInlineData(head, sizeof(head), 0, sizeof(head)))
+        return -1;
+    data->assign(record.FirstParamLength(), '\0');
+    record.CopyFirstParam(&(*data)[0], static_cast<std::uint32_t>(data->size()));
+    return head[0] | (head[1] << 8) | (head[2] << 16) | (head[3] << 24);
+}
+
+bool WaitEvent(zmq::socket_t& events, int id, const std::string& data, int timeoutMs)
+{
+    const Clock::time_point start = Clock::now();
+    while (MillisecondsSince(start) < timeoutMs) {
+        zmq::pollitem_t item = {static_cast<void*>(events), 0, ZMQ_POLLIN, 0};
+        zmq::poll(&item, 1, std::chrono::milliseconds(10));
+        zmq::message_t message;
+        std::string got;
+        while (events.recv(message, zmq::recv_flags::dontwait))
+            if (EventOf(message, &got) == id && (data.empty() || got == data))
+                return true;
+    }
+    return false;
+}
+
+namespace {
+
+// A socket bound to the loopback port (0: any free one); -1 when the port is taken.
+int BindLoopback(int port, int* bound)
+{
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    socklen_t size = sizeof(address);
+    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0
+        || getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+        if (fd >= 0)
+            close(fd);
+        return -1;
+    }
+    *bound = ntohs(address.sin_port);
+    return fd;
+}
+
+} // namespace
+
+void UseFreeLinkPorts()
+{
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        int first = 0, second = 0;
+        const int a = BindLoopback(0, &first);
+        const int b = a >= 0 && first < 65535 ? BindLoopback(first + 1, &second) : -1;
+        if (a >= 0)
+            close(a);
+        if (b >= 0) {
+            close(b);
+            setenv("TAVELO_TEST_LINK_PORT", std::to_string(first).c_str(), 1);
+            return;
+        }
+    }
 }
 
 std::string MakeRoot(const char* name)

@@ -8,8 +8,9 @@
 class TIpcCurveKeys;
 
 namespace zmq {
+class message_t;
 class socket_t;
-}
+} // namespace zmq
 
 // What the devicehub benchmarks share: child processes, pen drive folders, the private copy of
 // devicehub and the link's CURVE client sockets.
@@ -41,6 +42,13 @@ TChild StartPen(const std::string& path, const std::string& serial, std::string*
 TChild StartHub(const std::string& folder, bool* ready);
 // Connects a client socket to endpoint with the link's client keys.
 void ConnectCurve(zmq::socket_t& socket, const TIpcCurveKeys& keys, const char* endpoint);
+// The event id and data of a device-event message; -1 for anything else.
+int EventOf(const zmq::message_t& message, std::string* data);
+// Waits for device event id (with that data, unless data is empty) on a subscriber of the events.
+bool WaitEvent(zmq::socket_t& events, int id, const std::string& data, int timeoutMs);
+// Moves the device link to a free loopback port pair (TAVELO_TEST_LINK_PORT) for this process and
+// the devicehub it starts, so that a bench never meets another link on the machine.
+void UseFreeLinkPorts();
 // A fresh folder under TMPDIR; empty when none could be made.
 std::string MakeRoot(const char* name);
 void RemoveTree(const std::string& root);

@@ -1,8 +1,11 @@
 // devicehub at rest: the processor time (utime + stime from /proc) that the real devicehub takes
 // over 20 s with no client, with one client connected, with one pen polled and with two pens
 // polled (HID test socket and dongle pseudo-terminal, test drive folders), as a share of one core;
-// and the reply time of request 5 (device list) with one client connected.
+// and the reply time of request 5 (device list) with one client connected. Each pen must have
+// arrived (its arrival event seen) before its figure is taken; a pen that did not, or a request
+// without a reply, makes the result invalid and the exit status non-zero.
 // Usage: devicehub_idle_bench [seconds]   (default 20)
+#include "bench/BenchReport.h"
 #include "bench/DeviceHubBenchRig.h"
 #include "device/ipc/IpcLink.h"
 #include "device/ipc/TIpcCurveKeys.h"
@@ -108,6 +111,9 @@ public:
         return nullptr;
     }
 
+    // The pen's arrival event, which devicehub publishes once it has attached the pen.
+    bool WaitArrival(const std::string& serial, int timeoutMs) { return WaitEvent(m_replies, 0, serial, timeoutMs); }
+
     // Init, retried until the subscriber is joined.
     bool Join()
     {
@@ -125,23 +131,31 @@ private:
     std::string m_topic;
 };
 
+benchreport::TReport& Report()
+{
+    static benchreport::TReport report("devicehub_idle_bench");
+    return report;
+}
+
+void Share(const std::string& what, double percent)
+{
+    benchreport::TSamples samples;
+    samples.Add(percent);
+    Report().Value("devicehub processor time, " + what, "% of a core", samples);
+}
+
 void ReportLatency(TClient& client)
 {
-    std::vector<double> times;
+    benchreport::TSamples times;
     for (int i = 0; i < kLatencySamples; ++i) {
         const Clock::time_point start = Clock::now();
         if (client.Ask(5, 2000))
-            times.push_back(MillisecondsSince(start));
+            times.Add(MillisecondsSince(start));
+        else
+            times.Fail();
         std::this_thread::sleep_for(std::chrono::milliseconds(5 + i % 20));
     }
-    if (times.empty()) {
-        std::printf("  request 5: no replies\n");
-        return;
-    }
-    std::sort(times.begin(), times.end());
-    const auto at = [&](double q) { return times[static_cast<std::size_t>(q * (times.size() - 1))]; };
-    std::printf("  request 5 reply, %zu samples: min %.2f ms  median %.2f ms  p90 %.2f ms  max %.2f ms\n", times.size(),
-                times.front(), at(0.5), at(0.9), times.back());
+    Report().Value("request 5 (device list) reply, one client", "ms", times);
 }
 
 // devicehub without any pen: alone, then with one client (and the request-5 reply times).
@@ -157,7 +171,7 @@ bool MeasureWithoutPens(const std::string& root, int seconds)
         return false;
     }
     std::this_thread::sleep_for(std::chrono::seconds(1));
-    std::printf("  no client:      %.3f %% of one core\n", CpuShare(hub.pid, seconds));
+    Share("no client", CpuShare(hub.pid, seconds));
     TIpcCurveKeys keys;
     std::string error;
     bool ok = keys.LoadOrCreate(platform::PrivateRuntimeDir(), &error);
@@ -166,7 +180,7 @@ bool MeasureWithoutPens(const std::string& root, int seconds)
         ok = client.Join();
         if (ok) {
             std::this_thread::sleep_for(std::chrono::seconds(1));
-            std::printf("  one client:     %.3f %% of one core\n", CpuShare(hub.pid, seconds));
+            Share("one client", CpuShare(hub.pid, seconds));
             ReportLatency(client);
         }
     }
@@ -199,13 +213,23 @@ bool MeasureWithPens(const std::string& root, int seconds)
     if (ok) {
         TClient client(keys);
         ok = client.Join() && MakePenDrive(root + "/penE", kSerialE);
-        std::this_thread::sleep_for(std::chrono::seconds(3));
-        if (ok)
-            std::printf("  one pen polled: %.3f %% of one core\n", CpuShare(hub.pid, seconds));
+        if (ok && !client.WaitArrival(kSerialE, 15000)) {
+            Report().Invalid("devicehub processor time, one pen polled", "the HID pen did not attach");
+            ok = false;
+        }
+        if (ok) {
+            std::this_thread::sleep_for(std::chrono::seconds(2));
+            Share("one pen polled", CpuShare(hub.pid, seconds));
+        }
         ok = ok && MakePenDrive(root + "/penF", kSerialF);
-        std::this_thread::sleep_for(std::chrono::seconds(8));
-        if (ok)
-            std::printf("  two pens polled: %.3f %% of one core\n", CpuShare(hub.pid, seconds));
+        if (ok && !client.WaitArrival(kSerialF, 15000)) {
+            Report().Invalid("devicehub processor time, two pens polled", "the dongle pen did not attach");
+            ok = false;
+        }
+        if (ok) {
+            std::this_thread::sleep_for(std::chrono::seconds(2));
+            Share("two pens polled", CpuShare(hub.pid, seconds));
+        }
     }
     Stop(hub, nullptr);
     Stop(hid, "quit\n");
@@ -228,16 +252,19 @@ int main(int argc, char** argv)
     const std::string runtime = root + "/runtime";
     mkdir(runtime.c_str(), 0700);
     setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    UseFreeLinkPorts();
     std::printf("devicehub processor time over %d s (utime + stime):\n", seconds);
     bool ok = false;
     try {
         ok = MeasureWithoutPens(root, seconds) && MeasureWithPens(root, seconds);
     } catch (const std::exception& failure) {
-        std::fprintf(stderr, "failed: %s\n", failure.what());
+        Report().Invalid("devicehub at rest", std::string("failed: ") + failure.what());
     }
+    if (!ok && Report().ExitCode() == 0)
+        Report().Invalid("devicehub at rest", "devicehub, the link or a pen did not start");
     if (ok)
         RemoveTree(root);
     else
         std::fprintf(stderr, "kept %s (devicehub.log in hub/ and hub2/)\n", root.c_str());
-    return ok ? 0 : 1;
+    return Report().Finish();
 }

@@ -1,8 +1,11 @@
 // Download benchmark: one file served by Debian's nginx-light on loopback, downloaded in
 // interleaved rounds by the ranged downloader (THttpDownloadManager::AddTask) and by curl into
-// the same folder, fresh and resumed from a half-size prefix. Medians are printed; every result
-// is checked by SHA-256 outside the timed part.
+// the same folder, fresh and resumed from a half-size prefix. Min/median/max are printed; every
+// result is checked by SHA-256 outside the timed part, and one that is wrong or missing counts as a
+// failure. The requests our downloader sends are counted in nginx's access log. Exits non-zero
+// when a row is invalid or ours is slower than curl.
 #include "bench/BenchNginx.h"
+#include "bench/BenchReport.h"
 #include "library/THttpDownloadManager.h"
 
 #include <QCoreApplication>
@@ -13,9 +16,9 @@
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QUrl>
-#include <algorithm>
 #include <cstdio>
 #include <thread>
 #include <vector>
@@ -29,8 +32,6 @@ struct TOptions {
 
 struct TOurRun {
     double seconds = -1;
-    int requests = 0;
-    qint64 largestRange = 0;
 };
 
 bool ParseOptions(const QStringList& args, TOptions* options)
@@ -95,15 +96,6 @@ TOurRun RunOurs(const QString& url, const QString& path, qint64 offset)
     QEventLoop loop;
     uint id = 0;
     bool finished = false;
-    qint64 last = offset;
-    const auto progress = QObject::connect(manager, &THttpDownloadManager::ProgressChanged, &loop,
-                                           [&](uint taskId, qlonglong done, qlonglong) {
-                                               if (taskId != id)
-                                                   return;
-                                               ++run.requests;
-                                               run.largestRange = qMax(run.largestRange, done - last);
-                                               last = done;
-                                           });
     const auto status = QObject::connect(
         manager, &THttpDownloadManager::StatusChanged, &loop, [&](uint taskId, EHttpDownloadStatus value) {
             if (taskId == id
@@ -125,7 +117,6 @@ TOurRun RunOurs(const QString& url, const QString& path, qint64 offset)
         loop.exec();
     }
     const double seconds = clock.nsecsElapsed() / 1e9;
-    QObject::disconnect(progress);
     QObject::disconnect(status);
     manager->RemoveTask(id);
     if (finished)
@@ -148,47 +139,33 @@ double RunCurl(const QString& url, const QString& path, bool resume)
     return clock.nsecsElapsed() / 1e9;
 }
 
-double Median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const size_t mid = values.size() / 2;
-    return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
-}
-
 struct TFigures {
-    std::vector<double> oursFresh, curlFresh, oursResumed, curlResumed;
-    int requests = 0;
-    qint64 largestRange = 0;
-    bool allCorrect = true;
+    benchreport::TSamples oursFresh, curlFresh, oursResumed, curlResumed;
+    benchreport::TSamples requests; // requests our fresh downloads sent, from nginx's log
 };
 
 // One round: the four downloads, in an order that alternates with the round.
 void RunRound(int round, const QString& url, const QString& source, const QByteArray& sha, qint64 size,
-              const QString& out, TFigures* figures)
+              const QString& out, const std::string& served, TFigures* figures)
 {
     const qint64 mib = 1 << 20;
-    auto check = [&](double seconds, qint64 bytes, std::vector<double>* into) {
+    auto check = [&](double seconds, qint64 bytes, benchreport::TSamples* into) {
         const bool ok = seconds > 0 && FileSha256(out) == sha;
-        figures->allCorrect = figures->allCorrect && ok;
-        if (ok)
-            into->push_back(double(bytes) / mib / seconds);
+        into->Add(ok ? double(bytes) / mib / seconds : -1);
         QFile::remove(out);
     };
     auto ours = [&](bool resume) {
-        if (resume)
-            MakePrefix(source, out, size / 2);
+        if (resume && !MakePrefix(source, out, size / 2))
+            return figures->oursResumed.Fail();
+        const long before = benchnginx::LoggedRequests(served);
         const TOurRun run = RunOurs(url, out, resume ? size / 2 : 0);
-        if (!resume) {
-            figures->requests = run.requests;
-            figures->largestRange = qMax(figures->largestRange, run.largestRange);
-        }
+        if (!resume)
+            figures->requests.Add(double(benchnginx::LoggedRequests(served) - before));
         check(run.seconds, resume ? size - size / 2 : size, resume ? &figures->oursResumed : &figures->oursFresh);
     };
     auto curl = [&](bool resume) {
-        if (resume)
-            MakePrefix(source, out, size / 2);
+        if (resume && !MakePrefix(source, out, size / 2))
+            return figures->curlResumed.Fail();
         check(RunCurl(url, out, resume), resume ? size - size / 2 : size,
               resume ? &figures->curlResumed : &figures->curlFresh);
     };
@@ -197,19 +174,6 @@ void RunRound(int round, const QString& url, const QString& source, const QByteA
     } else {
         curl(false), ours(false), curl(true), ours(true);
     }
-}
-
-void Print(const char* label, const std::vector<double>& ours, const std::vector<double>& curl)
-{
-    const double ratio = Median(curl) > 0 ? Median(ours) / Median(curl) : 0;
-    std::printf("%-10s ours %8.0f MiB/s   curl %8.0f MiB/s   ratio %.2f   (ours:", label, Median(ours), Median(curl),
-                ratio);
-    for (double value : ours)
-        std::printf(" %.0f", value);
-    std::printf("; curl:");
-    for (double value : curl)
-        std::printf(" %.0f", value);
-    std::printf(")\n");
 }
 
 } // namespace
@@ -226,32 +190,41 @@ int main(int argc, char** argv)
     QFile::setPermissions(dir.path(), QFileDevice::Permissions(0x7755));
     const qint64 size = options.sizeMiB << 20;
     const QString source = dir.filePath(QStringLiteral("file.bin"));
+    // The source and one download side by side, and some room to spare on a shared disk.
+    if (dir.isValid() && QStorageInfo(dir.path()).bytesAvailable() < 2 * size + (512 << 20)) {
+        std::fprintf(stderr, "not enough free space in %s\n", qPrintable(dir.path()));
+        return 1;
+    }
     if (!dir.isValid() || !MakeSource(source, size)) {
         std::fprintf(stderr, "the source file could not be written\n");
         return 1;
     }
     const QByteArray sha = FileSha256(source);
     const int port = benchnginx::FreePort();
-    const pid_t nginx = benchnginx::Start(dir.path().toStdString(), port, 2);
+    benchreport::TReport report("download_bench");
+    const std::string served = dir.path().toStdString();
+    const pid_t nginx = benchnginx::Start(served, port, 2, true);
     if (nginx < 0) {
-        std::fprintf(stderr, "nginx could not be started (install nginx-light: scripts/install-deps.sh)\n");
-        return 1;
+        report.Invalid("download (THttpDownloadTask)",
+                       "nginx could not be started (install nginx-light: scripts/install-deps.sh)");
+        return report.Finish();
     }
     const QString url = QStringLiteral("http://127.0.0.1:%1/file.bin").arg(port);
     const QString out = dir.filePath(QStringLiteral("out.bin"));
     TFigures figures;
     for (int round = 0; round < options.rounds; ++round)
-        RunRound(round, url, source, sha, size, out, &figures);
-    benchnginx::Stop(nginx, dir.path().toStdString());
+        RunRound(round, url, source, sha, size, out, served, &figures);
+    benchnginx::Stop(nginx, served);
     THttpDownloadManager::Shutdown();
 
     std::printf("file: %lld MiB from nginx-light on loopback (2 workers, sendfile), into %s, %u CPUs\n",
                 static_cast<long long>(options.sizeMiB), qPrintable(dir.path()), std::thread::hardware_concurrency());
-    std::printf("medians of %d interleaved rounds; resumed: the second half from a half-size prefix\n", options.rounds);
-    Print("fresh", figures.oursFresh, figures.curlFresh);
-    Print("resumed", figures.oursResumed, figures.curlResumed);
-    std::printf("ours, fresh: %d range requests, largest range %lld bytes\n", figures.requests,
-                static_cast<long long>(figures.largestRange));
-    std::printf("SHA-256 of every download: %s\n", figures.allCorrect ? "correct" : "WRONG");
-    return figures.allCorrect ? 0 : 1;
+    const std::string label = std::to_string(options.sizeMiB) + " MiB";
+    using benchreport::TGoal;
+    report.Compare("download fresh (THttpDownloadTask), " + label, "MiB/s", "curl", figures.oursFresh,
+                   figures.curlFresh, {{TGoal::RatioAtLeast, 1.0}});
+    report.Compare("download resumed from the half (THttpDownloadTask), " + label, "MiB/s", "curl -C -",
+                   figures.oursResumed, figures.curlResumed, {{TGoal::RatioAtLeast, 1.0}});
+    report.Value("HTTP requests of a fresh download (nginx's access log), " + label, "requests", figures.requests);
+    return report.Finish();
 }

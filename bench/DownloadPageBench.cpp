@@ -1,5 +1,6 @@
 #include "bench/DownloadPageBench.h"
 
+#include "bench/BenchReport.h"
 #include "bench/PageBenchFigures.h"
 #include "library/TZavDownloadManager.h"
 #include "library/TZavDownloadTask.h"
@@ -15,21 +16,19 @@
 #include <QTabWidget>
 #include <QTableWidget>
 
-#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <vector>
 
 namespace {
-using PageBenchFigures::Median;
 using PageBenchFigures::Ms;
 using PageBenchFigures::PageChange;
 constexpr int kTasks = 50;
 
 struct TFigures {
-    std::vector<double> build[3];
-    std::vector<double> page[3];
-    std::vector<double> total;
+    benchreport::TSamples build[3];
+    benchreport::TSamples page[3];
+    benchreport::TSamples total;
     int rows = 0;
     int pages[3] = {};
 };
@@ -49,14 +48,14 @@ void RunOnce(const QSize& size, TFigures* figures)
         page->Tabs()->setCurrentIndex(tab);
         QApplication::processEvents();
         lists[tab]->grab();
-        figures->build[tab].push_back(Ms(clock) - before);
+        figures->build[tab].Add(Ms(clock) - before);
         before = Ms(clock);
     }
-    figures->total.push_back(before);
+    figures->total.Add(before);
     for (int tab : {0, 1, 2}) {
         page->Tabs()->setCurrentIndex(tab);
         QApplication::processEvents();
-        figures->page[tab].push_back(PageChange(lists[tab]));
+        figures->page[tab].Add(PageChange(lists[tab]));
         figures->pages[tab] = lists[tab]->PageSelector()->GetPageCount();
     }
     figures->rows = lists[0]->Table()->rowCount();
@@ -77,20 +76,20 @@ void DownloadPageBench::MakeTasks()
     }
 }
 
-bool DownloadPageBench::Time(const QSize& size, int runs)
+void DownloadPageBench::Time(benchreport::TReport& report, const QSize& size, int runs)
 {
     TFigures figures;
     for (int run = 0; run < runs; ++run)
         RunOnce(size, &figures);
-    const double values[] = {Median(figures.build[1]), Median(figures.build[0]), Median(figures.build[2]),
-                             Median(figures.page[0]),  Median(figures.page[1]),  Median(figures.page[2])};
-    std::printf("%dx%d download page (%d rows; %d, %d, %d pages; %d tasks), median of %d runs: page to downloading "
-                "grab %.1f ms, awaiting tab to its grab %.1f ms, downloaded tab to its grab %.1f ms (all three %.1f "
-                "ms), page change awaiting %.1f ms, downloading %.1f ms, downloaded %.1f ms\n",
-                size.width(), size.height(), figures.rows, figures.pages[0], figures.pages[1], figures.pages[2], kTasks,
-                runs, values[0], values[1], values[2], Median(figures.total), values[3], values[4], values[5]);
-    bool ok = true;
-    for (double value : values)
-        ok = ok && value < 100.0;
-    return ok;
+    const std::string at = "download page " + std::to_string(size.width()) + "x" + std::to_string(size.height());
+    std::printf("%s: %d rows; %d, %d, %d pages; %d tasks\n", at.c_str(), figures.rows, figures.pages[0],
+                figures.pages[1], figures.pages[2], kTasks);
+    const std::vector<benchreport::TGoal> goal = {{benchreport::TGoal::MedianAtMost, 100}};
+    report.Value(at + ", page to downloading grab", "ms", figures.build[1], goal);
+    report.Value(at + ", awaiting tab to its grab", "ms", figures.build[0], goal);
+    report.Value(at + ", downloaded tab to its grab", "ms", figures.build[2], goal);
+    report.Value(at + ", all three tabs", "ms", figures.total);
+    report.Value(at + ", page change awaiting", "ms", figures.page[0], goal);
+    report.Value(at + ", page change downloading", "ms", figures.page[1], goal);
+    report.Value(at + ", page change downloaded", "ms", figures.page[2], goal);
 }

@@ -5,8 +5,11 @@
 // The download page over the goods benchmark set with 50 goods downloads waiting in the download
 // manager: the medians of runs of building each tab up to its first grab() (the first one with the
 // page itself), of all three together, and of a page change of each tab's list up to its grab().
-// Prints one line; false when a tab's or a page change's figure is 100 ms or more.
+// Adds its rows to the report (goal: each under 100 ms median).
+namespace benchreport {
+class TReport;
+}
 namespace DownloadPageBench {
 void MakeTasks();
-bool Time(const QSize& size, int runs);
+void Time(benchreport::TReport& report, const QSize& size, int runs);
 } // namespace DownloadPageBench

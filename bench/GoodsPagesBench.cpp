@@ -2,7 +2,8 @@
 // offscreen, at 1220 x 732 and 1920 x 1080: the median of 10 runs of building the page up to the
 // first grab() of its icon view and of its table view, and of a page change up to its grab();
 // then the download page over the same set with 50 goods downloads (DownloadPageBench).
-// Goal: under 100 ms each.
+// Goal: under 100 ms median each; exits non-zero when one is missed or the set could not be made.
+#include "bench/BenchReport.h"
 #include "bench/DownloadPageBench.h"
 #include "bench/GoodsBenchSet.h"
 #include "bench/PageBenchFigures.h"
@@ -25,7 +26,6 @@
 #include <vector>
 
 namespace {
-using PageBenchFigures::Median;
 using PageBenchFigures::Ms;
 using PageBenchFigures::PageChange;
 
@@ -38,7 +38,7 @@ void DropInfoLines(QtMsgType type, const QMessageLogContext&, const QString& tex
 }
 
 struct TFigures {
-    std::vector<double> iconBuild, tableBuild, iconPage, tablePage;
+    benchreport::TSamples iconBuild, tableBuild, iconPage, tablePage;
     int iconItems = 0;
     int tableItems = 0;
     int pages = 0;
@@ -53,15 +53,15 @@ void RunOnce(const QSize& size, TFigures* figures)
     page->show();
     QApplication::processEvents();
     page->IconView()->grab();
-    figures->iconBuild.push_back(Ms(clock));
+    figures->iconBuild.Add(Ms(clock));
     page->OnListModeButtonClicked();
     QApplication::processEvents();
     page->TableView()->grab();
-    figures->tableBuild.push_back(Ms(clock));
-    figures->tablePage.push_back(PageChange(page->TableView()));
+    figures->tableBuild.Add(Ms(clock));
+    figures->tablePage.Add(PageChange(page->TableView()));
     page->OnIconModeButtonClicked();
     QApplication::processEvents();
-    figures->iconPage.push_back(PageChange(page->IconView()));
+    figures->iconPage.Add(PageChange(page->IconView()));
     figures->iconItems = page->IconView()->PageItems().size();
     figures->tableItems = page->TableView()->PageItems().size();
     figures->pages = page->IconView()->PageSelector()->GetPageCount();
@@ -80,34 +80,35 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const QtMessageHandler previous = qInstallMessageHandler(&DropInfoLines);
     TGoodsBenchSet set;
-    int result = 1;
+    benchreport::TReport report("goods_pages_bench");
     if (set.Start()) {
         TLoginManager::Instance()->SetLoginStatus(LoginAccountPen);
         QApplication::processEvents();
         set.FillCloud();
-        result = 0;
+        const std::vector<benchreport::TGoal> goal = {{benchreport::TGoal::MedianAtMost, 100}};
         for (const QSize size : {QSize(1220, 732), QSize(1920, 1080)}) {
             TFigures figures;
             for (int run = 0; run < kRuns; ++run)
                 RunOnce(size, &figures);
-            const double values[] = {Median(figures.iconBuild), Median(figures.tableBuild), Median(figures.iconPage),
-                                     Median(figures.tablePage)};
-            std::printf("%dx%d (%d cells, %d rows, %d icon pages), median of %d runs: page to icon grab %.1f ms, "
-                        "to table grab %.1f ms, icon page change %.1f ms, table page change %.1f ms\n",
-                        size.width(), size.height(), figures.iconItems, figures.tableItems, figures.pages, kRuns,
-                        values[0], values[1], values[2], values[3]);
-            for (double value : values)
-                result = value < 100.0 ? result : 1;
+            const std::string at = "device page " + std::to_string(size.width()) + "x" + std::to_string(size.height());
+            std::printf("%s: %d cells, %d rows, %d icon pages\n", at.c_str(), figures.iconItems, figures.tableItems,
+                        figures.pages);
+            report.Value(at + ", page to icon grab", "ms", figures.iconBuild, goal);
+            report.Value(at + ", to table grab", "ms", figures.tableBuild, goal);
+            report.Value(at + ", icon page change", "ms", figures.iconPage, goal);
+            report.Value(at + ", table page change", "ms", figures.tablePage, goal);
         }
         DownloadPageBench::MakeTasks();
         for (const QSize size : {QSize(1220, 732), QSize(1920, 1080)})
-            result = DownloadPageBench::Time(size, kRuns) ? result : 1;
+            DownloadPageBench::Time(report, size, kRuns);
         TZavDownloadManager::Shutdown();
+    } else {
+        report.Invalid("device and download pages", "the goods set could not be made or listed");
     }
     set.Stop();
     TThumbnailManager::Shutdown();
     TUserRecordManager::Shutdown();
     TDeviceManager::Shutdown();
     qInstallMessageHandler(previous);
-    return result;
+    return report.Finish();
 }

@@ -1,7 +1,8 @@
-// The player's code query over a local goods list of 1,000 files: each file has one code range
-// and its own prefix; every tenth file shares the prefix of the code asked for, so the query keeps
-// 100 files and sorts them newest first. Prints the median, p90 and maximum of the query's time.
-// Goal: median under 1 ms. Then the goods views' rows query over local files and cloud goods.
+// The player's code filter over a list of 1,000 records in memory: each record has one code range
+// and its own prefix; every tenth shares the prefix of the code asked for, so the query keeps 100
+// and sorts them newest first (goal: median under 1 ms). Then the library's own code query and the
+// goods views' rows query over 1,000 real goods files on disk (bench/LibraryRowsBench).
+#include "bench/BenchReport.h"
 #include "bench/LibraryRowsBench.h"
 #include "content/records/TZavCode.h"
 #include "library/TLibraryManagerNew.h"
@@ -9,10 +10,7 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
-#include <algorithm>
 #include <chrono>
-#include <cstdio>
-#include <vector>
 
 namespace {
 
@@ -44,18 +42,17 @@ int main(int argc, char** argv)
     for (int i = 0; i < kFiles; ++i)
         list.Insert(File(i));
     const auto filter = TLibraryManagerNew::CodeFilter(TZavCode(0, 42, 17));
-    std::vector<double> times;
-    int kept = 0;
+    benchreport::TSamples times;
     for (int run = 0; run < kRuns; ++run) {
         QList<TLocalGoodsInfo> result;
         const auto start = std::chrono::steady_clock::now();
-        kept = list.Query(result, filter, &TLibraryManagerNew::LatestFirst);
-        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        const int kept = list.Query(result, filter, &TLibraryManagerNew::LatestFirst);
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        times.Add(kept == kFiles / 10 ? ms : -1);
     }
-    std::sort(times.begin(), times.end());
-    std::printf("code query over %d files (%d kept), %d runs: median %.3f ms, p90 %.3f ms, max %.3f ms\n", kFiles, kept,
-                kRuns, times[times.size() / 2], times[times.size() * 9 / 10], times.back());
-    const int codeResult = times[times.size() / 2] < 1.0 ? 0 : 1;
-    const int rowsResult = RunRowsBench();
-    return codeResult | rowsResult;
+    benchreport::TReport report("library_query_bench");
+    report.Value("code filter over a list of 1,000 records in memory", "ms", times,
+                 {{benchreport::TGoal::MedianAtMost, 1.0}});
+    RunRowsBench(report);
+    return report.Finish();
 }

@@ -1,14 +1,15 @@
 #include "bench/LibraryRowsBench.h"
 
+#include "bench/BenchReport.h"
 #include "bench/GoodsBenchSet.h"
+#include "content/records/TZavCode.h"
 
 #include "library/TLibraryManagerNew.h"
 
 #include <QCoreApplication>
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <vector>
+#include <string>
 
 namespace {
 
@@ -22,33 +23,44 @@ void DropInfoLines(QtMsgType type, const QMessageLogContext&, const QString& tex
 
 } // namespace
 
-int RunRowsBench()
+void RunRowsBench(benchreport::TReport& report)
 {
+    using benchreport::TGoal;
     if (qEnvironmentVariableIsEmpty("TAVELO_SOURCE_DIR"))
         qputenv("TAVELO_SOURCE_DIR", TAVELO_BENCH_SOURCE_DIR);
     const QtMessageHandler previous = qInstallMessageHandler(&DropInfoLines);
     TGoodsBenchSet set;
     TLibraryManagerNew* library = TLibraryManagerNew::Instance();
-    int result = 1;
+    const std::string files = std::to_string(TGoodsBenchSet::kFiles) + " goods files";
     if (set.Start()) {
-        std::vector<double> times;
-        int rows = 0;
+        // The ".zav" half of the files holds prefix 42; a query that keeps none measured nothing.
+        benchreport::TSamples codeTimes;
+        const TZavCode code(0, 42, 17);
+        for (int run = 0; run < kRuns; ++run) {
+            QList<TLocalGoodsInfo> result;
+            const auto start = std::chrono::steady_clock::now();
+            const int kept = library->QueryLocalGoodsInfo(result, code);
+            const double ms =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+            codeTimes.Add(kept > 0 ? ms : -1);
+        }
+        report.Value("code query (QueryLocalGoodsInfo) over " + files + " on disk", "ms", codeTimes,
+                     {{TGoal::MedianAtMost, 1.0}});
+        benchreport::TSamples times;
         for (int run = 0; run < kRuns; ++run) {
             QList<TGoodsItemInfo> items;
             const auto start = std::chrono::steady_clock::now();
-            rows = library->QueryGoodsItemInfo(items, 7, 3, 3);
-            times.push_back(
-                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+            const int rows = library->QueryGoodsItemInfo(items, 7, 3, 3);
+            const double ms =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+            times.Add(rows > 0 ? ms : -1);
         }
-        std::sort(times.begin(), times.end());
-        std::printf(
-            "rows query (7, 3, 3) over %d files and %d cloud goods (%d rows), %d runs: median %.3f ms, p90 %.3f "
-            "ms, max %.3f ms\n",
-            TGoodsBenchSet::kFiles, TGoodsBenchSet::kCloud, rows, kRuns, times[times.size() / 2],
-            times[times.size() * 9 / 10], times.back());
-        result = times[times.size() / 2] < 16.0 ? 0 : 1;
+        report.Value("rows query (7, 3, 3) over " + files + " and " + std::to_string(TGoodsBenchSet::kCloud)
+                         + " cloud goods",
+                     "ms", times, {{TGoal::MedianAtMost, 16.0}});
+    } else {
+        report.Invalid("code and rows queries over " + files, "the goods set could not be made or listed");
     }
     set.Stop();
     qInstallMessageHandler(previous);
-    return result;
 }

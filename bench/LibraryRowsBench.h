@@ -1,5 +1,10 @@
 #pragma once
 
-// The goods views' rows query (storage 7, types 3 and 3) over 1,000 local files and 1,000 cloud
-// goods; prints its median, p90 and maximum. 0 when the median is under 16 ms.
-int RunRowsBench();
+namespace benchreport {
+class TReport;
+}
+
+// Over the library's real local list of 1,000 goods files on disk (and 1,000 cloud goods): the
+// player's code query (QueryLocalGoodsInfo, goal: median under 1 ms) and the goods views' rows
+// query (storage 7, types 3 and 3, goal: median under 16 ms), as rows of the report.
+void RunRowsBench(benchreport::TReport& report);

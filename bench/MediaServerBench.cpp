@@ -1,7 +1,11 @@
 // Media server benchmark: one 64 MiB item served by libmediavault's local server and by nginx
 // (Debian's nginx-light, started here on another loopback port over the same file), loaded by
-// the same client threads. Every request opens its own connection, as the player's do.
+// the same client threads. Every request opens its own connection, as the player's do. Our server
+// serves the item twice: as a whole file at offset 0 and as a member inside a container (between
+// other bytes), as it serves a book's media. A failed or short answer counts as a failure, never as
+// bytes delivered; the bench exits non-zero when any request failed.
 #include "bench/BenchNginx.h"
+#include "bench/BenchReport.h"
 #include "libzavx-universal/ZAVMisc.h"
 #include "libzavx-universal/server/ZAVWebServer.h"
 
@@ -110,33 +114,39 @@ bool fetch(int port, const std::string& path, const std::string& data, size_t fi
     return ok && body == count;
 }
 
-// Aggregate MiB/s of kFullWaves waves of kParallel simultaneous full GETs.
-double fullThroughput(int port, const std::string& path, const std::string& data)
+// Aggregate MiB/s of the complete answers of kFullWaves waves of kParallel simultaneous full GETs;
+// *failed gets the number of GETs that failed.
+double fullThroughput(int port, const std::string& path, const std::string& data, int* failed)
 {
-    std::atomic<int> failed{0};
+    std::atomic<int> failures{0};
+    std::atomic<int> complete{0};
     const auto start = Clock::now();
     for (int wave = 0; wave < kFullWaves; ++wave) {
         std::vector<std::thread> clients;
         for (int i = 0; i < kParallel; ++i)
             clients.emplace_back([&] {
                 std::vector<char> buffer(256 * 1024);
-                if (!fetch(port, path, data, 0, data.size(), false, buffer))
-                    failed.fetch_add(1);
+                if (fetch(port, path, data, 0, data.size(), false, buffer))
+                    complete.fetch_add(1);
+                else
+                    failures.fetch_add(1);
             });
         for (std::thread& client : clients)
             client.join();
     }
     const double seconds = secondsSince(start);
-    if (failed.load())
-        std::fprintf(stderr, "%d full GETs failed on port %d\n", failed.load(), port);
-    return kFullWaves * kParallel * double(data.size()) / (1 << 20) / seconds;
+    *failed = failures.load();
+    if (*failed)
+        std::fprintf(stderr, "%d full GETs failed on port %d\n", *failed, port);
+    return complete.load() * double(data.size()) / (1 << 20) / seconds;
 }
 
 // Requests/s of kParallel clients each sending 512 KiB range GETs at random block positions.
-double rangeRate(int port, const std::string& path, const std::string& data, double duration)
+// *failed gets the number of range GETs that failed.
+double rangeRate(int port, const std::string& path, const std::string& data, double duration, long* failed)
 {
     std::atomic<long> done{0};
-    std::atomic<long> failed{0};
+    std::atomic<long> failures{0};
     std::vector<std::thread> clients;
     const auto start = Clock::now();
     for (int i = 0; i < kParallel; ++i)
@@ -149,23 +159,15 @@ double rangeRate(int port, const std::string& path, const std::string& data, dou
                 if (fetch(port, path, data, first, kRangeSize, true, buffer))
                     done.fetch_add(1);
                 else
-                    failed.fetch_add(1);
+                    failures.fetch_add(1);
             }
         });
     for (std::thread& client : clients)
         client.join();
-    if (failed.load())
-        std::fprintf(stderr, "%ld range GETs failed on port %d\n", failed.load(), port);
+    *failed = failures.load();
+    if (*failed)
+        std::fprintf(stderr, "%ld range GETs failed on port %d\n", *failed, port);
     return double(done.load()) / secondsSince(start);
-}
-
-double median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const size_t mid = values.size() / 2;
-    return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
 }
 
 std::string makeItem(const std::string& path)
@@ -183,42 +185,54 @@ std::string makeItem(const std::string& path)
 
 // One measured side: its port and item path, and the figures of every round.
 struct Side {
+    const char* name = "";
     int port = 0;
     std::string path;
-    std::vector<double> full;
-    std::vector<double> ranges;
+    benchreport::TSamples full;
+    benchreport::TSamples ranges;
 };
 
-// Rounds alternate which server goes first, so a change of load on the shared machine falls
-// on both sides alike; medians are reported.
-void runRounds(const BenchOptions& options, const std::string& data, Side& ours, Side& nginx)
+void addRound(benchreport::TSamples& samples, double value, long failed)
+{
+    if (failed > 0)
+        samples.Fail(int(failed));
+    else
+        samples.Add(value);
+}
+
+// Rounds rotate which server goes first, so a change of load on the shared machine falls on every
+// side alike.
+void runRounds(const BenchOptions& options, const std::string& data, std::vector<Side*> sides)
 {
     for (int round = 0; round < options.rounds; ++round) {
-        Side* order[2] = {&ours, &nginx};
-        if (round % 2)
-            std::swap(order[0], order[1]);
-        for (Side* side : order)
-            if (side->port > 0)
-                side->full.push_back(fullThroughput(side->port, side->path, data));
-        for (Side* side : order)
-            if (side->port > 0)
-                side->ranges.push_back(rangeRate(side->port, side->path, data, options.rangeSeconds));
+        std::rotate(sides.begin(), sides.begin() + 1, sides.end());
+        for (Side* side : sides) {
+            int failed = 0;
+            if (side->port > 0) {
+                const double value = fullThroughput(side->port, side->path, data, &failed);
+                addRound(side->full, value, failed);
+            }
+        }
+        for (Side* side : sides) {
+            long failed = 0;
+            if (side->port > 0) {
+                const double value = rangeRate(side->port, side->path, data, options.rangeSeconds, &failed);
+                addRound(side->ranges, value, failed);
+            }
+        }
     }
 }
 
-void printFigures(const char* label, const char* unit, const std::vector<double>& ours,
-                  const std::vector<double>& nginx)
+// A container holding the item as a member between other bytes; the member's offset.
+uint64_t makeContainer(const std::string& path, const std::string& data)
 {
-    std::printf("%-30s %8.0f %-5s %8.0f %-5s", label, median(ours), unit, median(nginx), unit);
-    if (!ours.empty() && !nginx.empty())
-        std::printf("  ratio %.2f", median(ours) / median(nginx));
-    std::printf("\n  rounds:");
-    for (const std::vector<double>* values : {&ours, &nginx}) {
-        for (double value : *values)
-            std::printf(" %.0f", value);
-        std::printf(" |");
-    }
-    std::printf("\n");
+    const std::string before(1 << 20, 'h');
+    const std::string after(4096, 't');
+    std::ofstream out(path, std::ios::binary);
+    out.write(before.data(), std::streamsize(before.size()));
+    out.write(data.data(), std::streamsize(data.size()));
+    out.write(after.data(), std::streamsize(after.size()));
+    return before.size();
 }
 
 } // namespace
@@ -240,48 +254,75 @@ int main(int argc, char** argv)
     const std::string data = makeItem(itemPath);
     zavSetLogFile("/dev/null");
 
+    const std::string containerPath = folder + "/book.container";
+    const uint64_t memberOffset = makeContainer(containerPath, data);
+    benchreport::TReport report("mediavault_bench");
+
     ZAVWebServer server(10);
     PieceInfo piece;
     piece.containerPath = itemPath;
     piece.length = data.size();
     piece.mediaType = "mp4";
-    server.setServeItems({piece});
+    PieceInfo member = piece;
+    member.containerPath = containerPath;
+    member.offset = memberOffset;
+    server.setServeItems({piece, member});
     std::vector<StreamEntry> streams;
     server.getStreamInfos(streams);
-    if (!server.isStarted() || streams.empty()) {
-        std::fprintf(stderr, "the media server did not start\n");
-        return 1;
-    }
     Side ours;
+    ours.name = "libmediavault, whole file";
+    Side ourMember;
+    ourMember.name = "libmediavault, member in a container";
     Side nginxSide;
+    nginxSide.name = "nginx";
+    if (!server.isStarted() || streams.size() < 2) {
+        report.Invalid("media server", "the media server did not start or did not list both items");
+        options.ours = false;
+    }
     if (options.ours) {
-        ours.port = server.port();
-        ours.path = streams.front().url.substr(streams.front().url.find('/', 7));
+        ours.port = ourMember.port = server.port();
+        ours.path = streams[0].url.substr(streams[0].url.find('/', 7));
+        ourMember.path = streams[1].url.substr(streams[1].url.find('/', 7));
     }
     const int nginxPort = benchnginx::FreePort();
     const pid_t nginx = options.nginx ? benchnginx::Start(folder, nginxPort, options.nginxWorkers) : -1;
     if (options.nginx && nginx < 0)
-        std::fprintf(stderr, "nginx could not be started (install nginx-light: scripts/install-deps.sh)\n");
+        report.Invalid("nginx", "nginx could not be started (install nginx-light: scripts/install-deps.sh)");
     if (nginx > 0) {
         nginxSide.port = nginxPort;
         nginxSide.path = "/item.mp4";
     }
-    runRounds(options, data, ours, nginxSide);
+    runRounds(options, data, {&ours, &ourMember, &nginxSide});
 
     std::printf("item: %zu MiB, %d parallel clients in one process, one connection per request "
                 "(Connection: close to both), %u CPUs\n",
                 kItemSize >> 20, kParallel, std::thread::hardware_concurrency());
     std::printf("libmediavault: 10 consumer threads; nginx: %d worker processes, sendfile on, tcp_nopush on\n",
                 options.nginxWorkers);
-    std::printf("medians of %d interleaved rounds (%d waves of full GETs, %.1f s of ranges per round)\n",
-                options.rounds, kFullWaves, options.rangeSeconds);
-    std::printf("%-30s %14s %14s\n", "", "libmediavault", "nginx");
-    printFigures("full GETs, aggregate", "MiB/s", ours.full, nginxSide.full);
-    printFigures("512 KiB range GETs", "req/s", ours.ranges, nginxSide.ranges);
+    std::printf("%d rotated rounds (%d waves of full GETs, %.1f s of ranges per round)\n", options.rounds, kFullWaves,
+                options.rangeSeconds);
+    for (const Side* side : {&ours, &ourMember}) {
+        if (side->port <= 0 || nginxSide.port <= 0) {
+            if (side->port > 0) {
+                report.Value(std::string("full GETs, aggregate, ") + side->name, "MiB/s", side->full);
+                report.Value(std::string("512 KiB range GETs, ") + side->name, "req/s", side->ranges);
+            }
+            continue;
+        }
+        report.Compare(std::string("full GETs, aggregate, ") + side->name, "MiB/s", "nginx", side->full,
+                       nginxSide.full);
+        report.Compare(std::string("512 KiB range GETs, ") + side->name, "req/s", "nginx", side->ranges,
+                       nginxSide.ranges);
+    }
+    if (!options.ours && nginxSide.port > 0) {
+        report.Value("full GETs, aggregate, nginx", "MiB/s", nginxSide.full);
+        report.Value("512 KiB range GETs, nginx", "req/s", nginxSide.ranges);
+    }
 
     benchnginx::Stop(nginx, folder);
     server.stop();
     std::remove(itemPath.c_str());
+    std::remove(containerPath.c_str());
     ::rmdir(folder.c_str());
-    return 0;
+    return report.Finish();
 }

@@ -9,12 +9,6 @@
 
 // The figures the page benchmarks share.
 namespace PageBenchFigures {
-inline double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 inline double Ms(const QElapsedTimer& clock)
 {
     return clock.nsecsElapsed() / 1e6;

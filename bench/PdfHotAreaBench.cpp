@@ -4,6 +4,7 @@
 // Fails when a repaint at any zoom takes 50 ms or more.
 //
 //   pdf_hotarea_bench [--rounds R]
+#include "bench/BenchReport.h"
 #include "pdf/TPdfHotAreaModel.h"
 #include "pdf/TPdfPageLayout.h"
 #include "pdf/TPdfSourceData.h"
@@ -50,12 +51,6 @@ struct THostileList {
     std::vector<std::vector<ZavHotPoint>> points;
     ZavHotList list{};
 };
-
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
 
 // mutool's own time to draw page 1 of the book at the zoom's resolution, as the anchor.
 double MutoolMs(const QString& book, double zoom)
@@ -109,14 +104,12 @@ int main(int argc, char** argv)
     const double buildMs = double(built.nsecsElapsed()) / 1e6;
     std::printf("areas kept %d of %zu, model built in %.1f ms\n", int(areas.size()), sizes.size(), buildMs);
 
-    bool met = true;
+    benchreport::TReport report("pdf_hotarea_bench");
     QImage view(kViewWidth, kViewHeight, QImage::Format_ARGB32_Premultiplied);
-    std::printf("%-6s %12s %12s %12s %14s\n", "zoom", "first ms", "median ms", "worst ms", "mutool ms");
     for (double zoom : {1.0, 2.0, 4.0}) {
         layout.SetZoomParam(TPdfZoomParam{zoom, 0});
         layout.SetScrollY(0);
-        std::vector<double> times;
-        double first = 0;
+        benchreport::TSamples repaints;
         for (int round = 0; round <= rounds; ++round) {
             view.fill(Qt::white);
             QElapsedTimer timer;
@@ -128,17 +121,13 @@ int main(int argc, char** argv)
                 area.Paint(&painter, &layout);
             }
             painter.end();
-            const double ms = double(timer.nsecsElapsed()) / 1e6;
-            if (round == 0)
-                first = ms;
-            else
-                times.push_back(ms);
+            repaints.Add(double(timer.nsecsElapsed()) / 1e6);
         }
-        const double worst = std::max(first, *std::max_element(times.begin(), times.end()));
-        std::printf("%-6.1f %12.2f %12.2f %12.2f %14.1f\n", zoom, first, Median(times), worst, MutoolMs(book, zoom));
-        if (worst >= kGoalMs)
-            met = false;
+        benchreport::TSamples mutool;
+        mutool.Add(MutoolMs(book, zoom));
+        const std::string measure = "hostile hot-area repaint, zoom " + benchreport::Figure(zoom);
+        // The goal is on our worst repaint; mutool drawing the same page is shown beside it.
+        report.Compare(measure, "ms", "mutool draw", repaints, mutool, {{benchreport::TGoal::MaxAtMost, kGoalMs}});
     }
-    std::printf("goal: every repaint under %.0f ms: %s\n", kGoalMs, met ? "met" : "MISSED");
-    return met ? 0 : 1;
+    return report.Finish();
 }

@@ -2,9 +2,11 @@
 // by path and through a pread getBlock, against qpdf's own tool reading the same stream
 // ("qpdf --show-object=N --filtered-stream-data"). Rounds interleave the contestants; the
 // figures are medians with their spread, the in-process phases and the bytes through getBlock.
+// A read that fails counts as a failure and makes the exit status non-zero.
 //
 //   pdflinks_bench [--rounds N] [--books DIR]     DIR defaults to books made by make_hotarea_pdf.py
 //   pdflinks_bench --read-once path|block BOOK    one read, as the main program does it
+#include "bench/BenchReport.h"
 #include "libpdflinks/PdfLinks.h"
 #include "platform/FileHandle.h"
 
@@ -135,6 +137,7 @@ int DataObject(const std::string& path)
 
 struct TSeries {
     std::vector<double> wall;
+    int failed = 0;
     std::vector<std::vector<double>> phases = std::vector<std::vector<double>>(5);
     unsigned long bytes = 0;
 };
@@ -209,8 +212,9 @@ int main(int argc, char** argv)
     if (madeBooks)
         folder = MakeBooks();
     if (folder.empty()) {
-        std::fprintf(stderr, "the benchmark books could not be made\n");
-        return 1;
+        benchreport::TReport report("pdflinks_bench");
+        report.Invalid("hot-area data", "the benchmark books could not be made");
+        return report.Finish();
     }
     char self[4096] = {0};
     if (readlink("/proc/self/exe", self, sizeof(self) - 1) <= 0)
@@ -226,14 +230,20 @@ int main(int argc, char** argv)
             for (const char* mode : {"path", "block"}) {
                 std::string output;
                 const double ms = RunTimed({self, "--read-once", mode, path}, &output);
+                TSeries& series = results[book][std::string("libpdflinks ") + mode];
                 if (ms >= 0)
-                    Record(results[book][std::string("libpdflinks ") + mode], ms, output);
+                    Record(series, ms, output);
+                else
+                    ++series.failed;
             }
             const double ms = RunTimed(
                 {"qpdf", "--show-object=" + std::to_string(objects[book]), "--filtered-stream-data", path}, nullptr,
                 true);
+            TSeries& qpdf = results[book]["qpdf --show-object"];
             if (ms >= 0)
-                results[book]["qpdf --show-object"].wall.push_back(ms);
+                qpdf.wall.push_back(ms);
+            else
+                ++qpdf.failed;
         }
     }
     std::printf("%d interleaved rounds, one process per read\n", rounds);
@@ -241,5 +251,19 @@ int main(int argc, char** argv)
         Print(book, results[book], static_cast<long>(platform::FileSize(folder + "/" + book)), objects[book]);
     if (madeBooks)
         std::filesystem::remove_all(folder);
-    return 0;
+    benchreport::TReport report("pdflinks_bench");
+    const auto samples = [](const TSeries& series) {
+        benchreport::TSamples out;
+        for (const double ms : series.wall)
+            out.Add(ms);
+        out.Fail(series.failed);
+        return out;
+    };
+    for (const std::string& book : books) {
+        auto& series = results[book];
+        for (const char* mode : {"path", "block"})
+            report.Compare(book + ", hot-area data by " + mode + " (one process)", "ms", "qpdf --show-object",
+                           samples(series[std::string("libpdflinks ") + mode]), samples(series["qpdf --show-object"]));
+    }
+    return report.Finish();
 }

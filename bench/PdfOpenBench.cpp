@@ -1,7 +1,9 @@
 // pdf_open_bench: times a generated 500-page book from the page view's Open to the first paint
 // of page 1 with every block in, 20 opens each from the local file and from Debian's nginx-light
-// on loopback, beside curl's fetch of the same file. Prints median and spread (min..max) in ms.
+// on loopback, beside curl's fetch of the same file. Prints min/median/max in ms; an open that
+// fails counts as a failure and makes the exit status non-zero.
 #include "bench/BenchNginx.h"
+#include "bench/BenchReport.h"
 #include "pdf/TPdfDocument.h"
 #include "pdf/TPdfReaderWidget.h"
 #include "tests/content/TContentFixtures.h"
@@ -13,7 +15,6 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include <algorithm>
 #include <cstdio>
 #include <functional>
 
@@ -49,18 +50,6 @@ double TimeCurl(const QString& url, const QString& out)
     return timer.nsecsElapsed() / 1e6;
 }
 
-void Report(const char* what, std::vector<double> times)
-{
-    if (times.empty() || std::count(times.begin(), times.end(), -1.0) > 0) {
-        std::printf("%-28s failed\n", what);
-        return;
-    }
-    std::sort(times.begin(), times.end());
-    const double median = (times[(times.size() - 1) / 2] + times[times.size() / 2]) / 2;
-    std::printf("%-28s median %8.1f ms   spread %8.1f .. %8.1f ms   (%zu runs)\n", what, median, times.front(),
-                times.back(), times.size());
-}
-
 QJsonObject BookDescription()
 {
     QJsonObject text{{QStringLiteral("x"), 72},
@@ -87,36 +76,36 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QTemporaryDir folder;
     const QString book = folder.filePath(QStringLiteral("book.pdf"));
+    benchreport::TReport report("pdf_open_bench");
     if (!TContentFixtures::MakePdf(book, BookDescription())) {
-        std::fprintf(stderr, "could not write the book\n");
-        return 1;
+        report.Invalid("PDF open to page 1", "could not write the book");
+        return report.Finish();
     }
     std::printf("book: 500 pages, %lld bytes\n", QFileInfo(book).size());
     TPdfReaderWidget view;
     view.resize(1000, 800);
     view.show();
     TimeOpen(view, book);
-    std::vector<double> local;
+    benchreport::TSamples local;
     for (int i = 0; i < kRounds; ++i)
-        local.push_back(TimeOpen(view, book));
-    Report("local open to page 1", local);
+        local.Add(TimeOpen(view, book));
+    report.Value("500-page book, local open to page 1", "ms", local);
 
     const int port = benchnginx::FreePort();
     const pid_t nginx = benchnginx::Start(folder.path().toStdString(), port, 1);
     if (nginx < 0) {
-        std::printf("nginx-light did not start; no HTTP figures\n");
-        return 0;
+        report.Invalid("500-page book, HTTP open to page 1", "nginx-light did not start");
+        return report.Finish();
     }
     const QString url = QStringLiteral("http://127.0.0.1:%1/book.pdf").arg(port);
-    std::vector<double> http;
-    std::vector<double> curl;
+    benchreport::TSamples http;
+    benchreport::TSamples curl;
     for (int i = 0; i < kRounds; ++i) {
-        http.push_back(TimeOpen(view, url));
-        curl.push_back(TimeCurl(url, folder.filePath(QStringLiteral("curl.pdf"))));
+        http.Add(TimeOpen(view, url));
+        curl.Add(TimeCurl(url, folder.filePath(QStringLiteral("curl.pdf"))));
     }
     view.Close();
     benchnginx::Stop(nginx, folder.path().toStdString());
-    Report("HTTP open to page 1", http);
-    Report("curl fetch", curl);
-    return 0;
+    report.Compare("500-page book, HTTP open to page 1", "ms", "curl fetch of the file", http, curl);
+    return report.Finish();
 }

@@ -1,7 +1,12 @@
 // Renders a book page by page through the reader's render worker against mutool, and scrolls a
-// 1280 x 800 view over it as the reader widget will, cold and warm. Prints medians and ratios.
+// 1280 x 800 view over it as the reader widget will, cold and warm. The book's text, 2000 x 2000
+// image and vector pages are timed apart as well as together, in interleaved rounds. Prints
+// min/median/max and ratios; a render that fails counts as a failure. Goals: each kind of page
+// no slower than mutool; the cold scroll at least 90 % of the render rate; a warm frame at most
+// 4 ms median. Exits non-zero when a row is invalid or a goal is missed.
 //
 //   pdf_render_bench [--pdf FILE] [--pages N] [--rounds R] [--dpi D]
+#include "bench/BenchReport.h"
 #include "pdf/TLocalFile.h"
 #include "pdf/TPdfDocument.h"
 #include "pdf/TPdfPageLayout.h"
@@ -28,22 +33,6 @@ constexpr int kViewWidth = 1280;
 constexpr int kViewHeight = 800;
 constexpr int kScrollPages = 20;
 constexpr int kScrollStep = 50;
-
-double Median(std::vector<double> v)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-double Percentile(std::vector<double> v, double p)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, size_t(p * double(v.size())))];
-}
 
 // Text, 2000 x 2000 image and 20,000-path pages in turn.
 bool MakeBook(const QString& path, int pages)
@@ -92,8 +81,9 @@ struct TBook {
     }
 };
 
-// Milliseconds to render every page once as one block (or its blocks), the book already open.
-double RenderPages(const QString& path, int pages, double zoom)
+// Milliseconds to render each page of the list once as one block (or its blocks), the book
+// already open.
+double RenderPages(const QString& path, const std::vector<int>& list, double zoom)
 {
     TBook book(path);
     if (!book.document.IsReady())
@@ -103,7 +93,9 @@ double RenderPages(const QString& path, int pages, double zoom)
     QSignalSpy finished(&book.cache, &TPdfRenderCacheMgr::sigBlockRenderFinished);
     QElapsedTimer timer;
     timer.start();
-    for (int i = 0; i < pages && i < book.document.PageCount(); ++i) {
+    for (const int i : list) {
+        if (i >= book.document.PageCount())
+            return -1;
         TPageRenderItem page;
         page.page = i;
         page.width = int(layout->PageWidth(i));
@@ -123,12 +115,15 @@ double RenderPages(const QString& path, int pages, double zoom)
 }
 
 // mutool's own "total" for the same pages, run as a child we wait for by its pid.
-double MutoolPages(const QString& path, int pages, int dpi)
+double MutoolPages(const QString& path, const std::vector<int>& list, int dpi)
 {
+    QStringList numbers;
+    for (const int i : list)
+        numbers << QString::number(i + 1);
     QProcess p;
     p.start(QStringLiteral("mutool"),
             {QStringLiteral("draw"), QStringLiteral("-q"), QStringLiteral("-r"), QString::number(dpi),
-             QStringLiteral("-s"), QStringLiteral("t"), path, QStringLiteral("1-%1").arg(pages)});
+             QStringLiteral("-s"), QStringLiteral("t"), path, numbers.join(QLatin1Char(','))});
     if (!p.waitForFinished(600000) || p.exitCode() != 0)
         return -1;
     const QString out = QString::fromUtf8(p.readAllStandardError() + p.readAllStandardOutput());
@@ -204,36 +199,67 @@ int main(int argc, char** argv)
         path = dir.filePath(QStringLiteral("book.pdf"));
         std::printf("writing a %d-page book...\n", pages);
         if (!MakeBook(path, pages)) {
-            std::fprintf(stderr, "the book could not be written\n");
-            return 1;
+            benchreport::TReport report("pdf_render_bench");
+            report.Invalid("PDF render", "the book could not be written");
+            return report.Finish();
         }
     }
     {
         TBook probe(path);
         if (!probe.document.IsReady()) {
-            std::fprintf(stderr, "the book does not open\n");
-            return 1;
+            benchreport::TReport report("pdf_render_bench");
+            report.Invalid("PDF render", "the book does not open");
+            return report.Finish();
         }
         pages = std::min(pages, probe.document.PageCount());
     }
     const int dpi = parser.value(QStringLiteral("dpi")).toInt();
     const double zoom = dpi / 72.0;
-    std::vector<double> ours, theirs;
-    for (int r = 0; r < parser.value(QStringLiteral("rounds")).toInt(); ++r) {
-        ours.push_back(RenderPages(path, pages, zoom));
-        theirs.push_back(MutoolPages(path, pages, dpi));
-        std::printf("round %d: worker %.0f ms, mutool %.0f ms\n", r + 1, ours.back(), theirs.back());
+    // All pages, then each kind apart (the generated book has them in turn).
+    const char* const kinds[] = {"all pages", "text pages", "2000 x 2000 image pages", "vector pages"};
+    std::vector<std::vector<int>> lists(4);
+    for (int i = 0; i < pages; ++i) {
+        lists[0].push_back(i);
+        lists[1 + i % 3].push_back(i);
     }
-    const double ourMedian = Median(ours), mutoolMedian = Median(theirs);
-    std::printf("render, %d pages at %d dpi: worker %.0f ms, mutool %.0f ms, ratio %.3f (goal <= 1.1)\n", pages, dpi,
-                ourMedian, mutoolMedian, mutoolMedian > 0 ? ourMedian / mutoolMedian : 0.0);
+    const bool generated = parser.value(QStringLiteral("pdf")).isEmpty();
+    const int kindCount = generated ? 4 : 1;
+    std::vector<benchreport::TSamples> ours(4), theirs(4);
+    for (int r = 0; r < parser.value(QStringLiteral("rounds")).toInt(); ++r) {
+        for (int k = 0; k < kindCount; ++k) {
+            // Alternate which side goes first, so a change of load falls on both alike.
+            if (r % 2 == 0) {
+                ours[k].Add(RenderPages(path, lists[k], zoom));
+                theirs[k].Add(MutoolPages(path, lists[k], dpi));
+            } else {
+                theirs[k].Add(MutoolPages(path, lists[k], dpi));
+                ours[k].Add(RenderPages(path, lists[k], zoom));
+            }
+        }
+    }
+    benchreport::TReport report("pdf_render_bench");
+    using benchreport::TGoal;
+    for (int k = 0; k < kindCount; ++k)
+        report.Compare(QStringLiteral("render at %1 dpi, %2 (%3)")
+                           .arg(dpi)
+                           .arg(QString::fromLatin1(kinds[k]))
+                           .arg(lists[k].size())
+                           .toStdString(),
+                       "ms", "mutool draw", ours[k], theirs[k], {{TGoal::RatioAtMost, 1.0}});
+    const benchreport::TSummary render = benchreport::Summarize(ours[0]);
     const TScroll scroll = Scroll(path, zoom);
     const int scrollPages = std::min(kScrollPages, pages);
-    const double renderRate = ourMedian > 0 ? pages * 1000.0 / ourMedian : 0;
-    const double coldRate = scroll.coldMs > 0 ? scrollPages * 1000.0 / scroll.coldMs : 0;
-    std::printf("scroll cold, %d pages in %d-px steps: %.2f pages/s, %.0f %% of the render rate %.2f (goal >= 90 %%)\n",
-                scrollPages, kScrollStep, coldRate, renderRate > 0 ? 100 * coldRate / renderRate : 0.0, renderRate);
-    std::printf("scroll warm, %zu frames: median %.2f ms, 95th percentile %.2f ms (goal median <= 4 ms)\n",
-                scroll.warmFrames.size(), Median(scroll.warmFrames), Percentile(scroll.warmFrames, 0.95));
-    return 0;
+    const double renderRate = render.median > 0 ? pages * 1000.0 / render.median : 0;
+    benchreport::TSamples cold;
+    cold.Add(scroll.coldMs > 0 && renderRate > 0 ? 100 * (scrollPages * 1000.0 / scroll.coldMs) / renderRate : -1);
+    report.Value(QStringLiteral("scroll cold, %1 pages in %2-px steps, share of the render rate")
+                     .arg(scrollPages)
+                     .arg(kScrollStep)
+                     .toStdString(),
+                 "%", cold, {{TGoal::MedianAtLeast, 90}});
+    benchreport::TSamples warm;
+    for (const double frame : scroll.warmFrames)
+        warm.Add(frame);
+    report.Value("scroll warm, one frame from the cache", "ms", warm, {{TGoal::MedianAtMost, 4}});
+    return report.Finish();
 }

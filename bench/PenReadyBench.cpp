@@ -2,9 +2,11 @@
 // menu bar's real checks against the account stand-in and a stand-in devicehub:
 //   pen_ready_bench [--runs N]
 // Stages: the device query (with its ticket), the relation check, and the login with the pen up to
-// status 4 (the login's answer sets the status inside its own delivery).
+// status 4 (the login's answer sets the status inside its own delivery). A plug that does not
+// reach status 4 counts as a failure. Goal: the total under 250 ms median.
 #include "app/TCommonApp.h"
 #include "app/THttpRequestManager.h"
+#include "bench/BenchReport.h"
 #include "device/TDeviceManager.h"
 #include "device/TZAVDeviceProcessor.h"
 #include "library/TLoginManager.h"
@@ -28,15 +30,6 @@
 namespace {
 const std::string kSerial = "ZAV3705000042";
 
-double Median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
 struct TRun {
     double device = 0, relation = 0, ready = 0;
 };
@@ -54,8 +47,11 @@ int main(int argc, char** argv)
         runs = qMax(1, app.arguments().at(at + 1).toInt());
     TFakeServices fake;
     const QString systemId = QStringLiteral("0123456789abcdef0123456789abcdef");
-    if (!fake.Start({false, systemId, QString()}))
-        return 1;
+    benchreport::TReport report("pen_ready_bench");
+    if (!fake.Start({false, systemId, QString()})) {
+        report.Invalid("pen plug to ready", "the HTTP stand-in did not start");
+        return report.Finish();
+    }
     THttpTestConfig::UseFakeServices(fake, systemId);
     TFakePenTable pens;
     std::unique_ptr<TFakeDeviceHub> hub = TFakeDeviceHub::StartServing(pens.Handler());
@@ -68,11 +64,14 @@ int main(int argc, char** argv)
     QSignalSpy linkUp(devices->GetProcessor(), &TZAVDeviceProcessor::InitDone);
     TMenuWidget bar;
     bar.StartLogin();
-    if (!linkUp.wait(15000))
-        return 1;
+    if (!linkUp.wait(15000)) {
+        report.Invalid("pen plug to ready", "the device link did not start");
+        return report.Finish();
+    }
     QElapsedTimer clock;
     TRun current;
     std::vector<TRun> done;
+    int failed = 0;
     QObject::connect(devices, &TDeviceManager::DeviceStatusChanged, [&](EDeviceStatus status) {
         if (status == DeviceConnected)
             clock.start();
@@ -99,9 +98,10 @@ int main(int argc, char** argv)
             20000);
         if (devices->GetDeviceStatus() != DeviceReady) {
             std::fprintf(stderr, "run %d: the pen did not become ready\n", i + 1);
-            return 1;
+            ++failed;
+        } else {
+            done.push_back(current);
         }
-        done.push_back(current);
         hub->Publish(TFakeDeviceHub::DeviceEvent(1, 'E', kSerial, kSerial));
         QTest::qWaitFor(
             [&] {
@@ -112,19 +112,17 @@ int main(int argc, char** argv)
         // The link holds an arrival that follows a removal closely.
         QTest::qWait(5200);
     }
-    std::vector<double> device, relation, login;
+    benchreport::TSamples device, relation, login, total;
     for (const TRun& run : done) {
-        device.push_back(run.device);
-        relation.push_back(run.relation - run.device);
-        login.push_back(run.ready - run.relation);
+        device.Add(run.device);
+        relation.Add(run.relation - run.device);
+        login.Add(run.ready - run.relation);
+        total.Add(run.ready);
     }
-    std::vector<double> total;
-    for (const TRun& run : done)
-        total.push_back(run.ready);
-    std::printf("pen_ready_bench: %zu plugs, status 1 to 4, medians in ms\n", done.size());
-    std::printf("  device query %.1f, relation check %.1f, login with the pen to ready %.1f\n", Median(device),
-                Median(relation), Median(login));
-    std::printf("  total median %.1f, max %.1f (goal: median under 250)\n", Median(total),
-                *std::max_element(total.begin(), total.end()));
-    return 0;
+    total.Fail(failed);
+    report.Value("pen plug, device query", "ms", device);
+    report.Value("pen plug, relation check", "ms", relation);
+    report.Value("pen plug, login with the pen to ready", "ms", login);
+    report.Value("pen plug, status 1 to 4 in all", "ms", total, {{benchreport::TGoal::MedianAtMost, 250}});
+    return report.Finish();
 }

@@ -5,10 +5,13 @@
 // is pushed from idle: the previous clip has ended and the manager's pause after it is over.
 // Times are CLOCK_MONOTONIC (std::chrono::steady_clock) in ms since the push, at the device link's
 // ZAVCodeCaptured, the manager's status 0, its play list, the audio plug-in's Play and libplayer's
-// first playback restart (the facade's "started"). Prints the median, minimum, maximum and 90th
-// percentile of every stage, with the first (cold) push also on its own line.
+// first playback restart (the facade's "started"). Prints the minimum, median and maximum of every
+// stage, with the first (cold) push also on its own line. Goals: the code at the device link's
+// ZAVCodeCaptured within 3 ms median and 10 ms at most, the first frame within 300 ms median; a
+// stage that does not come makes the result invalid and the exit status non-zero.
 //
 //   pen_road_bench [--codes N] (default 20)
+#include "bench/BenchReport.h"
 #include "device/TDeviceManager.h"
 #include "device/TZAVDeviceProcessor.h"
 #include "libplayer/IMediaPlayer.h"
@@ -162,20 +165,6 @@ bool PlaceGoods(const TDeviceLinkRig& rig, const QTemporaryDir& work, int codes)
            && QFile::rename(made, books + QStringLiteral("/16_road.zav"));
 }
 
-double Percentile(std::vector<double> values, double share)
-{
-    std::sort(values.begin(), values.end());
-    const size_t at = std::min(values.size() - 1, size_t(share * double(values.size() - 1) + 0.5));
-    return values[at];
-}
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
-
 // One push from idle; the stages in ms since it, or false when a stage did not come.
 bool PushOnce(TDeviceLinkRig& rig, quint32 suffix, std::array<double, kStages>* stages)
 {
@@ -193,15 +182,15 @@ bool PushOnce(TDeviceLinkRig& rig, quint32 suffix, std::array<double, kStages>* 
                      kWaitMs);
 }
 
-void PrintRow(const char* name, const std::vector<double>& values)
+benchreport::TReport& Rows()
 {
-    std::printf("%-16s median %8.1f  min %8.1f  max %8.1f  p90 %8.1f\n", name, Median(values),
-                *std::min_element(values.begin(), values.end()), *std::max_element(values.begin(), values.end()),
-                Percentile(values, 0.9));
+    static benchreport::TReport report("pen_road_bench");
+    return report;
 }
 
 int Report(const std::vector<std::array<double, kStages>>& runs)
 {
+    using benchreport::TGoal;
     std::printf("first push (cold):");
     for (int i = 0; i < kStages; ++i)
         std::printf("  %s %.1f", kStageNames[i], runs.front()[i]);
@@ -212,20 +201,18 @@ int Report(const std::vector<std::array<double, kStages>>& runs)
             std::printf(" %8.1f", runs[run][i]);
         std::printf("\n");
     }
-    std::printf("all %zu pushes, ms since the push:\n", runs.size());
     for (int i = 0; i < kStages; ++i) {
-        std::vector<double> values;
+        benchreport::TSamples values;
         for (const auto& run : runs)
-            values.push_back(run[i]);
-        PrintRow(kStageNames[i], values);
+            values.Add(run[i]);
+        std::vector<TGoal> goals;
+        if (i == 0)
+            goals = {{TGoal::MedianAtMost, 3}, {TGoal::MaxAtMost, 10}};
+        if (i == kStages - 1)
+            goals = {{TGoal::MedianAtMost, 300}};
+        Rows().Value(std::string("pen push to ") + kStageNames[i] + " in the program", "ms", values, goals);
     }
-    std::vector<double> total;
-    for (const auto& run : runs)
-        total.push_back(run[kStages - 1]);
-    const double median = Median(total);
-    std::printf("push to first decoded frame: median %.1f ms (goal: under 300 ms) %s\n", median,
-                median < 300 ? "met" : "MISSED");
-    return 0;
+    return Rows().ExitCode();
 }
 
 int Run(TDeviceLinkRig& rig, int codes)
@@ -260,8 +247,8 @@ int Run(TDeviceLinkRig& rig, int codes)
                      [&initResult](int result) { initResult = result; });
     devices->Init();
     if (!WaitUntil([devices] { return devices->GetDeviceStatus() == DeviceReady; }, kWaitMs)) {
-        std::fprintf(stderr, "the pen did not come up (device link start %d; another program may hold its ports)\n",
-                     initResult);
+        Rows().Invalid("pen push in the program",
+                       "the pen did not come up (device link start " + std::to_string(initResult) + ")");
         return 1;
     }
     const TZavCode last(0, kPrefix, kFirstSuffix + quint32(codes) - 1);
@@ -272,14 +259,15 @@ int Run(TDeviceLinkRig& rig, int codes)
                 return !found.isEmpty();
             },
             kWaitMs)) {
-        std::fprintf(stderr, "the goods library did not list the pen's goods\n");
+        Rows().Invalid("pen push in the program", "the goods library did not list the pen's goods");
         return 1;
     }
     std::vector<std::array<double, kStages>> runs;
     for (int i = 0; i < codes; ++i) {
         std::array<double, kStages> stages{};
         if (!PushOnce(rig, kFirstSuffix + quint32(i), &stages)) {
-            std::fprintf(stderr, "push %d: a stage did not come within %d ms\n", i + 1, kWaitMs);
+            Rows().Invalid("pen push in the program", "push " + std::to_string(i + 1) + ": a stage did not come within "
+                                                          + std::to_string(kWaitMs) + " ms");
             return 1;
         }
         runs.push_back(stages);
@@ -309,24 +297,24 @@ int main(int argc, char* argv[])
     TDeviceLinkRig rig;
     QString error;
     if (!rig.Start(&error)) {
-        std::fprintf(stderr, "%s\n", qPrintable(error));
-        return 1;
+        Rows().Invalid("pen push in the program", error.toStdString());
+        return Rows().Finish();
     }
     QApplication app(argc, argv);
     TFakeServices fake;
     if (!fake.Start({false, kSystemId, QString()})) {
-        std::fprintf(stderr, "the HTTP stand-in did not start\n");
-        return 1;
+        Rows().Invalid("pen push in the program", "the HTTP stand-in did not start");
+        return Rows().Finish();
     }
     THttpTestConfig::UseFakeServices(fake, kSystemId);
     QTemporaryDir work;
     if (!PlaceGoods(rig, work, codes)) {
-        std::fprintf(stderr, "the goods could not be made\n");
-        return 1;
+        Rows().Invalid("pen push in the program", "the goods could not be made");
+        return Rows().Finish();
     }
-    const int result = Run(rig, codes);
+    Run(rig, codes);
     ShutDown();
-    return result;
+    return Rows().Finish();
 }
 
 #include "PenRoadBench.moc"

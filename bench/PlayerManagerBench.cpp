@@ -1,8 +1,11 @@
 // player_manager_bench: time from PlayZavCode to the play list (the page answering at once, no
 // pause) for ".zav" and ".zozu" containers of 1,000, 10,000 and 100,000 codes among 100 listed
-// files. Prints the cold first code apart, then the median and 95th percentile of the others.
+// files. Prints the cold first code apart, then min/median/max of the others. A code without its
+// play list counts as a failure. Goals (100,000-code ".zozu"): the first code within 20 ms, the
+// others within 1 ms median. Exits non-zero when a row is invalid or a goal is missed.
 //
 //   player_manager_bench [--codes 1000,10000,100000] [--samples N]
+#include "bench/BenchReport.h"
 #include "content/MediaServerLibrary.h"
 #include "player/TPlayerManager.h"
 
@@ -101,10 +104,8 @@ QJsonObject ZozuOf(int codes)
 }
 
 struct TResult {
-    double cold = 0;
-    double median = 0;
-    double p95 = 0;
-    int failed = 0;
+    benchreport::TSamples cold;
+    benchreport::TSamples warm;
 };
 
 // One manager whose candidate source answers the container for its prefix, as the goods library
@@ -136,7 +137,6 @@ TResult Measure(const QString& container, quint64 prefix, int codes, int samples
     QSignalSpy lists(manager.get(), &TPlayerManager::SigPlayListUrl);
     QSignalSpy statuses(manager.get(), &TPlayerManager::PlayStatusChanged);
     QRandomGenerator random(11);
-    std::vector<double> times;
     TResult result;
     for (int i = 0; i <= samples; ++i) {
         int suffix = 1 + int(random.bounded(quint32(codes)));
@@ -154,20 +154,13 @@ TResult Measure(const QString& container, quint64 prefix, int codes, int samples
             QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
         }
         const double ms = timer.nsecsElapsed() / 1e6;
-        if (lists.size() == before) {
-            ++result.failed;
-        } else if (i == 0) {
-            result.cold = ms;
-        } else {
-            times.push_back(ms);
-        }
+        benchreport::TSamples& into = i == 0 ? result.cold : result.warm;
+        if (lists.size() == before)
+            into.Fail();
+        else
+            into.Add(ms);
         while (manager->IsPlaying())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-    }
-    std::sort(times.begin(), times.end());
-    if (!times.empty()) {
-        result.median = times[times.size() / 2];
-        result.p95 = times[std::min(times.size() - 1, size_t(times.size() * 0.95))];
     }
     return result;
 }
@@ -191,25 +184,31 @@ int main(int argc, char** argv)
     }
     QTemporaryDir dir;
     MediaServerLibrary library(QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/libmediavault.so"));
+    benchreport::TReport report("player_manager_bench");
     if (!library.Loaded()) {
-        std::fprintf(stderr, "libmediavault.so not found beside the build\n");
-        return 1;
+        report.Invalid("code to play list", "libmediavault.so not found beside the build");
+        return report.Finish();
     }
-    std::printf("%-6s %8s %10s %10s %10s %7s\n", "kind", "codes", "cold ms", "median ms", "p95 ms", "failed");
     for (int codes : counts) {
         const QString zav = dir.filePath(QStringLiteral("%1.zav").arg(codes));
         const QString zozu = dir.filePath(QStringLiteral("%1.zozu").arg(codes));
         if (!Generate(QStringLiteral("make_zav.py"), zav, ZavOf(codes), dir.path())
             || !Generate(QStringLiteral("make_zozu.py"), zozu, ZozuOf(codes), dir.path())) {
-            std::fprintf(stderr, "generating the %d-code containers failed\n", codes);
-            return 1;
+            report.Invalid("code to play list, " + std::to_string(codes) + " codes",
+                           "the containers could not be made");
+            continue;
         }
         for (const auto& [path, prefix, kind] :
              {std::make_tuple(zav, kZavPrefix, "zav"), std::make_tuple(zozu, kZozuPrefix, "zozu")}) {
             const TResult r = Measure(path, prefix, codes, samples, &library);
-            std::printf("%-6s %8d %10.2f %10.2f %10.2f %7d\n", kind, codes, r.cold, r.median, r.p95, r.failed);
-            std::fflush(stdout);
+            using benchreport::TGoal;
+            const bool goal = codes == 100000 && std::string(kind) == "zozu";
+            const std::string name = std::to_string(codes) + "-code ." + kind;
+            report.Value("first code to play list after start, " + name, "ms", r.cold,
+                         goal ? std::vector<TGoal>{{TGoal::MaxAtMost, 20}} : std::vector<TGoal>{}, "a warm code");
+            report.Value("later code to play list, " + name, "ms", r.warm,
+                         goal ? std::vector<TGoal>{{TGoal::MedianAtMost, 1}} : std::vector<TGoal>{});
         }
     }
-    return 0;
+    return report.Finish();
 }

@@ -4,9 +4,12 @@
 // beside Debian's mpv player on the same files and URLs (--idle, null outputs, loadfile over its
 // JSON IPC socket, timed to its playback-restart event). The whole player object is timed too,
 // from IMediaPlayer::Play to the start its widget shows, from the file and from the URL with the
-// size given and with size 0 (the size asked for first). Prints the median of each row.
+// size given and with size 0 (the size asked for first). Prints min/median/max of each row; a run
+// that times out counts as a failure and makes its row invalid. Exits non-zero when a row is
+// invalid or a video row takes more than 1.1 times mpv's median.
 //
 // usage: player_start_bench [--runs N] (default 20)
+#include "bench/BenchReport.h"
 #include "libplayer/TDownloadManager.h"
 #include "libplayer/TLocalFileIO.h"
 #include "libplayer/TMediaPlayer.h"
@@ -42,15 +45,6 @@ struct TClip {
     QString path;
     bool video = false;
 };
-
-double Median(std::vector<double> values)
-{
-    if (values.empty())
-        return -1;
-    std::sort(values.begin(), values.end());
-    const size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
 
 bool MakeClip(const QString& path, const QStringList& options)
 {
@@ -243,44 +237,49 @@ int main(int argc, char** argv)
         || !MakeClip(clips[1].path, {QStringLiteral("--video"), QStringLiteral("320x240"), QStringLiteral("--seconds"),
                                      QStringLiteral("8"), QStringLiteral("--video-bitrate"), QStringLiteral("2M")})) {
         std::fprintf(stderr, "player_start_bench: the clips could not be made (ffmpeg)\n");
-        return 1;
+        benchreport::TReport report("player_start_bench");
+        report.Invalid("playback start", "the clips could not be made (ffmpeg)");
+        return report.Finish();
     }
     TFakeServices server;
     TMpvReference mpv;
     if (!server.Start({}) || !mpv.Start(dir.filePath(QStringLiteral("mpv.socket")))) {
         std::fprintf(stderr, "player_start_bench: the HTTP stand-in or mpv did not start\n");
-        return 1;
+        benchreport::TReport report("player_start_bench");
+        report.Invalid("playback start", "the HTTP stand-in or mpv did not start");
+        return report.Finish();
     }
-    std::printf("%-10s %-12s %12s %12s\n", "clip", "source", "libplayer ms", "mpv ms");
+    benchreport::TReport report("player_start_bench");
     for (const TClip& clip : clips) {
         const QString url = server.BaseUrl(QStringLiteral("media")) + QStringLiteral("/")
                             + QFileInfo(clip.path).fileName() + QStringLiteral("?file=")
                             + QString::fromUtf8(QUrl::toPercentEncoding(clip.path));
-        std::vector<double> local, cold, warm, mpvLocal, mpvUrl, objectLocal, objectSized, objectProbed;
+        benchreport::TSamples local, cold, warm, mpvLocal, mpvUrl, objectLocal, objectSized, objectProbed;
         TOurPlayer ours(clip.video);
         TObjectPlayer object(clip.video);
         const qint64 size = QFileInfo(clip.path).size();
         for (int run = 0; run < runs; ++run) {
-            local.push_back(ours.Time(clip, QString(), QString()));
+            local.Add(ours.Time(clip, QString(), QString()));
             const QString cache = dir.filePath(QStringLiteral("cache-%1").arg(run));
-            cold.push_back(ours.Time(clip, url, cache));
-            warm.push_back(ours.Time(clip, url, cache));
-            mpvLocal.push_back(mpv.Time(clip.path));
-            mpvUrl.push_back(mpv.Time(url));
-            objectLocal.push_back(object.Time(clip.path, QString(), 0));
-            objectSized.push_back(object.Time(url, dir.filePath(QStringLiteral("object-%1").arg(run)), size));
-            objectProbed.push_back(object.Time(url, dir.filePath(QStringLiteral("probed-%1").arg(run)), 0));
+            cold.Add(ours.Time(clip, url, cache));
+            warm.Add(ours.Time(clip, url, cache));
+            mpvLocal.Add(mpv.Time(clip.path));
+            mpvUrl.Add(mpv.Time(url));
+            objectLocal.Add(object.Time(clip.path, QString(), 0));
+            objectSized.Add(object.Time(url, dir.filePath(QStringLiteral("object-%1").arg(run)), size));
+            objectProbed.Add(object.Time(url, dir.filePath(QStringLiteral("probed-%1").arg(run)), 0));
         }
-        const QByteArray name = clip.name.toUtf8();
-        std::printf("%-10s %-12s %12.1f %12.1f\n", name.constData(), "local file", Median(local), Median(mpvLocal));
-        std::printf("%-10s %-12s %12.1f %12.1f\n", name.constData(), "URL, cold", Median(cold), Median(mpvUrl));
-        std::printf("%-10s %-12s %12.1f %12s\n", name.constData(), "URL, warm", Median(warm), "-");
-        std::printf("%-10s %-12s %12.1f %12.1f\n", name.constData(), "Play, file", Median(objectLocal),
-                    Median(mpvLocal));
-        std::printf("%-10s %-12s %12.1f %12.1f\n", name.constData(), "Play, sized", Median(objectSized),
-                    Median(mpvUrl));
-        std::printf("%-10s %-12s %12.1f %12.1f\n", name.constData(), "Play, size 0", Median(objectProbed),
-                    Median(mpvUrl));
+        // The goal holds for video, where the gap shows; the short MP3's rows are for reference.
+        std::vector<benchreport::TGoal> goal;
+        if (clip.video)
+            goal.push_back({benchreport::TGoal::RatioAtMost, 1.1});
+        const std::string name = clip.name.toStdString() + ", ";
+        report.Compare(name + "libplayer from the file", "ms", "mpv, file", local, mpvLocal, goal);
+        report.Compare(name + "libplayer from a URL, cold", "ms", "mpv, URL", cold, mpvUrl, goal);
+        report.Value(name + "libplayer from a URL, warm cache", "ms", warm);
+        report.Compare(name + "Play, file", "ms", "mpv, file", objectLocal, mpvLocal, goal);
+        report.Compare(name + "Play, URL with size", "ms", "mpv, URL", objectSized, mpvUrl, goal);
+        report.Compare(name + "Play, URL with size 0", "ms", "mpv, URL", objectProbed, mpvUrl, goal);
     }
-    return 0;
+    return report.Finish();
 }

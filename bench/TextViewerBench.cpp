@@ -2,7 +2,9 @@
 // GB18030 under zh_CN) again and again in a real text viewer window (offscreen) and prints the
 // median and spread of the time from OpenText to the first paint that shows line 1 and to the
 // fully loaded text, the longest event-loop stall while loading, the peak RSS, and for reference
-// one bare setPlainText of the whole.
+// one bare setPlainText of the whole. An open that does not finish within 120 s counts as a
+// failure and makes the exit status non-zero.
+#include "bench/BenchReport.h"
 #include "player/TTextControl.h"
 #include "player/TTextViewUI.h"
 #include "player/TTextViewerMainWindow.h"
@@ -88,9 +90,12 @@ TRun OpenOnce(TTextViewerMainWindow* window, const QString& path)
     window->OpenText(path);
     lastTick = clock.nsecsElapsed();
     ticker.start();
-    while (window->Control()->IsLoading() || watch.firstPaintMs < 0)
+    while ((window->Control()->IsLoading() || watch.firstPaintMs < 0) && clock.elapsed() < 120000)
         QCoreApplication::processEvents(QEventLoop::AllEvents);
-    run.loadedMs = clock.nsecsElapsed() / 1e6;
+    if (window->Control()->IsLoading() || watch.firstPaintMs < 0)
+        run.loadedMs = -1;
+    if (run.loadedMs == 0)
+        run.loadedMs = clock.nsecsElapsed() / 1e6;
     run.stallMs = std::max(run.stallMs, (clock.nsecsElapsed() - lastTick) / 1e6);
     ticker.stop();
     run.firstPaintMs = watch.firstPaintMs;
@@ -98,27 +103,18 @@ TRun OpenOnce(TTextViewerMainWindow* window, const QString& path)
     return run;
 }
 
-double Median(std::vector<double> values)
+void Report(benchreport::TReport& report, const char* name, const std::vector<TRun>& runs)
 {
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
-}
-
-void Report(const char* name, const std::vector<TRun>& runs)
-{
-    std::vector<double> first, loaded, stall;
+    benchreport::TSamples first, loaded, stall;
     for (const TRun& run : runs) {
-        first.push_back(run.firstPaintMs);
-        loaded.push_back(run.loadedMs);
-        stall.push_back(run.stallMs);
+        first.Add(run.loadedMs < 0 ? -1 : run.firstPaintMs);
+        loaded.Add(run.loadedMs);
+        stall.Add(run.loadedMs < 0 ? -1 : run.stallMs);
     }
-    const auto spread = [](const std::vector<double>& v) {
-        return *std::max_element(v.begin(), v.end()) - *std::min_element(v.begin(), v.end());
-    };
-    std::printf("%-16s first paint median %7.1f ms (spread %6.1f)  loaded median %7.1f ms (spread %6.1f)  "
-                "longest stall %6.1f ms (median of runs %6.1f)\n",
-                name, Median(first), spread(first), Median(loaded), spread(loaded),
-                *std::max_element(stall.begin(), stall.end()), Median(stall));
+    const std::string text = name;
+    report.Value("text viewer, " + text + ", OpenText to the first paint of line 1", "ms", first);
+    report.Value("text viewer, " + text + ", OpenText to the whole text loaded", "ms", loaded);
+    report.Value("text viewer, " + text + ", longest event-loop stall while loading", "ms", stall);
 }
 
 long PeakRssKiB()
@@ -172,21 +168,26 @@ int main(int argc, char** argv)
     window.resize(1000, 700);
     window.show();
     std::printf("%d opens of a %lld-byte text in each encoding\n", runs, static_cast<long long>(bytes));
+    benchreport::TReport report("textviewer_bench");
     for (const TCase& kind : cases) {
         const QByteArray text = MakeText(bytes, kind.cjk, QTextCodec::codecForName(kind.codec));
         const QString path = dir.filePath(QString::fromLatin1(kind.codec)
                                           + QLatin1String(kind.cjk ? "_cjk.txt" : "_ascii.txt"));
         QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
-            return 1;
+        if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size()) {
+            report.Invalid(std::string("text viewer, ") + kind.name, "the text could not be written");
+            continue;
+        }
         file.close();
         std::vector<TRun> results;
         for (int i = 0; i < runs; ++i)
             results.push_back(OpenOnce(&window, path));
-        Report(kind.name, results);
+        Report(report, kind.name, results);
         std::printf("%-16s one bare setPlainText of the whole: %7.1f ms\n", kind.name,
                     BareSetPlainText(text, kind.index));
     }
-    std::printf("peak RSS %ld KiB\n", PeakRssKiB());
-    return 0;
+    benchreport::TSamples rss;
+    rss.Add(double(PeakRssKiB()) / 1024);
+    report.Value("text viewer, peak RSS of the process", "MiB", rss);
+    return report.Finish();
 }

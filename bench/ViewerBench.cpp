@@ -1,10 +1,13 @@
-// viewer_bench [--runs N]: times the player page's viewers and prints medians against their goals.
+// viewer_bench [--runs N]: times the player page's viewers and prints min/median/max against their
+// goals; a viewer that does not show in time counts as a failure. Exits non-zero when a row is
+// invalid (Flash rows without a display or Ruffle, too) or a goal is missed.
 //   image: a local 12000 x 10000 colour JPEG from Play to shown (goal: median <= 2 s)
 //   flash: the first movie to its first frame in a new plug-in (<= 2 s), the next one (<= 0.3 s);
 //          needs Xvfb (xvfb-run) and Ruffle unpacked in the build's program folder
 //   office: a 10-page .docx from openDocument to shown with a fresh LibreOffice profile (<= 4 s),
 //          and soffice alone on the same file beside it
 #include "app/TCommonApp.h"
+#include "bench/BenchReport.h"
 #include "platform/Paths.h"
 #include "platform/qt/FlashControl.h"
 #include "player/TFlashPlayer.h"
@@ -31,12 +34,18 @@
 
 namespace {
 
-double Median(std::vector<double> values)
+benchreport::TReport& Rows()
 {
-    if (values.empty())
-        return -1;
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
+    static benchreport::TReport report("viewer_bench");
+    return report;
+}
+
+benchreport::TSamples Samples(const std::vector<double>& values)
+{
+    benchreport::TSamples samples;
+    for (const double value : values)
+        samples.Add(value);
+    return samples;
 }
 
 // Runs the event loop until done or timeoutMs; the elapsed ms, or -1 on time-out.
@@ -52,10 +61,9 @@ double Until(const std::function<bool()>& done, int timeoutMs)
     return timer.nsecsElapsed() / 1e6;
 }
 
-void Report(const char* what, double ms, double goalMs)
+void Report(const char* what, const std::vector<double>& ms, double goalMs)
 {
-    std::printf("%-44s %9.1f ms   goal <= %6.0f ms   %s\n", what, ms, goalMs,
-                ms >= 0 && ms <= goalMs ? "met" : "NOT MET");
+    Rows().Value(what, "ms", Samples(ms), {{benchreport::TGoal::MedianAtMost, goalMs}});
 }
 
 bool BigJpeg(const QString& path, int seed)
@@ -75,7 +83,7 @@ void BenchImage(const QString& work, int runs)
     const QString a = QDir(work).filePath(QStringLiteral("big_a.jpg"));
     const QString b = QDir(work).filePath(QStringLiteral("big_b.jpg"));
     if (!BigJpeg(a, 0) || !BigJpeg(b, 1)) {
-        std::printf("image: the JPEGs could not be written\n");
+        Rows().Invalid("image: 12000x10000 JPEG to shown", "the JPEGs could not be written");
         return;
     }
     QStackedWidget stack;
@@ -88,7 +96,7 @@ void BenchImage(const QString& work, int runs)
         viewer->Play(i % 2 ? b : a, 0);
         times.push_back(Until([] { return TImageViewManager::Instance()->IsLoaded(); }, 30000));
     }
-    Report("image: 12000x10000 JPEG to shown (median)", Median(times), 2000);
+    Report("image: 12000x10000 JPEG to shown", times, 2000);
 }
 
 QString Movie(const QString& work, const char* colour)
@@ -117,7 +125,7 @@ void BenchFlash(const QString& work, int runs)
 {
     if (QGuiApplication::platformName() != QLatin1String("xcb")
         || !QFile::exists(QStringLiteral(TAVELO_PROGRAM_DIR "/resources/flash/ruffle/ruffle.js"))) {
-        std::printf("flash: skipped (run under xvfb-run with Ruffle unpacked)\n");
+        Rows().Invalid("flash: movie to first frame", "needs a display (xvfb-run) and Ruffle unpacked");
         return;
     }
     std::vector<double> first;
@@ -131,8 +139,8 @@ void BenchFlash(const QString& work, int runs)
         first.push_back(FirstFrame(flash, Movie(work, "ff0000")));
         next.push_back(FirstFrame(flash, Movie(work, "00ff00")));
     }
-    Report("flash: first movie to first frame (median)", Median(first), 2000);
-    Report("flash: next movie to first frame (median)", Median(next), 300);
+    Report("flash: first movie to first frame", first, 2000);
+    Report("flash: next movie to first frame", next, 300);
 }
 
 double SofficeAlone(const QString& work, const QString& docx)
@@ -155,7 +163,7 @@ void BenchOffice(const QString& work, int runs)
                           {QStringLiteral(TAVELO_SOURCE_DIR "/tests/fixtures/make_office_docs.py"), work,
                            QStringLiteral("--pages"), QStringLiteral("10")})
         != 0) {
-        std::printf("office: the fixture could not be made\n");
+        Rows().Invalid("office: 10-page .docx to shown", "the fixture could not be made");
         return;
     }
     QFile file(QDir(work).filePath(QStringLiteral("words.docx")));
@@ -182,8 +190,8 @@ void BenchOffice(const QString& work, int runs)
         alone.push_back(SofficeAlone(work, file.fileName()));
     }
     manager->closeAllServer();
-    Report("office: 10-page .docx to shown, new profile", Median(shown), 4000);
-    std::printf("%-44s %9.1f ms\n", "office: soffice alone, new profile (median)", Median(alone));
+    Rows().Compare("office: 10-page .docx to shown, new profile", "ms", "soffice alone, new profile", Samples(shown),
+                   Samples(alone), {{benchreport::TGoal::MedianAtMost, 4000}});
 }
 
 } // namespace
@@ -205,5 +213,5 @@ int main(int argc, char** argv)
     BenchFlash(work.path(), runs);
     BenchOffice(work.path(), runs);
     TOfficeAppManager::Shutdown();
-    return 0;
+    return Rows().Finish();
 }

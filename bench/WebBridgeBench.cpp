@@ -1,7 +1,8 @@
 // Times 1,000 JSgetLanguage round trips of a page script through the bridge: from the call to
-// its SigNotifyJSgetLanguage in the page. Prints the median and the 95th percentile in ms.
-// Goal: median under 2 ms. Run under a display (xvfb-run); as root with
-// QTWEBENGINE_DISABLE_SANDBOX=1.
+// its SigNotifyJSgetLanguage in the page. Prints min/median/max in ms. Goal: median under 2 ms;
+// the exit status is non-zero when it is missed or the page never finished. Run under a display
+// (xvfb-run); as root with QTWEBENGINE_DISABLE_SANDBOX=1.
+#include "bench/BenchReport.h"
 #include "tools/TOnePageServer.h"
 #include "web/TWebEnginePage.h"
 #include "web/TWebEngineView.h"
@@ -21,8 +22,7 @@ new QWebChannel(qt.webChannelTransport, function (channel) {
   bridge.SigNotifyJSgetLanguage.connect(function () {
     times.push(performance.now() - start);
     if (times.length < 1000) { start = performance.now(); bridge.JSgetLanguage(); return; }
-    times.sort(function (a, b) { return a - b; });
-    window.bench = [times[499], times[949]];
+    window.bench = times;
   });
   start = performance.now();
   bridge.JSgetLanguage();
@@ -37,21 +37,24 @@ int main(int argc, char** argv)
     qputenv("QT_LOGGING_RULES", "*.info=false;*.debug=false");
     QApplication app(argc, argv);
     TOnePageServer server(kPage);
-    if (!server.StartAsShop())
-        return 1;
+    benchreport::TReport report("web_bridge_bench");
+    const char* const kMeasure = "JSgetLanguage round trip through the bridge";
+    if (!server.StartAsShop()) {
+        report.Invalid(kMeasure, "the page server did not start");
+        return report.Finish();
+    }
     TWebEngineView view;
     view.resize(400, 300);
     view.show();
-    int code = 1;
+    benchreport::TSamples times;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, &view, [&]() {
         view.Page()->runJavaScript(QStringLiteral("window.bench"), [&](const QVariant& value) {
             const QVariantList result = value.toList();
-            if (result.size() != 2)
+            if (result.size() != 1000 || !times.values.empty())
                 return;
-            std::printf("JSgetLanguage round trip over 1000 calls: median %.3f ms, 95th percentile %.3f ms\n",
-                        result.at(0).toDouble(), result.at(1).toDouble());
-            code = 0;
+            for (const QVariant& ms : result)
+                times.Add(ms.toDouble());
             app.quit();
         });
     });
@@ -59,5 +62,9 @@ int main(int argc, char** argv)
     QTimer::singleShot(120000, &app, &QApplication::quit);
     view.Load(server.Origin() + QLatin1Char('/'));
     app.exec();
-    return code;
+    if (times.values.empty())
+        report.Invalid(kMeasure, "the page did not finish its 1000 calls within 120 s");
+    else
+        report.Value(kMeasure, "ms", times, {{benchreport::TGoal::MedianAtMost, 2}});
+    return report.Finish();
 }

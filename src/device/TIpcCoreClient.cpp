@@ -15,6 +15,7 @@
 #include "platform/TManualResetEvent.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -23,13 +24,18 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <poll.h>
 #include <random>
+#include <sys/eventfd.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 #include <zmq.hpp>
 
 namespace {
 
+// The longest a worker waits between steps when nothing comes: the heartbeat's silence check and
+// the removal hold's sweep run at least this often. Messages are handled as they arrive.
 constexpr std::chrono::milliseconds kStep(20);
 constexpr std::int64_t kSilenceMs = 3000;
 constexpr std::chrono::milliseconds kHeartbeatWait(5000);
@@ -44,9 +50,27 @@ void Log(const std::string& text)
 }
 
 struct TWorker {
+    ~TWorker()
+    {
+        if (wake >= 0)
+            close(wake);
+    }
+
     platform::TManualResetEvent run;
     std::thread thread;
+    // Wakes the worker's wait at once: a stop, or a request queued for the send thread. Made once
+    // and kept for the life of the process, so a late wake never meets a closed descriptor.
+    std::atomic<int> wake{-1};
 };
+
+void Wake(TWorker& worker)
+{
+    const int fd = worker.wake.load();
+    const std::uint64_t one = 1;
+    if (fd >= 0 && write(fd, &one, sizeof one) < 0) {
+        // The counter is full: the worker is already due to wake.
+    }
+}
 
 // One request waiting for its reply; the reply thread fills it in.
 struct TPending {
@@ -60,6 +84,7 @@ void StopWorker(TWorker& worker)
     if (!worker.thread.joinable())
         return;
     worker.run.Reset();
+    Wake(worker);
     worker.thread.join();
 }
 
@@ -127,10 +152,31 @@ void NewGuid(std::uint8_t (&guid)[TZAVIpcZmqMessageData::kGuidSize])
     }
 }
 
-void RunWorker(TWorker& worker, void (*step)())
+// Waits until the socket (none for the send thread) has a message, the worker is woken or a step's
+// time has passed.
+void WaitForWork(TWorker& worker, const TIpcZmqBaseConnector* socket)
+{
+    const int wake = worker.wake.load();
+    const int timeoutMs = static_cast<int>(kStep.count());
+    if (socket) {
+        socket->WaitReadable(wake, timeoutMs);
+    } else {
+        pollfd item = {wake, POLLIN, 0};
+        poll(&item, 1, timeoutMs);
+    }
+    std::uint64_t count = 0;
+    if (read(wake, &count, sizeof count) < 0) {
+        // Not woken: the socket or the time ended the wait.
+    }
+}
+
+void RunWorker(TWorker& worker, void (*step)(), const TIpcZmqBaseConnector* socket)
 {
     worker.run.WaitSet();
-    while (!worker.run.WaitResetFor(kStep)) {
+    for (;;) {
+        WaitForWork(worker, socket);
+        if (!worker.run.IsSet())
+            break;
         try {
             step();
         } catch (const std::exception& error) {
@@ -139,12 +185,14 @@ void RunWorker(TWorker& worker, void (*step)())
     }
 }
 
-void StartWorker(TWorker& worker, void (*step)())
+void StartWorker(TWorker& worker, void (*step)(), const TIpcZmqBaseConnector* socket)
 {
     if (worker.thread.joinable())
         return;
+    if (worker.wake.load() < 0)
+        worker.wake.store(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC));
     worker.run.Reset();
-    worker.thread = std::thread(RunWorker, std::ref(worker), step);
+    worker.thread = std::thread(RunWorker, std::ref(worker), step, socket);
     worker.run.Set();
 }
 
@@ -223,14 +271,14 @@ void SendStep()
 {
     TState& s = State();
     std::lock_guard<std::mutex> lock(s.sendMutex);
-    if (s.sendQueue.empty())
-        return;
-    TZAVIpcZmqMessageData request = s.sendQueue.front();
-    s.sendQueue.pop_front();
-    request.StampTime();
-    zmq::message_t message;
-    request.Serial(&message);
-    s.ventilator->Send(&message);
+    for (int i = 0; i < kMaxMessagesPerStep && !s.sendQueue.empty(); ++i) {
+        TZAVIpcZmqMessageData request = s.sendQueue.front();
+        s.sendQueue.pop_front();
+        request.StampTime();
+        zmq::message_t message;
+        request.Serial(&message);
+        s.ventilator->Send(&message);
+    }
 }
 
 void Notify(ZAVDeviceEventData& event)
@@ -360,7 +408,7 @@ bool StartThreadRecvThread()
     TState& s = State();
     if (!MakeSubscriber(s.replySubscriber, OwnTopic()))
         return false;
-    StartWorker(s.replyWorker, ReplyStep);
+    StartWorker(s.replyWorker, ReplyStep, s.replySubscriber.get());
     return true;
 }
 
@@ -368,7 +416,7 @@ bool StartThreadSendThread()
 {
     if (!MakeVentilator())
         return false;
-    StartWorker(State().sendWorker, SendStep);
+    StartWorker(State().sendWorker, SendStep, nullptr);
     return true;
 }
 
@@ -377,7 +425,7 @@ bool StartDeviceEventThread()
     TState& s = State();
     if (!MakeSubscriber(s.eventSubscriber, ipc::kDeviceEventTopic))
         return false;
-    StartWorker(s.eventWorker, DeviceEventStep);
+    StartWorker(s.eventWorker, DeviceEventStep, s.eventSubscriber.get());
     return true;
 }
 
@@ -388,7 +436,7 @@ bool StartGlobalRecvThread()
         return false;
     if (!s.heartbeatWorker.thread.joinable())
         s.lastHeartbeatMs = TIpcClock::NowMs();
-    StartWorker(s.heartbeatWorker, HeartbeatStep);
+    StartWorker(s.heartbeatWorker, HeartbeatStep, s.heartbeatSubscriber.get());
     return true;
 }
 
@@ -513,6 +561,7 @@ int TIpcCoreClient::SendRequest(TZAVIpcZmqMessageData* record, unsigned timeoutM
         std::lock_guard<std::mutex> sendLock(s.sendMutex);
         s.sendQueue.push_back(*record);
     }
+    Wake(s.sendWorker);
     s.waitChanged.wait_for(lock, std::chrono::milliseconds(timeoutMs),
                            [&] { return pending.answered || s.aborted || !s.running; });
     s.pending.remove(&pending);

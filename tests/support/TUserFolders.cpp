@@ -29,7 +29,9 @@ QProcessEnvironment TUserFolders::Environment() const
     env.insert(QStringLiteral("XDG_CACHE_HOME"), m_root + QStringLiteral("/cache"));
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_root + QStringLiteral("/runtime"));
     env.insert(QStringLiteral("TMPDIR"), m_root + QStringLiteral("/tmp"));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    // Offscreen, unless a benchmark asks for the real display (TAVELO_TEST_QPA_PLATFORM=xcb).
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"),
+               qEnvironmentVariable("TAVELO_TEST_QPA_PLATFORM", QStringLiteral("offscreen")));
     // The install modes must never write the machine's own autostart folder.
     env.insert(QStringLiteral("TAVELO_TEST_SYSTEM_AUTOSTART_DIR"), m_root + QStringLiteral("/autostart"));
     return env;

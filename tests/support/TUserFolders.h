@@ -11,7 +11,7 @@ class TUserFolders
 public:
     explicit TUserFolders(const QString& name);
 
-    // The environment of a process of this user, offscreen.
+    // The environment of a process of this user, offscreen (or TAVELO_TEST_QPA_PLATFORM).
     QProcessEnvironment Environment() const;
     QString RuntimeRoot() const { return m_root + QStringLiteral("/runtime"); }
     QString ConfigRoot() const { return m_root + QStringLiteral("/config"); }

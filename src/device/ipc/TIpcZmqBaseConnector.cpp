@@ -12,6 +12,17 @@ TIpcZmqBaseConnector::~TIpcZmqBaseConnector()
     TIpcZmqBaseConnector::Close();
 }
 
+bool TIpcZmqBaseConnector::WaitReadable(int wakeFd, int timeoutMs) const
+{
+    zmq_pollitem_t items[2] = {};
+    int count = 0;
+    if (m_socket)
+        items[count++] = {m_socket->handle(), -1, ZMQ_POLLIN, 0};
+    if (wakeFd >= 0)
+        items[count++] = {nullptr, wakeFd, ZMQ_POLLIN, 0};
+    return zmq_poll(items, count, timeoutMs) > 0 && m_socket && (items[0].revents & ZMQ_POLLIN) != 0;
+}
+
 void TIpcZmqBaseConnector::UseCurve(const TIpcCurveKeys& keys)
 {
     m_keys = keys;

@@ -30,6 +30,9 @@ public:
     // Throws zmq::error_t when ZeroMQ refuses the option.
     void SetOption(int option, const void* value, std::size_t length);
     bool IsConnected() const { return m_socket != nullptr; }
+    // Waits up to timeoutMs until the socket has a message to read or wakeFd (-1: none) becomes
+    // readable; true when the socket has one.
+    bool WaitReadable(int wakeFd, int timeoutMs) const;
     const std::string& Endpoint() const { return m_endpoint; }
 
 protected:
