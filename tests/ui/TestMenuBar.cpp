@@ -364,6 +364,8 @@ void TestMenuBar::cartCount_data()
     QTest::newRow("7") << QByteArray(R"("resultMsg": "SUCCESS")") << 7;
     QTest::newRow("0") << QByteArray(R"("body": {"resultMsg": "success", "data": 0})") << 0;
     QTest::newRow("-3") << QByteArray(R"("body": {"resultMsg": "success", "data": -3})") << -3;
+    QTest::newRow("1e300") << QByteArray(R"("body": {"resultMsg": "success", "data": 1e300})") << 0;
+    QTest::newRow("text 4") << QByteArray(R"("body": {"resultMsg": "success", "data": "4"})") << 4;
     QTest::newRow("not json") << QByteArray(R"("mode": "nonjson")") << 5;
     QTest::newRow("500") << QByteArray(R"("status": 500, "body": {"resultMsg": "success", "data": 9})") << 5;
     QTest::newRow("fail") << QByteArray(R"("body": {"resultMsg": "fail", "data": 9})") << 5;
