@@ -158,6 +158,19 @@ void TCenterWidget::GoToUrl(QUrl url)
     page->Load(url);
 }
 
+void TCenterWidget::GoToOutsideUrl(QUrl url)
+{
+    if (url.scheme().compare(QLatin1String("tavelo"), Qt::CaseInsensitive) == 0) {
+        const QString question = TLinkActions::OutsideQuestion(url.authority().toLower(), url);
+        if (!question.isEmpty() && !TLinkActions::AskOutside(question, window())) {
+            qInfo() << "TCenterWidget::GoToOutsideUrl"
+                    << "declined by the user:" << url.authority();
+            return;
+        }
+    }
+    GoToUrl(url);
+}
+
 void TCenterWidget::SwitchTo(int index)
 {
     Current()->Leave();

@@ -116,6 +116,7 @@ void TMainWindow::Connect()
     connect(hub, &TSignalBridgeManager::ShowMask, this, &TMainWindow::OnShowMask);
     connect(hub, &TSignalBridgeManager::HideMask, this, &TMainWindow::OnHideMask);
     connect(hub, &TSignalBridgeManager::GoToUrl, this, &TMainWindow::OnUrlReceived);
+    connect(hub, &TSignalBridgeManager::GoToOutsideUrl, this, &TMainWindow::OnOutsideUrlReceived);
 }
 
 // The previous run's instance folder is removed at a normal end; still there, that run crashed.
@@ -137,6 +138,13 @@ void TMainWindow::OnUrlReceived(QUrl url)
                       << url.query();
     OnActiveWindow();
     m_center->GoToUrl(url);
+}
+
+void TMainWindow::OnOutsideUrlReceived(QUrl url)
+{
+    qInfo().noquote() << "TMainWindow::OnOutsideUrlReceived" << url.toString();
+    OnActiveWindow();
+    m_center->GoToOutsideUrl(url);
 }
 
 void TMainWindow::OnActiveWindow()

@@ -213,13 +213,17 @@ void TestMenuBar::startLink()
     QFETCH(QStringList, pages);
     TCommonApp::Instance()->SetStartUrl(QUrl(link));
     QSignalSpy links(TSignalBridgeManager::Instance(), &TSignalBridgeManager::GoToUrl);
+    // A start-up link comes from outside: its actions ask the user first.
+    QSignalSpy outside(TSignalBridgeManager::Instance(), &TSignalBridgeManager::GoToOutsideUrl);
     QVERIFY(Start(ELoginStatus::LoginAnonymous));
     QTRY_COMPARE(m_window->CenterWidget()->CurrentPageName(), pages.last());
     QCOMPARE(m_window->CenterWidget()->History().size(), pages.size());
     if (link.startsWith(L("https")))
         QCOMPARE(WebPage(links.at(0).at(0).toUrl()), link);
     if (link.startsWith(L("tavelo://sysbrowser")))
-        QCOMPARE(links.last().at(0).toUrl(), QUrl(link));
+        QCOMPARE(outside.last().at(0).toUrl(), QUrl(link));
+    if (link.startsWith(L("tavelo://")))
+        QCOMPARE(outside.size(), 1);
 }
 
 void TestMenuBar::scriptRequests_data()
