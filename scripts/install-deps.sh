@@ -18,6 +18,7 @@ PACKAGES=(
   qt5-image-formats-plugins kimageformat-plugins
   clang-format
   libdeflate-dev
+  libsecret-1-dev gnome-keyring dbus-daemon libglib2.0-bin
 )
 # Office documents are converted with LibreOffice; a suite already installed (soffice) is kept, as
 # the packages without a user interface would replace it.
