@@ -36,9 +36,10 @@ TEST(DebugOutput, EightThreadsOverAnUndrainedPipeNeverHang)
     int pipeEnds[2];
     ASSERT_EQ(pipe2(pipeEnds, O_CLOEXEC), 0);
     ASSERT_EQ(fcntl(pipeEnds[0], F_SETFL, O_NONBLOCK), 0);
-    ASSERT_GE(fcntl(pipeEnds[1], F_SETPIPE_SZ, 4096), 4096);
     ASSERT_EQ(dup2(pipeEnds[1], STDERR_FILENO), STDERR_FILENO);
-    const std::string line(1000, 'x');
+    // Lines of a whole page each: a write never fits into a page already begun, so the writers
+    // meet at the pipe's last free page.
+    const std::string line(4095, 'x');
     bool allReturned = true;
     for (int round = 0; round < 40 && allReturned; ++round) {
         std::mutex lock;
