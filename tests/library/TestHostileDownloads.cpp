@@ -16,6 +16,7 @@ class TestHostileDownloads : public QObject
 
 private slots:
     void initTestCase();
+    void init();
     void cleanupTestCase();
     void hostileBlockIsRefusedAndAskedAgain_data();
     void hostileBlockIsRefusedAndAskedAgain();
@@ -27,6 +28,8 @@ private:
     int Gets(const QString& path) const { return m_gets.count(path); }
     void ReadServer();
     static qint64 PeakRssKiB();
+    // The peak starts again from the present size, so each case is measured on its own.
+    static bool ResetPeakRss();
     qint64 PeakRssGrowthKiB() const { return PeakRssKiB() - m_baseRssKiB; }
     static QByteArray Bytes(qint64 first, qint64 count);
 
@@ -36,6 +39,12 @@ private:
     QByteArray m_pending;
     qint64 m_baseRssKiB = 0;
 };
+
+bool TestHostileDownloads::ResetPeakRss()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
+}
 
 // The peak resident size so far (VmHWM): a body held whole would raise it by hundreds of MiB.
 qint64 TestHostileDownloads::PeakRssKiB()
@@ -80,6 +89,11 @@ void TestHostileDownloads::initTestCase()
                    {qEnvironmentVariable("TAVELO_SOURCE_DIR") + QStringLiteral("/tests/library/hostile_http.py")});
     QVERIFY(m_server.waitForStarted(10000));
     QTRY_VERIFY_WITH_TIMEOUT(m_port != 0, 30000);
+}
+
+void TestHostileDownloads::init()
+{
+    QVERIFY(ResetPeakRss());
     m_baseRssKiB = PeakRssKiB();
     QVERIFY(m_baseRssKiB > 0);
 }
