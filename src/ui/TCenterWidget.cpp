@@ -158,17 +158,22 @@ void TCenterWidget::GoToUrl(QUrl url)
     page->Load(url);
 }
 
+bool TCenterWidget::ConfirmOutsideUrl(const QUrl& url)
+{
+    if (url.scheme().compare(QLatin1String("tavelo"), Qt::CaseInsensitive) != 0)
+        return true;
+    const QString question = TLinkActions::OutsideQuestion(url.authority().toLower(), url);
+    if (question.isEmpty())
+        return true;
+    const bool yes = TLinkActions::AskOutside(question, window());
+    qInfo() << "TCenterWidget::GoToOutsideUrl" << (yes ? "confirmed" : "declined") << url.authority();
+    return yes;
+}
+
 void TCenterWidget::GoToOutsideUrl(QUrl url)
 {
-    if (url.scheme().compare(QLatin1String("tavelo"), Qt::CaseInsensitive) == 0) {
-        const QString question = TLinkActions::OutsideQuestion(url.authority().toLower(), url);
-        if (!question.isEmpty() && !TLinkActions::AskOutside(question, window())) {
-            qInfo() << "TCenterWidget::GoToOutsideUrl"
-                    << "declined by the user:" << url.authority();
-            return;
-        }
-    }
-    GoToUrl(url);
+    if (ConfirmOutsideUrl(url))
+        GoToUrl(url);
 }
 
 void TCenterWidget::SwitchTo(int index)

@@ -76,6 +76,11 @@ std::unique_ptr<TMessageDialog> TLinkActions::OutsideDialog(const QString& quest
 
 bool TLinkActions::AskOutside(const QString& question, QWidget* parent)
 {
+    // The end-to-end tests drive the real program, whose dialogs they cannot reach: they set the
+    // answer in its environment, which no web page can.
+    const QString answer = qEnvironmentVariable("TAVELO_TEST_OUTSIDE_ANSWER");
+    if (!answer.isEmpty())
+        return answer == QLatin1String("yes");
     return OutsideDialog(question, parent)->ShowResult() == TMessageDialog::ResultYes;
 }
 

@@ -142,9 +142,9 @@ void TMainWindow::OnUrlReceived(QUrl url)
 
 void TMainWindow::OnOutsideUrlReceived(QUrl url)
 {
-    qInfo().noquote() << "TMainWindow::OnOutsideUrlReceived" << url.toString();
     OnActiveWindow();
-    m_center->GoToOutsideUrl(url);
+    if (m_center->ConfirmOutsideUrl(url))
+        OnUrlReceived(url);
 }
 
 void TMainWindow::OnActiveWindow()
