@@ -19,6 +19,7 @@ PACKAGES=(
   clang-format
   libdeflate-dev
   librsvg2-bin desktop-file-utils dpkg-dev file lintian x11-utils
+  libsecret-1-dev gnome-keyring dbus-daemon libglib2.0-bin
 )
 # Office documents are converted with LibreOffice; a suite already installed (soffice) is kept, as
 # the packages without a user interface would replace it.

@@ -1,6 +1,6 @@
 #include "app/TAppMonitor.h"
 
-#include "app/TReplyLimit.h"
+#include "platform/qt/TReplyLimit.h"
 
 #include "app/TCommonApp.h"
 #include "app/TInstanceHolder.h"
@@ -189,7 +189,8 @@ void TAppMonitor::ReplyFinished(const char* slotName)
     if (!reply || m_timedOut == 1)
         return;
     QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(reply->readAll(), &error);
+    const QByteArray body = TReplyLimit::Exceeded(reply) ? QByteArray() : reply->readAll();
+    const QJsonDocument document = QJsonDocument::fromJson(body, &error);
     if (error.error == QJsonParseError::NoError)
         qDebug() << slotName << document;
     EndWait();

@@ -1,13 +1,13 @@
 #include "app/TCommonApp.h"
 
 #include "platform/Paths.h"
+#include "platform/qt/AtomicFile.h"
 
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutexLocker>
-#include <QSaveFile>
 #include <QSet>
 #include <QSettings>
 
@@ -591,11 +591,19 @@ bool TCommonApp::AppendDbListLine(const QString& fileName, const QString& line)
     const QString path = DbListPath(fileName);
     if (path.isEmpty())
         return false;
+    // The list is written again whole, aside and renamed: a crash leaves it with or without the
+    // line, never with a part of it.
+    QByteArray bytes;
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
-        return false;
-    const QByteArray bytes = (line + kLineEnd).toUtf8();
-    return file.write(bytes) == bytes.size() && file.flush();
+    if (file.exists()) {
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
+        bytes = file.readAll();
+        if (file.error() != QFileDevice::NoError)
+            return false;
+        file.close();
+    }
+    return platform::WriteFileAtomically(path, bytes + (line + kLineEnd).toUtf8());
 }
 
 bool TCommonApp::ReadDbList(const QString& fileName, QStringList& lines) const
@@ -619,12 +627,10 @@ bool TCommonApp::WriteDbList(const QString& fileName, const QStringList& lines)
     if (path.isEmpty())
         return false;
     // Written aside and renamed, so a crash leaves the old list rather than half of the new one.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
+    QByteArray bytes;
     for (const QString& line : lines)
-        file.write((line + kLineEnd).toUtf8());
-    return file.commit();
+        bytes += (line + kLineEnd).toUtf8();
+    return platform::WriteFileAtomically(path, bytes);
 }
 
 bool TCommonApp::RemoveDbListLine(const QString& fileName, const QString& line)

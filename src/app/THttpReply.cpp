@@ -1,6 +1,6 @@
 #include "app/THttpReply.h"
 
-#include "app/TReplyLimit.h"
+#include "platform/qt/TReplyLimit.h"
 
 #include "app/TCommonApp.h"
 #include "app/TSecretFile.h"

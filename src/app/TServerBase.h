@@ -4,8 +4,9 @@
 #include <QUrl>
 
 // Whether a URL lies under a configured server base address: scheme, host and port equal
-// (default ports filled in) and the path at or below the base path at a segment boundary,
-// after "." and ".." segments are resolved. An empty or relative base matches nothing, so
+// (default ports filled in), no user-info in either, and the path's decoded segments (empty
+// ones skipped) begin with the base path's. A path with a "." or ".." segment or an encoded
+// slash is outside whatever it looks like. An empty or relative base matches nothing, so
 // credentials meant for one server never reach a look-alike host or path.
 class TServerBase
 {

@@ -24,6 +24,8 @@ signals:
     void ShowMask(QRect exceptonRect);
     void HideMask();
     void GoToUrl(QUrl url);
+    // A link that came from outside the program; its actions ask the user first.
+    void GoToOutsideUrl(QUrl url);
     void CloseCurrentPage();
     void CodeReceived(QString zavCode, QString isliCode);
     void AcceptLeavePayForOnce();

@@ -3,11 +3,11 @@
 #include "app/TCommonApp.h"
 #include "content/ReadStream.h"
 #include "content/ZavHeader.h"
+#include "platform/qt/AtomicFile.h"
 
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <cstring>
 
@@ -235,8 +235,7 @@ QString TZavReader::ExtractCover() const
     if (bytes.isEmpty())
         return QString();
     const QString target = folder + QDir::separator() + QFileInfo(m_path).baseName() + QStringLiteral("_cover");
-    QSaveFile file(target);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    if (!platform::WriteFileAtomically(target, bytes))
         return QString();
     return target;
 }

@@ -4,6 +4,7 @@
 #include "device/TInstanceMarker.h"
 #include "device/TWgtDeviceMonitor.h"
 #include "platform/ProcessIdentity.h"
+#include "platform/qt/AtomicFile.h"
 #include "platform/qt/TTerminationSignals.h"
 
 #include <QCoreApplication>
@@ -11,7 +12,6 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QSaveFile>
 #include <QSettings>
 #include <QStandardPaths>
 
@@ -30,11 +30,7 @@ bool WriteEntry(const QString& folder, const QByteArray& text)
 {
     if (folder.isEmpty() || !QDir().mkpath(folder))
         return false;
-    QSaveFile file(folder + QLatin1Char('/') + EntryName());
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(text);
-    return file.commit();
+    return platform::WriteFileAtomically(folder + QLatin1Char('/') + EntryName(), text);
 }
 
 // The parameters of a mode: an empty quoted argument and the mode, so the mode is the third argument.
@@ -70,14 +66,12 @@ void InstallUdevRule()
     QFile source(QCoreApplication::applicationDirPath() + QStringLiteral("/udev/") + kUdevRuleName);
     if (!source.open(QIODevice::ReadOnly) || !QDir().mkpath(UdevRulesDir()))
         return;
-    QSaveFile target(UdevRulesDir() + QLatin1Char('/') + kUdevRuleName);
-    if (!target.open(QIODevice::WriteOnly))
+    const QString target = UdevRulesDir() + QLatin1Char('/') + kUdevRuleName;
+    if (!platform::WriteFileAtomically(target, source.readAll()))
         return;
-    target.write(source.readAll());
-    target.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
-                          | QFileDevice::ReadOther);
-    if (target.commit())
-        ReloadUdevRules();
+    QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                                      | QFileDevice::ReadOther);
+    ReloadUdevRules();
 }
 
 void RemoveUdevRule()

@@ -3,6 +3,7 @@
 #include "libcoretools/TZAVCommonSettings.h"
 #include "libcoretools/TZAVSupportImpl.h"
 #include "libcoretools/TZAVTools.h"
+#include "platform/qt/TReplyLimit.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -81,7 +82,9 @@ QNetworkReply* TZAVMonitorImpl::Post(const char* path, const QJsonObject& body, 
         m_manager = new QNetworkAccessManager(this);
     QNetworkRequest request{QUrl(base + QLatin1String(path))};
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-    return m_manager->post(request, QJsonDocument(body).toJson(QJsonDocument::Indented));
+    QNetworkReply* reply = m_manager->post(request, QJsonDocument(body).toJson(QJsonDocument::Indented));
+    TReplyLimit::Watch(reply);
+    return reply;
 }
 
 void TZAVMonitorImpl::ReportAppStartupTime()
@@ -109,10 +112,13 @@ void TZAVMonitorImpl::ReportAppShutdownTime()
 void TZAVMonitorImpl::LogFinished(QNetworkReply* reply, const char* what)
 {
     QJsonParseError error{};
-    QJsonDocument::fromJson(reply->readAll(), &error);
-    if (error.error != QJsonParseError::NoError)
+    const bool tooLarge = TReplyLimit::Exceeded(reply);
+    if (!tooLarge)
+        QJsonDocument::fromJson(reply->readAll(), &error);
+    if (tooLarge || error.error != QJsonParseError::NoError)
         qCritical().noquote() << QStringLiteral("TZAVMonitorImpl report app %1 time failed, error:[%2]")
-                                     .arg(QLatin1String(what), reply->errorString());
+                                     .arg(QLatin1String(what),
+                                          tooLarge ? TReplyLimit::ErrorText() : reply->errorString());
     else
         qInfo().noquote() << QStringLiteral("TZAVMonitorImpl report app %1 time successed.").arg(QLatin1String(what));
     reply->deleteLater();

@@ -1,10 +1,11 @@
 #include "libcoretools/TZAVResumeRecord.h"
 
+#include "platform/qt/AtomicFile.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 
 namespace {
 constexpr qint64 kMaxRecordBytes = 64 * 1024;
@@ -39,11 +40,7 @@ bool TZAVResumeRecord::Save(const QString& savePath) const
     object.insert(QStringLiteral("lastModified"), lastModified);
     object.insert(QStringLiteral("length"), QString::number(length));
     object.insert(QStringLiteral("md5"), md5);
-    QSaveFile file(PathFor(savePath));
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(QJsonDocument(object).toJson(QJsonDocument::Compact));
-    return file.commit();
+    return platform::WriteFileAtomically(PathFor(savePath), QJsonDocument(object).toJson(QJsonDocument::Compact));
 }
 
 void TZAVResumeRecord::Remove(const QString& savePath)

@@ -1,5 +1,7 @@
 #include "libcoretools/TZAVTokenImpl.h"
 
+#include "platform/qt/JsonNumber.h"
+
 #include <QDebug>
 #include <QHash>
 #include <QHostAddress>
@@ -70,12 +72,8 @@ int IntClaim(const QJsonValue& value, bool textAllowed)
         const int number = value.toString().toInt(&ok);
         return ok ? number : 0;
     }
-    if (!value.isDouble())
-        return 0;
-    const double number = value.toDouble();
-    if (!(number >= std::numeric_limits<int>::min() && number <= std::numeric_limits<int>::max()))
-        return 0;
-    return static_cast<int>(number);
+    int number = 0;
+    return platform::JsonInteger(value, &number) ? number : 0;
 }
 
 QString Between(const QString& text, const QString& mark)

@@ -1,5 +1,7 @@
 #include "libcoretools/TZAVUploadTask.h"
 
+#include "platform/qt/TReplyLimit.h"
+
 #include <QDebug>
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
@@ -46,6 +48,7 @@ void TZAVUploadTask::StartTask()
         m_started.store(false);
         return Report(EZAVUploadStatus::SendFailed);
     }
+    TReplyLimit::Watch(m_reply);
     connect(m_reply, &QNetworkReply::finished, this, &TZAVUploadTask::OnFinished);
     connect(m_reply, SIGNAL(error(QNetworkReply::NetworkError)), this, SLOT(OnError(QNetworkReply::NetworkError)));
     connect(m_reply, &QNetworkReply::uploadProgress, this, &TZAVUploadTask::OnUploadProgress);
@@ -75,8 +78,9 @@ void TZAVUploadTask::OnFinished()
     QNetworkReply* reply = m_reply;
     if (!reply)
         return;
-    const EZAVUploadStatus state = reply->error() != QNetworkReply::NoError ? EZAVUploadStatus::NetworkError
-                                                                            : Judge(*reply);
+    // A reply past the cap may have arrived whole before its abort: it is not read either way.
+    const bool failed = reply->error() != QNetworkReply::NoError || TReplyLimit::Exceeded(reply);
+    const EZAVUploadStatus state = failed ? EZAVUploadStatus::NetworkError : Judge(*reply);
     m_reply = nullptr;
     disconnect(reply, nullptr, this, nullptr);
     reply->deleteLater();

@@ -6,6 +6,7 @@
 #include "libcoretools/TZAVMD5Impl.h"
 #include "libcoretools/TZAVResumeRecord.h"
 #include "platform/qt/LaunchCommand.h"
+#include "platform/qt/TReplyLimit.h"
 
 #include <QDebug>
 #include <QEventLoop>
@@ -111,6 +112,7 @@ EZAVVersionStatus TZAVVersionImpl::Fetch(ERequest kind, const QString& path, con
     const QUrl url(GetServerAddress() + path);
     WarnPlainHttpOnce(url);
     QNetworkReply* answer = m_manager->get(QNetworkRequest(url));
+    TReplyLimit::Watch(answer);
     QTimer limit;
     limit.setSingleShot(true);
     connect(&limit, &QTimer::timeout, answer, &QNetworkReply::abort);
@@ -120,11 +122,12 @@ EZAVVersionStatus TZAVVersionImpl::Fetch(ERequest kind, const QString& path, con
         loop.exec();
     WaitingLoop(kind) = nullptr;
     const QNetworkReply::NetworkError error = answer->error();
-    const QByteArray body = answer->readAll();
+    const bool tooLarge = TReplyLimit::Exceeded(answer);
+    const QByteArray body = tooLarge ? QByteArray() : answer->readAll();
     delete answer;
-    if (error != QNetworkReply::NoError) {
+    if (tooLarge || error != QNetworkReply::NoError) {
         qCritical().noquote() << QStringLiteral("TZAVVersionImpl %1 error, error code: ").arg(QLatin1String(what))
-                              << ErrorName(error);
+                              << (tooLarge ? TReplyLimit::ErrorText() : ErrorName(error));
         return EZAVVersionStatus::NetworkError;
     }
     const QJsonDocument document = QJsonDocument::fromJson(body);

@@ -18,6 +18,11 @@ QString TMediaIO::MissingMediaText()
     return QCoreApplication::translate("TNetworkFileIO", "network error or the file is missing");
 }
 
+QString TMediaIO::NoSpaceText()
+{
+    return QCoreApplication::translate("TNetworkFileIO", "No enough space");
+}
+
 QString TMediaIO::GetUrl() const
 {
     std::lock_guard<std::mutex> lock(m_urlLock);

@@ -32,6 +32,8 @@ public:
 
     // The text shown when a media cannot be read.
     static QString MissingMediaText();
+    // The cache's drive cannot hold the media.
+    static QString NoSpaceText();
 
 signals:
     void sigShowErrorInfo(QString errorInfo);

@@ -4,8 +4,11 @@
 #include "libplayer/TDownloadTask.h"
 #include "libplayer/TNetworkFileIO.h"
 #include "libplayer/av/AVPlayer.h"
+#include "platform/VolumeSpace.h"
 
 #include <QDebug>
+#include <QFile>
+#include <QFileInfo>
 #include <QThread>
 
 namespace libplayer {
@@ -95,8 +98,29 @@ void TNetworkPlayer::OnGetFileSizeFinished(libplayer::DownloadState state)
     task->deleteLater();
 }
 
+// The media's announced length against the free space of the cache's drive, before its first
+// block: a length the drive cannot hold ends here, not with a full disk.
+bool TNetworkPlayer::RoomForCache() const
+{
+    if (m_strSavePath.isEmpty() || m_qFileSize <= 0)
+        return true;
+    const QFileInfo cache(m_strSavePath);
+    std::uint64_t total = 0;
+    std::uint64_t free = 0;
+    if (!platform::VolumeSpace(QFile::encodeName(cache.absolutePath()).toStdString(), &total, &free))
+        return true; // unknown: the writes will tell
+    const qint64 held = cache.isFile() ? cache.size() : 0;
+    return static_cast<std::uint64_t>(qMax<qint64>(m_qFileSize - held, 0)) <= free;
+}
+
 void TNetworkPlayer::StartPrepare()
 {
+    if (!RoomForCache()) {
+        qWarning() << "TNetworkPlayer::StartPrepare"
+                   << "no room for" << m_qFileSize << "bytes beside" << m_strSavePath;
+        emit sigShowErrorInfo(TMediaIO::NoSpaceText());
+        return;
+    }
     if (!m_thread->isRunning())
         m_thread->start(QThread::InheritPriority);
     QMetaObject::invokeMethod(m_input, "PrepareData", Qt::QueuedConnection, Q_ARG(QString, m_url),

@@ -32,6 +32,7 @@ public slots:
 private:
     void RequestFileSize(const QString& url);
     void StartPrepare();
+    bool RoomForCache() const;
     void DropSizeRequest(TDownloadTask* task);
 
     TDownloadTask* m_sizeRequest = nullptr;

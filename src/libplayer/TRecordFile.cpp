@@ -1,13 +1,15 @@
 #include "libplayer/TRecordFile.h"
 
 #include "libplayer/TFilePartRecord.h"
+#include "platform/PlainFiles.h"
 
+#include <QBuffer>
 #include <QCryptographicHash>
 #include <QDataStream>
 #include <QDebug>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <algorithm>
 
 namespace libplayer {
@@ -67,16 +69,18 @@ bool TRecordFile::LoadRecordFromFile(const QString& path)
 bool TRecordFile::SaveRecordToFile(const QString& path)
 {
     // Written aside and renamed over the old record, so a crash never leaves half a record.
-    QSaveFile file(RecordPath(path));
-    if (!m_record || !file.open(QIODevice::WriteOnly)) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    if (!m_record || !buffer.open(QIODevice::WriteOnly)) {
         qDebug() << "TRecordFile::SaveRecordToFile"
                  << "Error : SaveRecordToFile failed in open file !";
         return false;
     }
-    QDataStream out(&file);
+    QDataStream out(&buffer);
     out.setVersion(QDataStream::Qt_5_6);
     m_record->Write(out);
-    if (out.status() != QDataStream::Ok || !file.commit()) {
+    if (out.status() != QDataStream::Ok
+        || !platform::ReplaceFile(QFile::encodeName(RecordPath(path)).toStdString(), bytes.toStdString())) {
         qDebug() << "TRecordFile::SaveRecordToFile"
                  << "Error : the record could not be written !";
         return false;

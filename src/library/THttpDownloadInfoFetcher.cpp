@@ -34,6 +34,7 @@ void THttpDownloadInfoFetcher::SendRangeProbe(const QUrl& url)
     QNetworkRequest request(url);
     THttpFileRequest::Prepare(request);
     request.setRawHeader(QByteArrayLiteral("Range"), QByteArrayLiteral("bytes=0-0"));
+    m_probeAnswered = false;
     m_reply = m_manager.get(request);
     // A server that ignores the range sends the whole file; until the abort below runs, buffer
     // no more than a little of it.
@@ -78,8 +79,10 @@ void THttpDownloadInfoFetcher::OnProbeMetaData()
     if (!reply || sender() != reply)
         return;
     const int status = THttpFileRequest::StatusCode(reply);
-    // A server that ignores the range sends the whole file: refused at its headers.
-    if (status != 206 && status != 301 && status != 302)
+    // A server that ignores the range sends the whole file: refused at its headers. A 206 has said
+    // all that is asked in its headers; a body that does not end must not hold the fetch.
+    m_probeAnswered = status == 206;
+    if (status != 301 && status != 302)
         QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
 }
 
@@ -92,7 +95,9 @@ void THttpDownloadInfoFetcher::OnGetFinished()
         return;
     if (status == 301 || status == 302)
         return Done(false);
-    if (status != 206 || reply->error() != QNetworkReply::NoError) {
+    const bool ended = reply->error() == QNetworkReply::NoError
+                       || (m_probeAnswered && reply->error() == QNetworkReply::OperationCanceledError);
+    if (status != 206 || !ended) {
         qWarning() << "THttpDownloadInfoFetcher::OnGetFinished"
                    << "failed" << reply->error() << status;
         return Done(false);

@@ -39,4 +39,6 @@ private:
     QNetworkReply* m_reply = nullptr;
     int m_redirectCount = 0;
     THttpDownloadInfo m_info;
+    // The probe's 206 headers arrived: its body is not wanted, the reply is ended.
+    bool m_probeAnswered = false;
 };

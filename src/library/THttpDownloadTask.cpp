@@ -38,6 +38,13 @@ THttpDownloadTask::TFreeSpace& FreeSpaceProbe()
     return probe;
 }
 
+// -1 when it cannot be told.
+qint64 FreeBytes(const QString& filePath)
+{
+    const THttpDownloadTask::TFreeSpace& probe = FreeSpaceProbe();
+    return probe ? probe(filePath) : VolumeFreeBytes(filePath);
+}
+
 qint64 Speed(qint64 bytes, qint64 ns, qint64 previous)
 {
     return ns > 0 ? static_cast<qint64>(static_cast<double>(bytes) * 1e9 / static_cast<double>(ns)) : previous;
@@ -101,12 +108,26 @@ void THttpDownloadTask::Start()
         return SetError(HttpDownloadNoLength);
     if (m_startOffset < 0 || m_startOffset >= m_info.contentLength)
         return SetError(HttpDownloadBadStartOffset);
+    if (!RoomForTheRest())
+        return SetError(HttpDownloadDiskFull);
     if (!CheckFileAtStart())
         return;
     m_downloaded = m_startOffset;
     SetStatus(HttpDownloadDownloading);
     m_timer.start();
     RequestNextBlock();
+}
+
+// A length the drive cannot hold is refused before the first range, not after the disk is full.
+bool THttpDownloadTask::RoomForTheRest() const
+{
+    const qint64 free = FreeBytes(m_filePath);
+    if (free < 0)
+        return true; // unknown: the writes will tell
+    QFileInfo file(m_filePath);
+    // A fresh start empties the file first, which frees its bytes.
+    const qint64 freed = m_startOffset == 0 && file.isFile() ? file.size() : 0;
+    return m_info.contentLength - m_startOffset <= free + freed;
 }
 
 bool THttpDownloadTask::CheckFileAtStart()
@@ -170,6 +191,8 @@ void THttpDownloadTask::RequestNextBlock()
     if (IsStrongETag(m_info.eTag))
         request.setRawHeader(QByteArrayLiteral("If-Range"), m_info.eTag.toLatin1());
     m_downloader->SetRequest(request);
+    // One byte past the range asked for fails the block.
+    m_downloader->SetMaxBody(m_blockSize);
     m_downloader->Start();
 }
 
@@ -303,8 +326,7 @@ void THttpDownloadTask::OnWriteFinished(bool ok, qlonglong bytesWritten, int msE
                    << "file changed by another writer" << m_filePath;
         return SetFinalError(HttpDownloadSizeMismatch);
     }
-    const TFreeSpace& probe = FreeSpaceProbe();
-    const qint64 free = probe ? probe(m_filePath) : VolumeFreeBytes(m_filePath);
+    const qint64 free = FreeBytes(m_filePath);
     qWarning() << "THttpDownloadTask::OnWriteFinished"
                << "write failed" << m_filePath << "errno" << errorNumber << "free" << free;
     const bool full = TFileWrite::IsDiskFull(errorNumber) || (free >= 0 && free <= kDiskFullBytes);

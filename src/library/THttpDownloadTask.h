@@ -53,6 +53,7 @@ private slots:
     void OnDownloadOrWriteBlockFinished();
 
 private:
+    bool RoomForTheRest() const;
     bool CheckFileAtStart();
     void RequestNextBlock();
     void StartWriter();

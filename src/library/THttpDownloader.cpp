@@ -4,6 +4,12 @@
 
 #include <QDebug>
 
+namespace {
+
+constexpr qint64 kReadBuffer = 262144;
+
+} // namespace
+
 THttpDownloader::THttpDownloader(QObject* parent) : QObject(parent) {}
 
 THttpDownloader::~THttpDownloader()
@@ -36,8 +42,13 @@ void THttpDownloader::Send()
     QNetworkRequest request = m_request;
     THttpFileRequest::Prepare(request);
     m_refusal.clear();
+    m_body.clear();
+    m_bodyBytes = 0;
     m_reply = m_manager.get(request);
+    // Qt stops reading the socket while this much waits unread, so its own buffer stays small.
+    m_reply->setReadBufferSize(kReadBuffer);
     connect(m_reply, &QNetworkReply::metaDataChanged, this, &THttpDownloader::OnMetaData);
+    connect(m_reply, &QNetworkReply::readyRead, this, &THttpDownloader::OnReadyRead);
     connect(m_reply, &QNetworkReply::finished, this, &THttpDownloader::OnFinished);
 }
 
@@ -48,10 +59,49 @@ void THttpDownloader::OnMetaData()
         return;
     if (THttpFileRequest::StatusCode(reply) / 100 == 3)
         return;
-    m_refusal = m_check(reply);
-    // Aborted outside the reply's own signal; its body is never read.
-    if (!m_refusal.isEmpty())
-        QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
+    const QString refusal = m_check(reply);
+    if (!refusal.isEmpty())
+        Refuse(reply, refusal);
+}
+
+// Aborted outside the reply's own signal; the rest of its body is never read.
+void THttpDownloader::Refuse(QNetworkReply* reply, const QString& reason)
+{
+    m_refusal = reason;
+    m_body.clear();
+    QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
+}
+
+void THttpDownloader::OnReadyRead()
+{
+    QNetworkReply* reply = qobject_cast<QNetworkReply*>(sender());
+    if (reply == m_reply)
+        TakeBody(reply);
+}
+
+void THttpDownloader::TakeBody(QNetworkReply* reply)
+{
+    const bool redirect = THttpFileRequest::StatusCode(reply) / 100 == 3;
+    const qint64 cap = redirect ? kMaxRedirectBody : (m_maxBody > 0 ? m_maxBody : kDefaultMaxBody);
+    while (m_refusal.isEmpty()) {
+        const qint64 available = reply->bytesAvailable();
+        if (available <= 0)
+            return;
+        if (m_bodyBytes + available > cap)
+            return Refuse(reply, redirect ? QStringLiteral("redirect body past %1 bytes").arg(cap)
+                                          : QStringLiteral("body past %1 bytes").arg(cap));
+        const QByteArray piece = reply->read(available);
+        if (piece.isEmpty())
+            return;
+        m_bodyBytes += piece.size();
+        if (redirect)
+            continue;
+        if (m_body.isEmpty())
+            m_body.reserve(static_cast<int>(cap));
+        m_body.append(piece);
+    }
+    // A refused reply is drained and dropped until its abort arrives.
+    reply->skip(reply->bytesAvailable());
 }
 
 void THttpDownloader::OnFinished()
@@ -63,6 +113,8 @@ void THttpDownloader::OnFinished()
     QString strErr = reply->errorString();
     const int statusCode = THttpFileRequest::StatusCode(reply);
     QByteArray data;
+    if (err == QNetworkReply::NoError)
+        TakeBody(reply);
     reply->deleteLater();
     m_reply = nullptr;
     if (!m_refusal.isEmpty()) {
@@ -72,8 +124,9 @@ void THttpDownloader::OnFinished()
         if (FollowRedirect(reply, statusCode, &err, &strErr))
             return;
     } else if (err == QNetworkReply::NoError) {
-        data = reply->readAll();
+        data = m_body;
     }
+    m_body.clear();
     m_elapsedNs = m_timer.nsecsElapsed();
     emit DownloadFinished(err, strErr, statusCode, data, static_cast<int>(m_elapsedNs / 1000000));
 }

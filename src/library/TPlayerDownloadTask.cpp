@@ -1,6 +1,7 @@
 #include "library/TPlayerDownloadTask.h"
 
 #include "library/THttpFileRequest.h"
+#include "platform/qt/AtomicFile.h"
 
 #include <QDebug>
 #include <QFile>
@@ -150,15 +151,11 @@ void TPlayerDownloadTask::OnDownloadFinished()
 
 void TPlayerDownloadTask::WriteSaveFile()
 {
-    QFile file(m_savePath);
-    if (!file.open(QIODevice::WriteOnly)) {
+    QMutexLocker lock(&m_dataMutex);
+    if (!platform::WriteFileAtomically(m_savePath, m_data))
         qDebug() << "TPlayerDownloadTask::OnDownloadFinished"
                  << "Error:"
                  << "Open failed" << m_savePath;
-        return;
-    }
-    QMutexLocker lock(&m_dataMutex);
-    file.write(m_data);
 }
 
 void TPlayerDownloadTask::OnNetworkError(QNetworkReply::NetworkError code, QString errorString)

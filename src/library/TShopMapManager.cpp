@@ -5,6 +5,7 @@
 #include "app/TInstanceHolder.h"
 #include "app/TJsonObject.h"
 #include "library/TAccountRequest.h"
+#include "platform/qt/JsonNumber.h"
 
 #include <QDebug>
 #include <QJsonArray>
@@ -21,10 +22,9 @@ TShopMapManager* g_existing = nullptr;
 // A JSON number that is a whole number; 0 for anything else.
 qint64 WholeNumber(const QJsonValue& value)
 {
-    if (!value.isDouble())
-        return 0;
-    const double number = value.toDouble();
-    return std::floor(number) == number && std::fabs(number) < 9e15 ? static_cast<qint64>(number) : 0;
+    qint64 number = 0;
+    const bool whole = value.isDouble() && std::floor(value.toDouble()) == value.toDouble();
+    return whole && platform::JsonInteger(value, -8999999999999999, 8999999999999999, &number) ? number : 0;
 }
 
 } // namespace

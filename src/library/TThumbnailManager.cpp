@@ -3,6 +3,7 @@
 #include "app/TCommonApp.h"
 #include "app/TInstanceHolder.h"
 #include "library/THttpFileRequest.h"
+#include "platform/qt/AtomicFile.h"
 
 #include <QBuffer>
 #include <QDebug>
@@ -12,7 +13,6 @@
 #include <QImageWriter>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QSaveFile>
 
 namespace {
 
@@ -152,8 +152,9 @@ bool TThumbnailManager::StoreCover(const QByteArray& body, const QString& path) 
     if (!QImageWriter::supportedImageFormats().contains(format))
         format = QByteArrayLiteral("png");
     const QImage scaled = image.scaled(kThumbnailSide, kThumbnailSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || !scaled.save(&file, format.constData()) || !file.commit()) {
+    QBuffer encoded;
+    if (!encoded.open(QIODevice::WriteOnly) || !scaled.save(&encoded, format.constData())
+        || !platform::WriteFileAtomically(path, encoded.data())) {
         qWarning() << "TThumbnailManager::StoreCover"
                    << "cannot write" << path;
         return false;

@@ -2,7 +2,9 @@
 
 #include "pdf/TPdfCacheFileIndex.h"
 #include "platform/Paths.h"
+#include "platform/qt/AtomicFile.h"
 
+#include <QBuffer>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -49,10 +51,17 @@ bool TMetaPartRecordFile::ReadFile(QIODevice* device, TTable& out)
     return true;
 }
 
+// Written aside and renamed: a crash leaves the old table, never half of the new one.
 bool TMetaPartRecordFile::WriteFile(const QString& path, const TTable& table)
 {
-    QFile file(path);
-    return WriteFile(&file, table);
+    QBuffer buffer;
+    if (!WriteFile(&buffer, table))
+        return false;
+    if (!platform::WriteFileAtomically(path, buffer.data())) {
+        mError = QStringLiteral("cannot write ") + path;
+        return false;
+    }
+    return true;
 }
 
 bool TMetaPartRecordFile::WriteFile(QIODevice* device, const TTable& table)
@@ -65,8 +74,11 @@ bool TMetaPartRecordFile::WriteFile(QIODevice* device, const TTable& table)
     QDataStream out(device);
     out.setVersion(QDataStream::Qt_5_6);
     out << table;
+    const bool ok = out.status() == QDataStream::Ok;
+    if (!ok)
+        mError = device->errorString();
     device->close();
-    return true;
+    return ok;
 }
 
 bool TMetaPartRecordFile::IsInsideFolder(const QString& path, const QString& folder)

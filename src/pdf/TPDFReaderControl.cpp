@@ -6,10 +6,12 @@
 #include "pdf/TPdfReaderWidget.h"
 #include "pdf/TPdfSearchWidget.h"
 #include "pdf/TPdfZoomWidget.h"
+#include "platform/qt/JsonNumber.h"
 
 #include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <limits>
 
 namespace {
 TPDFReaderControl* gInstance = nullptr;
@@ -119,7 +121,10 @@ void TPDFReaderControl::OnDealWithReceiveData()
     md5 = request.value(QStringLiteral("MD5")).toString();
     sessionId = request.value(QStringLiteral("sessionID")).toString();
     const QJsonValue size = request.value(QStringLiteral("fileSize"));
-    const qint64 requestSize = size.isUndefined() ? -1 : qint64(size.toDouble());
+    qint64 requestSize = -1;
+    if (!platform::JsonInteger(size, std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max(),
+                               &requestSize))
+        requestSize = -1;
     CleanCacheOnce();
     if (!filePath.isEmpty()) {
         emit changeBook();

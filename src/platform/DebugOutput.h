@@ -3,7 +3,8 @@
 #include <string>
 
 // Debugger output: one line to standard error, written in pieces of at most PIPE_BUF bytes so
-// threads do not interleave within them; never blocks: what standard error cannot take now is dropped.
+// threads do not interleave within them. Never blocks: the writes are non-blocking, and what
+// standard error cannot take now is dropped.
 namespace platform {
 void DebugOutput(const std::string& text);
 }

@@ -9,7 +9,8 @@ namespace platform {
 // Writes all bytes to a descriptor, again after an interruption.
 bool WriteAll(int fd, const char* data, std::size_t size);
 // A whole replacement through a renamed temporary, the temporary set to mode before it is written
-// unless mode is -1; a mode that cannot be set fails the write only when modeRequired.
+// unless mode is -1; a mode that cannot be set fails the write only when modeRequired. Temporaries
+// of earlier writes that a crash left beside the file are removed first.
 bool ReplaceFileWithMode(const std::string& path, const std::string& content, int mode, bool modeRequired = true);
 
 } // namespace platform

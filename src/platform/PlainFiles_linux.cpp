@@ -77,6 +77,7 @@ int ModeToKeep(const std::string& path)
 
 bool ReplaceFileWithMode(const std::string& path, const std::string& content, int mode, bool modeRequired)
 {
+    RemoveStaleTemporaries(path);
     std::string temp = path + ".XXXXXX";
     std::vector<char> name(temp.begin(), temp.end());
     name.push_back('\0');
@@ -122,7 +123,6 @@ EBoundedRead ReadBoundedFile(const std::string& path, std::size_t maxSize, std::
 
 bool ReplaceFile(const std::string& path, const std::string& content)
 {
-    RemoveStaleTemporaries(path);
     return ReplaceFileWithMode(path, content, ModeToKeep(path), false);
 }
 

@@ -158,6 +158,24 @@ void TCenterWidget::GoToUrl(QUrl url)
     page->Load(url);
 }
 
+bool TCenterWidget::ConfirmOutsideUrl(const QUrl& url)
+{
+    if (url.scheme().compare(QLatin1String("tavelo"), Qt::CaseInsensitive) != 0)
+        return true;
+    const QString question = TLinkActions::OutsideQuestion(url.authority().toLower(), url);
+    if (question.isEmpty())
+        return true;
+    const bool yes = TLinkActions::AskOutside(question, window());
+    qInfo() << "TCenterWidget::GoToOutsideUrl" << (yes ? "confirmed" : "declined") << url.authority();
+    return yes;
+}
+
+void TCenterWidget::GoToOutsideUrl(QUrl url)
+{
+    if (ConfirmOutsideUrl(url))
+        GoToUrl(url);
+}
+
 void TCenterWidget::SwitchTo(int index)
 {
     Current()->Leave();

@@ -50,6 +50,11 @@ public slots:
     void GoBack();
     void GoForward();
     void GoToUrl(QUrl url);
+    // A link from outside the program (the start-up argument, a later start's hand-over): an
+    // action that acts with the user's account runs only after the user said yes to it.
+    void GoToOutsideUrl(QUrl url);
+    // Whether such a link may go on: asks the user for those actions, true for anything else.
+    bool ConfirmOutsideUrl(const QUrl& url);
     void OnCloseCurrentPage();
     void OnRemoveAuthorityHistory(QString authority);
     void OnPlayStatusChanged(EPlayStatus status);

@@ -9,6 +9,7 @@
 #include "library/TZavDownloadManager.h"
 #include "platform/DesktopOpen.h"
 #include "ui/TLinkRules.h"
+#include "widgets/TMessageDialog.h"
 
 #include <QDebug>
 #include <QUrlQuery>
@@ -40,6 +41,47 @@ bool TLinkActions::Perform(const QString& host, const QUrl& link)
     else
         return false;
     return true;
+}
+
+QString TLinkActions::OutsideQuestion(const QString& host, const QUrl& link)
+{
+    const bool get = host == QLatin1String("httpget");
+    if (get || host == QLatin1String("httppost")) {
+        const QUrl url(TLinkRules::DecodedValue(link, QStringLiteral("url")));
+        // One that would be refused anyway is refused without a question.
+        if (!TLinkRules::IsConfiguredServerUrl(url))
+            return QString();
+        return (get ? tr("A link from outside Tavelo asks to send\na request to %1 with your account.")
+                    : tr("A link from outside Tavelo asks to send\ndata to %1 with your account."))
+                   .arg(url.host())
+               + QLatin1Char('\n') + tr("Do you want to send it?");
+    }
+    if (host == QLatin1String("download")) {
+        const QString goodsId = QUrlQuery(link).queryItemValue(QStringLiteral("goodsId"));
+        if (!TZavFileNamingRules::IsGoodsId(goodsId))
+            return QString();
+        const QString server = QUrl(TCommonApp::Instance()->GetTaveloServer()).host();
+        return tr("A link from outside Tavelo asks to download\nthe goods %1 from %2.").arg(goodsId, server)
+               + QLatin1Char('\n') + tr("Do you want to download it?");
+    }
+    return QString();
+}
+
+std::unique_ptr<TMessageDialog> TLinkActions::OutsideDialog(const QString& question, QWidget* parent)
+{
+    return std::make_unique<TMessageDialog>(question, tr("Prompt"), parent,
+                                            TMessageDialog::ButtonClose | TMessageDialog::ButtonYes
+                                                | TMessageDialog::ButtonNo);
+}
+
+bool TLinkActions::AskOutside(const QString& question, QWidget* parent)
+{
+    // The end-to-end tests drive the real program, whose dialogs they cannot reach: they set the
+    // answer in its environment, which no web page can.
+    const QString answer = qEnvironmentVariable("TAVELO_TEST_OUTSIDE_ANSWER");
+    if (!answer.isEmpty())
+        return answer == QLatin1String("yes");
+    return OutsideDialog(question, parent)->ShowResult() == TMessageDialog::ResultYes;
 }
 
 void TLinkActions::OpenGoods(const QUrl& link)

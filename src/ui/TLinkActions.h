@@ -1,6 +1,11 @@
 #pragma once
 
 #include <QObject>
+
+#include <memory>
+
+class QWidget;
+class TMessageDialog;
 #include <QString>
 #include <QUrl>
 
@@ -15,6 +20,13 @@ public:
 
     // Performs the action named by host (lower case); false when host names no action.
     bool Perform(const QString& host, const QUrl& link);
+    // For a link that came from outside the program: the question that names what the action
+    // would do and to which host, when it acts with the user's account (a request to a
+    // configured server, a goods download); empty when it may run at once.
+    static QString OutsideQuestion(const QString& host, const QUrl& link);
+    // The question in the program's message box (yes, no, close), and asking it: true on yes.
+    static std::unique_ptr<TMessageDialog> OutsideDialog(const QString& question, QWidget* parent);
+    static bool AskOutside(const QString& question, QWidget* parent);
 
 signals:
     void GetFocus();

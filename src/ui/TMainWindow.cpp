@@ -116,6 +116,7 @@ void TMainWindow::Connect()
     connect(hub, &TSignalBridgeManager::ShowMask, this, &TMainWindow::OnShowMask);
     connect(hub, &TSignalBridgeManager::HideMask, this, &TMainWindow::OnHideMask);
     connect(hub, &TSignalBridgeManager::GoToUrl, this, &TMainWindow::OnUrlReceived);
+    connect(hub, &TSignalBridgeManager::GoToOutsideUrl, this, &TMainWindow::OnOutsideUrlReceived);
     connect(TDeviceManager::Instance(), &TDeviceManager::DeviceServiceStopped, this,
             &TMainWindow::OnDeviceServiceStopped);
 }
@@ -146,6 +147,13 @@ void TMainWindow::OnUrlReceived(QUrl url)
                       << url.query();
     OnActiveWindow();
     m_center->GoToUrl(url);
+}
+
+void TMainWindow::OnOutsideUrlReceived(QUrl url)
+{
+    OnActiveWindow();
+    if (m_center->ConfirmOutsideUrl(url))
+        OnUrlReceived(url);
 }
 
 void TMainWindow::OnActiveWindow()

@@ -40,6 +40,7 @@ signals:
 
 public slots:
     void OnUrlReceived(QUrl url);
+    void OnOutsideUrlReceived(QUrl url);
     void OnMin();
     void OnSwitchMaximize();
     void OnClose();

@@ -325,7 +325,7 @@ void TMenuWidget::OpenStartLink()
     }
     if (!TCenterWidget::IsPageName(start.authority().toLower()))
         hub->OpenWebPage(app->GetHomePage());
-    emit hub->GoToUrl(start);
+    emit hub->GoToOutsideUrl(start);
 }
 
 void TMenuWidget::LoginAnonymous()

@@ -7,10 +7,12 @@
 #include "library/TAccountRequest.h"
 #include "library/TLoginManager.h"
 #include "library/TZavDownloadManager.h"
+#include "platform/qt/JsonNumber.h"
 #include "ui/TNavigationItemWidget.h"
 #include "widgets/TBubbleDialog.h"
 
 #include <QDebug>
+#include <QJsonValue>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -202,6 +204,14 @@ void TNavigationWidget::OnRequestFinished(QObject* requester, QString url, QNetw
     if (reply.m_jsonObject.value(QLatin1String("resultMsg"))
             .toString()
             .compare(QLatin1String("success"), Qt::CaseInsensitive)
-        == 0)
-        SetCount(ENavCart, reply.m_jsonObject.value(QLatin1String("data")).toVariant().toInt());
+        != 0)
+        return;
+    // A number out of int's range counts as none, as a missing one does; a numeral text is read.
+    const QJsonValue value = reply.m_jsonObject.value(QLatin1String("data"));
+    int count = 0;
+    if (value.isString())
+        count = value.toString().toInt();
+    else
+        platform::JsonInteger(value, &count);
+    SetCount(ENavCart, count);
 }

@@ -9,6 +9,7 @@
 #include "library/TLibraryManagerNew.h"
 #include "library/TLoginManager.h"
 #include "platform/DesktopOpen.h"
+#include "platform/qt/AtomicFile.h"
 #include "platform/qt/SchemeHandler.h"
 #include "web/TGoodsDownloadProbe.h"
 
@@ -18,7 +19,6 @@
 #include <QJsonDocument>
 #include <QMutexLocker>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 namespace {
 
@@ -401,13 +401,9 @@ QString TWebChannelObject::JsPay(const QString& html)
     if (dir.isEmpty())
         return QString();
     const QString path = dir + QDir::separator() + QStringLiteral("pay.html");
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return QString();
-    const QByteArray bytes = html.toUtf8();
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
+    if (!platform::WriteFileAtomically(path, html.toUtf8())) {
         qWarning() << "TWebChannelObject::JsPay"
-                   << "pay page not written" << file.errorString();
+                   << "pay page not written" << path;
         return QString();
     }
     if (m_payLoader)

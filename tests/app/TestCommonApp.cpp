@@ -10,6 +10,8 @@
 
 #include <memory>
 
+#include <sys/stat.h>
+
 namespace {
 
 using Getter = QString (TCommonApp::*)() const;
@@ -63,6 +65,7 @@ private slots:
     void mapDbRoundTrip();
     void defaultPlayFileNewestFirstOnce();
     void lineListRoundTrip();
+    void lineListLinesAreAddedByReplacement();
     void refusedLineListNames_data();
     void refusedLineListNames();
     void userAndInstanceFolders();
@@ -422,6 +425,30 @@ void TestCommonApp::lineListRoundTrip()
     QVERIFY(lines.isEmpty());
     QVERIFY(!m_app->RemoveDbListLine(QStringLiteral("absent.list"), QStringLiteral("y")));
     QVERIFY(!QFileInfo::exists(Root() + QStringLiteral("/DB/absent.list")));
+}
+
+// An added line rewrites the list aside and renames it over the old one (a new inode), and
+// clears temporaries that a killed writer left.
+void TestCommonApp::lineListLinesAreAddedByReplacement()
+{
+    const QString name = QStringLiteral("replace.list");
+    const QString path = Root() + QStringLiteral("/DB/") + name;
+    QVERIFY(m_app->AppendDbListLine(name, QStringLiteral("a")));
+    QFile stale(path + QStringLiteral(".Xy12Zw"));
+    QVERIFY(stale.open(QIODevice::WriteOnly));
+    stale.write("torn");
+    stale.close();
+    struct stat before {
+    };
+    QCOMPARE(::stat(QFile::encodeName(path).constData(), &before), 0);
+    QVERIFY(m_app->AppendDbListLine(name, QStringLiteral("b")));
+    struct stat after {
+    };
+    QCOMPARE(::stat(QFile::encodeName(path).constData(), &after), 0);
+    QVERIFY(before.st_ino != after.st_ino);
+    QCOMPARE(ReadFile(path), QByteArray("a\r\nb\r\n"));
+    QVERIFY(!stale.exists());
+    QCOMPARE(QDir(Root() + QStringLiteral("/DB")).entryList(QDir::Files), QStringList{name});
 }
 
 void TestCommonApp::refusedLineListNames_data()

@@ -22,7 +22,19 @@ void TestServerBase::contains_data()
     QTest::newRow("longer first segment") << base << "http://api.example.com:8080/owner/x" << false;
     QTest::newRow("shorter path") << base << "http://api.example.com:8080/ow" << false;
     QTest::newRow("dot segments leave the base") << base << "http://api.example.com:8080/own/../admin" << false;
-    QTest::newRow("dot segment inside") << base << "http://api.example.com:8080/own/./x" << true;
+    QTest::newRow("dot segment inside") << base << "http://api.example.com:8080/own/./x" << false;
+    QTest::newRow("dot segments behind a double slash") << base << "http://api.example.com:8080/own//../x" << false;
+    QTest::newRow("encoded dot segments") << base << "http://api.example.com:8080/own/%2e%2E/x" << false;
+    QTest::newRow("encoded slash") << base << "http://api.example.com:8080/own/..%2Fevil" << false;
+    QTest::newRow("encoded slash, lower case") << base << "http://api.example.com:8080/own/a%2fb" << false;
+    QTest::newRow("encoded backslash") << base << "http://api.example.com:8080/own/..%5Cevil" << false;
+    QTest::newRow("double slash inside") << base << "http://api.example.com:8080/own//x" << true;
+    QTest::newRow("encoded letter") << base << "http://api.example.com:8080/%6Fwn/x" << true;
+    QTest::newRow("user info in the URL") << base << "http://u:p@api.example.com:8080/own/x" << false;
+    QTest::newRow("user info in the base") << "http://u:p@api.example.com:8080/own"
+                                           << "http://api.example.com:8080/own/x" << false;
+    QTest::newRow("dot segment in the base") << "http://api.example.com:8080/own/../x"
+                                             << "http://api.example.com:8080/x/y" << false;
     QTest::newRow("other port") << base << "http://api.example.com:8081/own/x" << false;
     QTest::newRow("other scheme") << base << "https://api.example.com:8080/own/x" << false;
     QTest::newRow("host case") << base << "http://API.Example.com:8080/own/x" << true;

@@ -35,6 +35,7 @@ private slots:
     void startupBody();
     void clientFlagOfOtherType();
     void nonJsonReplyIsLogged();
+    void replyPastTheCapIsCut();
     void nothingWithoutAddress();
     void nothingAfterRelease();
     void cleanupTestCase();
@@ -122,6 +123,14 @@ void TestZAVMonitor::nonJsonReplyIsLogged()
     g_messages.clear();
     TZAVMonitor::ReportAppStartupTime();
     QTRY_VERIFY(!g_messages.filter(QStringLiteral("report app startup time failed, error:[")).isEmpty());
+}
+
+void TestZAVMonitor::replyPastTheCapIsCut()
+{
+    QVERIFY(m_fakes.AddRule(R"({"path": "/mon/openapi/v1/client/startTime", "bodySize": 16777217, "times": 1})"));
+    g_messages.clear();
+    TZAVMonitor::ReportAppStartupTime();
+    QTRY_VERIFY(!g_messages.filter(QStringLiteral("time failed, error:[reply larger than 16777216 bytes]")).isEmpty());
 }
 
 void TestZAVMonitor::nothingWithoutAddress()

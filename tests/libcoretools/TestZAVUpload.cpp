@@ -196,6 +196,7 @@ void TestZAVUpload::feedbackReplies_data()
     QTest::newRow("status text") << QByteArray(R"("body": {"status": "1"})") << EZAVUploadStatus::Finished;
     QTest::newRow("no status") << QByteArray(R"("body": {})") << EZAVUploadStatus::Finished;
     QTest::newRow("empty") << QByteArray(R"("mode": "empty")") << EZAVUploadStatus::NotAccepted;
+    QTest::newRow("past the reply cap") << QByteArray(R"("bodySize": 16777217)") << EZAVUploadStatus::NetworkError;
     QTest::newRow("server error") << QByteArray(R"("status": 500)") << EZAVUploadStatus::NetworkError;
 }
 

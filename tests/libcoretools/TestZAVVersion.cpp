@@ -133,6 +133,8 @@ void TestZAVVersion::checkResults_data()
                                       << Json(R"({"returnCode": "10000001", "data": {"versionNum": "9"}})")
                                       << EZAVVersionStatus::ReturnCodeError;
     QTest::newRow("no data") << QByteArray() << Json(R"({"returnCode": "00000000"})") << EZAVVersionStatus::Success;
+    QTest::newRow("past the reply cap") << QByteArray(R"({"path": "PATH", "bodySize": 16777217})") << none
+                                        << EZAVVersionStatus::NetworkError;
     QTest::newRow("held reply") << QByteArray(R"({"path": "PATH", "delayMs": 5000})")
                                 << Json(R"({"returnCode": "00000000"})") << EZAVVersionStatus::NetworkError;
 }

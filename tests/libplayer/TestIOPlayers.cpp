@@ -54,6 +54,7 @@ private slots:
     void sizeZeroProbesFirst();
     void ofTwoQuickPlaysOnlyTheSecondPlays();
     void failedProbeShowsTheError();
+    void lengthPastTheFreeSpaceShowsNoSpace();
     void stopMidPlayEndsWithoutEndOfMedia();
     void stopAndReleaseDuringABlockedRead();
 
@@ -181,6 +182,23 @@ void TestIOPlayers::failedProbeShowsTheError()
     QTRY_COMPARE_WITH_TIMEOUT(errors.count(), 1, kPlayMs);
     QCOMPARE(errors.at(0).at(0).toString(), libplayer::TMediaIO::MissingMediaText());
     QCOMPARE(finished.count(), 0);
+}
+
+// A length the cache's drive cannot hold ends before the first block is asked for.
+void TestIOPlayers::lengthPastTheFreeSpaceShowsNoSpace()
+{
+    TFakeServices fake;
+    QVERIFY(fake.Start({}));
+    AV::AVPlayer engine;
+    libplayer::TNetworkPlayer player(new libplayer::TNetworkFileIO, &engine);
+    QSignalSpy errors(&player, &TIOPlayer::sigShowErrorInfo);
+    const QString cache = Cache(QStringLiteral("huge"));
+    player.Play(Url(fake, QStringLiteral("huge.mp3")), cache, QString(), qint64(1000000000000000));
+    QTRY_COMPARE_WITH_TIMEOUT(errors.count(), 1, kPlayMs);
+    QCOMPARE(errors.at(0).at(0).toString(), libplayer::TMediaIO::NoSpaceText());
+    QTest::qWait(100);
+    QVERIFY(fake.Requests(QStringLiteral("/media/huge.mp3")).isEmpty());
+    QVERIFY(!QFileInfo::exists(cache));
 }
 
 void TestIOPlayers::stopMidPlayEndsWithoutEndOfMedia()

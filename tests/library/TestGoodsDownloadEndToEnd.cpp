@@ -104,7 +104,10 @@ void TestGoodsDownloadEndToEnd::downloadLinkPutsTheGoodsOnThePen()
     QVERIFY2(rig.Start(&error), qPrintable(error));
     TUserFolders user(QStringLiteral("goods"));
     QVERIFY(PrepareUser(user));
-    TTavelo tavelo(user, {});
+    // A download link from outside asks first; the user says yes.
+    QProcessEnvironment answer;
+    answer.insert(QStringLiteral("TAVELO_TEST_OUTSIDE_ANSWER"), QStringLiteral("yes"));
+    TTavelo tavelo(user, {}, answer);
     QVERIFY(tavelo.Started());
     QVERIFY(tavelo.WaitUntilUp());
     QTRY_VERIFY_WITH_TIMEOUT(user.MonthlyText().contains(QStringLiteral("TDeviceManager::OnInitDone")),
@@ -118,6 +121,7 @@ void TestGoodsDownloadEndToEnd::downloadLinkPutsTheGoodsOnThePen()
     const QString onPen = rig.DriveFolder() + QStringLiteral("/ZAVBooks/123_book.zav");
     QTRY_COMPARE_WITH_TIMEOUT(Sha256(ReadAll(onPen)), Sha256(m_served), kWaitMs);
     QVERIFY(!QFile::exists(onPen + QStringLiteral(".down")));
+    QVERIFY(user.MonthlyText().contains(QStringLiteral("confirmed \"download\"")));
 
     // Once the pen's monitor has reported it, the goods library's code query finds it.
     QTRY_VERIFY2_WITH_TIMEOUT(

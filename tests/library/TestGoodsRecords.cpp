@@ -77,6 +77,10 @@ void TestGoodsRecords::replyReader_data()
     QTest::newRow("id missing") << QByteArray(R"({"name":"n"})") << false << QString();
     QTest::newRow("id as string") << QByteArray(R"({"id":"12"})") << false << QString();
     QTest::newRow("id 12") << QByteArray(R"({"id":12})") << true << QStringLiteral("12");
+    QTest::newRow("id 1e300") << QByteArray(R"({"id":1e300})") << false << QString();
+    QTest::newRow("id -1e300") << QByteArray(R"({"id":-1e300})") << false << QString();
+    QTest::newRow("id 2^63") << QByteArray(R"({"id":9223372036854775808})") << false << QString();
+    QTest::newRow("id 2^53") << QByteArray(R"({"id":9007199254740992})") << true << QStringLiteral("9007199254740992");
 }
 
 void TestGoodsRecords::replyReader()

@@ -47,6 +47,8 @@ private slots:
     void blocks();
     void expiry();
     void roundTrip();
+    void writeFailuresAreReported();
+    void tableIsReplacedWhole();
     void pythonTable();
     void purgeKeepsOutsideFiles();
 };
@@ -105,6 +107,51 @@ void TestPdfPartRecords::roundTrip()
     QVERIFY(back.isEmpty());
     QVERIFY(!TMetaPartRecordFile::Instance()->ReadFile(QStringLiteral("/nonexistent/Metafilet.tmp"), back));
     QVERIFY(!TMetaPartRecordFile::Instance()->ErrorText().isEmpty());
+}
+
+namespace {
+// A device that takes no byte.
+class TRefusingDevice : public QIODevice
+{
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char*, qint64) override { return -1; }
+};
+} // namespace
+
+void TestPdfPartRecords::writeFailuresAreReported()
+{
+    TMetaPartRecordFile::TTable table;
+    table.insert(QStringLiteral("a"), TMetaPartRecord(QStringLiteral("/x/a.pdf")));
+    TRefusingDevice refusing;
+    QVERIFY(!TMetaPartRecordFile::Instance()->WriteFile(&refusing, table));
+    QVERIFY(!TMetaPartRecordFile::Instance()->WriteFile(QStringLiteral("/nonexistent/Metafilet.tmp"), table));
+    QVERIFY(!TMetaPartRecordFile::Instance()->ErrorText().isEmpty());
+}
+
+// Written aside and renamed: the old table is never emptied in place, and a killed writer's
+// temporaries go.
+void TestPdfPartRecords::tableIsReplacedWhole()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Metafilet.tmp"));
+    TMetaPartRecordFile::TTable table;
+    table.insert(QStringLiteral("a"), TMetaPartRecord(QStringLiteral("/x/a.pdf")));
+    QVERIFY(TMetaPartRecordFile::Instance()->WriteFile(path, table));
+    QFile old(path);
+    QVERIFY(old.open(QIODevice::ReadOnly)); // held open: an in-place rewrite would change what it reads
+    const QByteArray first = old.readAll();
+    QFile stale(path + QStringLiteral(".Qw12Er"));
+    QVERIFY(stale.open(QIODevice::WriteOnly));
+    stale.close();
+    table.insert(QStringLiteral("b"), TMetaPartRecord(QStringLiteral("/x/b.pdf")));
+    QVERIFY(TMetaPartRecordFile::Instance()->WriteFile(path, table));
+    QVERIFY(old.seek(0));
+    QCOMPARE(old.readAll(), first);
+    QVERIFY(!stale.exists());
+    TMetaPartRecordFile::TTable back;
+    QVERIFY(TMetaPartRecordFile::Instance()->ReadFile(path, back));
+    QCOMPARE(back.keys(), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
 }
 
 void TestPdfPartRecords::pythonTable()

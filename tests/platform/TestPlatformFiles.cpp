@@ -143,6 +143,22 @@ TEST(PlainFiles, ReplaceAndRemove)
     EXPECT_FALSE(platform::NothingAt(path)) << "a dangling link is something";
 }
 
+// A private file is replaced whole like any other: temporaries a killed writer left beside it go.
+TEST(PrivateFiles, WriteClearsStaleTemporaries)
+{
+    const std::string dir = Folder() + "/private-replace";
+    ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+    const std::string path = dir + "/users.key";
+    for (const char* stale : {".Ab12Cd", ".zzzzzz"})
+        WriteText(path + stale, "torn");
+    WriteText(path + ".bak", "kept");
+    ASSERT_TRUE(platform::WritePrivateFile(path, "key"));
+    EXPECT_EQ(ModeOf(path), 0600);
+    EXPECT_TRUE(platform::NothingAt(path + ".Ab12Cd"));
+    EXPECT_TRUE(platform::NothingAt(path + ".zzzzzz"));
+    EXPECT_EQ(ReadText(path + ".bak"), "kept");
+}
+
 // A rewrite keeps the file's mode, and temporaries of a write cut short earlier go.
 TEST(PlainFiles, ReplaceKeepsTheModeAndClearsStaleTemporaries)
 {

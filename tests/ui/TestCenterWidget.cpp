@@ -4,6 +4,7 @@
 #include "library/TLibraryManagerNew.h"
 #include "player/TPlayerManager.h"
 #include "tests/fakes/TFakeServices.h"
+#include "tests/support/TDialogDriver.h"
 #include "tests/support/TFakeOpener.h"
 #include "tests/support/THttpTestConfig.h"
 #include "tests/ui/TRecordingPage.h"
@@ -40,6 +41,19 @@ QUrl Link(const QString& text)
 QUrl Link(const char* text)
 {
     return Link(QString::fromUtf8(text));
+}
+
+// An "httpget" or "httppost" link to url, the body percent-encoded.
+QUrl ActionLink(const QString& host, const QString& url, const QString& type = QStringLiteral("json"),
+                const QString& body = QStringLiteral(R"({"a":1})"))
+{
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("url"), QString::fromLatin1(url.toUtf8().toPercentEncoding()));
+    query.addQueryItem(QStringLiteral("type"), type);
+    query.addQueryItem(QStringLiteral("body"), QString::fromLatin1(body.toUtf8().toPercentEncoding()));
+    QUrl link(QStringLiteral("tavelo://") + host);
+    link.setQuery(query);
+    return link;
 }
 
 QStringList Names(const QList<TStackedChildWidget*>& pages)
@@ -80,6 +94,9 @@ private slots:
     void httpActionsReachOnlyConfiguredServers();
     void httpPostBodies_data();
     void httpPostBodies();
+    void outsideActionsAskFirst_data();
+    void outsideActionsAskFirst();
+    void outsideDownloadAsksFirst();
     void desktopOpenerGetsOnlySafeTargets();
     void playStatus();
     void playStatusFromThePlayerThread();
@@ -334,15 +351,7 @@ void TestCenterWidget::httpActionsReachOnlyConfiguredServers()
     lookAlike.setHost(QStringLiteral("localhost"));
     QUrl otherPort(base);
     otherPort.setPort(TFakeServices::FreePort());
-    auto send = [this](const QString& host, const QString& url) {
-        QUrlQuery query;
-        query.addQueryItem(QStringLiteral("url"), QString::fromLatin1(url.toUtf8().toPercentEncoding()));
-        query.addQueryItem(QStringLiteral("type"), QStringLiteral("json"));
-        query.addQueryItem(QStringLiteral("body"), QStringLiteral("%7B%22a%22%3A1%7D"));
-        QUrl link(QStringLiteral("tavelo://") + host);
-        link.setQuery(query);
-        m_host->GoToUrl(link);
-    };
+    auto send = [this](const QString& host, const QString& url) { m_host->GoToUrl(ActionLink(host, url)); };
     for (const QString& host : {QStringLiteral("httpget"), QStringLiteral("httppost")}) {
         send(host, lookAlike.toString() + QStringLiteral("/x"));
         send(host, otherPort.toString() + QStringLiteral("/x"));
@@ -396,13 +405,7 @@ void TestCenterWidget::httpPostBodies()
     QFETCH(QString, sent);
     QSignalSpy finished(THttpRequestManager::Instance(), &THttpRequestManager::Finished);
     const QString url = m_fake.BaseUrl(QStringLiteral("own")) + QStringLiteral("/collect");
-    QUrlQuery query;
-    query.addQueryItem(QStringLiteral("url"), QString::fromLatin1(url.toUtf8().toPercentEncoding()));
-    query.addQueryItem(QStringLiteral("body"), QString::fromLatin1(body.toUtf8().toPercentEncoding()));
-    query.addQueryItem(QStringLiteral("type"), type);
-    QUrl link(QStringLiteral("tavelo://httppost"));
-    link.setQuery(query);
-    m_host->GoToUrl(link);
+    m_host->GoToUrl(ActionLink(QStringLiteral("httppost"), url, type, body));
     if (sent.isEmpty()) {
         QTest::qWait(200);
         QCOMPARE(finished.count(), 0);
@@ -413,6 +416,90 @@ void TestCenterWidget::httpPostBodies()
     const QJsonArray requests = OwnRequests();
     QCOMPARE(requests.size(), 1);
     QCOMPARE(requests.at(0).toObject().value(QStringLiteral("body")).toString(), sent);
+}
+
+void TestCenterWidget::outsideActionsAskFirst_data()
+{
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<bool>("outside");     // false: from inside (the shop page, the bridge)
+    QTest::addColumn<QString>("answer");   // the button clicked; "" when no question may come
+    QTest::addColumn<QStringList>("sent"); // methods of the requests that reach the server
+    const QString post = QStringLiteral("httppost");
+    const QString get = QStringLiteral("httpget");
+    const QString no = QStringLiteral("no");
+    const QString yes = QStringLiteral("yes");
+    QTest::newRow("outside post, No") << post << true << no << QStringList();
+    QTest::newRow("outside post, Yes") << post << true << yes << QStringList{QStringLiteral("POST")};
+    QTest::newRow("outside get, No") << get << true << no << QStringList();
+    QTest::newRow("outside get, Yes") << get << true << yes << QStringList{QStringLiteral("GET")};
+    QTest::newRow("shop page post") << post << false << QString() << QStringList{QStringLiteral("POST")};
+    QTest::newRow("shop page get") << get << false << QString() << QStringList{QStringLiteral("GET")};
+}
+
+// A link from outside the program acts with the user's account only after a yes; the same
+// link from inside is carried out at once.
+void TestCenterWidget::outsideActionsAskFirst()
+{
+    QFETCH(QString, host);
+    QFETCH(bool, outside);
+    QFETCH(QString, answer);
+    QFETCH(QStringList, sent);
+    QSignalSpy finished(THttpRequestManager::Instance(), &THttpRequestManager::Finished);
+    const QString target = m_fake.BaseUrl(QStringLiteral("own")) + QStringLiteral("/pcs/v1/x");
+    const QUrl link = ActionLink(host, target);
+    TDialogDriver driver;
+    QStringList texts;
+    if (!answer.isEmpty())
+        driver.Expect(QStringLiteral("TMessageDialog"), [&](TDialogDriver& d) {
+            texts = d.Texts();
+            d.Click(answer == QLatin1String("yes") ? QStringLiteral("CommonBlueButton")
+                                                   : QStringLiteral("CommonBlueFrameButton"),
+                    answer);
+        });
+    if (outside)
+        m_host->GoToOutsideUrl(link);
+    else
+        m_host->GoToUrl(link);
+    QVERIFY2(driver.WaitDone(), qPrintable(driver.Failure()));
+    QCOMPARE(driver.Answered().size(), answer.isEmpty() ? 0 : 1);
+    if (!answer.isEmpty()) {
+        const QString question = texts.join(QLatin1Char(' ')).simplified();
+        QVERIFY2(question.contains(QUrl(target).host()), qPrintable(question));
+        QVERIFY2(question.contains(host == QLatin1String("httppost") ? QStringLiteral("send data to ")
+                                                                     : QStringLiteral("send a request to ")),
+                 qPrintable(question));
+    }
+    if (sent.isEmpty()) {
+        QTest::qWait(200);
+        QCOMPARE(finished.count(), 0);
+    } else {
+        QTRY_COMPARE(finished.count(), 1);
+    }
+    QStringList methods;
+    for (const QJsonValue& request : OwnRequests())
+        methods << request.toObject().value(QStringLiteral("method")).toString();
+    QCOMPARE(methods, sent);
+}
+
+void TestCenterWidget::outsideDownloadAsksFirst()
+{
+    TDialogDriver driver;
+    QStringList texts;
+    driver.Expect(QStringLiteral("TMessageDialog"), [&](TDialogDriver& d) {
+        texts = d.Texts();
+        d.Click(QStringLiteral("CommonBlueFrameButton"), QStringLiteral("no"));
+    });
+    m_host->GoToOutsideUrl(QUrl(QStringLiteral("tavelo://download?goodsId=1234")));
+    QVERIFY2(driver.WaitDone(), qPrintable(driver.Failure()));
+    const QString question = texts.join(QLatin1Char(' ')).simplified();
+    QVERIFY2(question.contains(QStringLiteral("download the goods 1234 from ")
+                               + QUrl(m_fake.BaseUrl(QStringLiteral("own"))).host()),
+             qPrintable(question));
+    QTest::qWait(200);
+    QCOMPARE(OwnRequests().size(), 0);
+    // Page links from outside open at once.
+    m_host->GoToOutsideUrl(Link("devicemgr"));
+    QCOMPARE(Names(m_host->History()), QStringList{QStringLiteral("devicemgr")});
 }
 
 void TestCenterWidget::desktopOpenerGetsOnlySafeTargets()

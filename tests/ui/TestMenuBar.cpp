@@ -213,13 +213,17 @@ void TestMenuBar::startLink()
     QFETCH(QStringList, pages);
     TCommonApp::Instance()->SetStartUrl(QUrl(link));
     QSignalSpy links(TSignalBridgeManager::Instance(), &TSignalBridgeManager::GoToUrl);
+    // A start-up link comes from outside: its actions ask the user first.
+    QSignalSpy outside(TSignalBridgeManager::Instance(), &TSignalBridgeManager::GoToOutsideUrl);
     QVERIFY(Start(ELoginStatus::LoginAnonymous));
     QTRY_COMPARE(m_window->CenterWidget()->CurrentPageName(), pages.last());
     QCOMPARE(m_window->CenterWidget()->History().size(), pages.size());
     if (link.startsWith(L("https")))
         QCOMPARE(WebPage(links.at(0).at(0).toUrl()), link);
     if (link.startsWith(L("tavelo://sysbrowser")))
-        QCOMPARE(links.last().at(0).toUrl(), QUrl(link));
+        QCOMPARE(outside.last().at(0).toUrl(), QUrl(link));
+    if (link.startsWith(L("tavelo://")))
+        QCOMPARE(outside.size(), 1);
 }
 
 void TestMenuBar::scriptRequests_data()
@@ -364,6 +368,8 @@ void TestMenuBar::cartCount_data()
     QTest::newRow("7") << QByteArray(R"("resultMsg": "SUCCESS")") << 7;
     QTest::newRow("0") << QByteArray(R"("body": {"resultMsg": "success", "data": 0})") << 0;
     QTest::newRow("-3") << QByteArray(R"("body": {"resultMsg": "success", "data": -3})") << -3;
+    QTest::newRow("1e300") << QByteArray(R"("body": {"resultMsg": "success", "data": 1e300})") << 0;
+    QTest::newRow("text 4") << QByteArray(R"("body": {"resultMsg": "success", "data": "4"})") << 4;
     QTest::newRow("not json") << QByteArray(R"("mode": "nonjson")") << 5;
     QTest::newRow("500") << QByteArray(R"("status": 500, "body": {"resultMsg": "success", "data": 9})") << 5;
     QTest::newRow("fail") << QByteArray(R"("body": {"resultMsg": "fail", "data": 9})") << 5;

@@ -91,6 +91,8 @@ QProcessEnvironment TestTaveloWindow::Extra() const
 {
     QProcessEnvironment extra;
     extra.insert(QStringLiteral("PATH"), QString::fromLocal8Bit(m_opener.PathValue()));
+    // Links from outside that act with the account ask first; the user says yes.
+    extra.insert(QStringLiteral("TAVELO_TEST_OUTSIDE_ANSWER"), QStringLiteral("yes"));
     return extra;
 }
 
@@ -128,6 +130,8 @@ void TestTaveloWindow::linksFollowTheSameRules()
     QCOMPARE(text.count(QStringLiteral("refused \"sysbrowser\"")), 2);
     QCOMPARE(text.count(QStringLiteral("refused \"url\"")), 1);
     QCOMPARE(text.count(QStringLiteral("refused \"httpget\"")), 1);
+    // Only the link to the own server was asked about (the look-alike is refused without a question).
+    QCOMPARE(text.count(QStringLiteral("confirmed \"httpget\"")), 1);
     // Besides the one allowed GET: the start's report, the update check, its anonymous login and
     // the shop list.
     QCOMPARE(m_fake.Requests().size(), m_fake.Requests(QStringLiteral("/own/e2e")).size()

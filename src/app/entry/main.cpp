@@ -118,11 +118,11 @@ int RunMainWindow(TApplication& app, TTerminationWatcher& watcher)
     auto window = std::make_unique<TMainWindow>();
     QObject::disconnect(earlyTerminate);
     QObject::disconnect(earlyLinks);
-    QObject::connect(&app, &TApplication::UrlReceived, window.get(), &TMainWindow::OnUrlReceived);
+    QObject::connect(&app, &TApplication::UrlReceived, window.get(), &TMainWindow::OnOutsideUrlReceived);
     QObject::connect(window.get(), &TMainWindow::sgl_exit, &app, &TApplication::OnExit);
     QObject::connect(&watcher, &TTerminationWatcher::SigTerminationRequested, window.get(), &TMainWindow::close);
     for (const QUrl& url : qAsConst(links))
-        QTimer::singleShot(0, window.get(), [window = window.get(), url] { window->OnUrlReceived(url); });
+        QTimer::singleShot(0, window.get(), [window = window.get(), url] { window->OnOutsideUrlReceived(url); });
     if (terminate)
         QTimer::singleShot(0, window.get(), &TMainWindow::close);
     window->show();

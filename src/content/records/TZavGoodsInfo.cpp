@@ -1,7 +1,10 @@
 #include "content/records/TZavGoodsInfo.h"
 
+#include "platform/qt/JsonNumber.h"
+
 #include <QJsonArray>
 #include <QJsonValue>
+#include <limits>
 
 namespace {
 
@@ -33,11 +36,11 @@ QMap<QString, double> PricesOf(const QJsonArray& array)
 
 bool TZavGoodsInfo::FromReplyItem(const QJsonObject& item, TZavGoodsInfo* out)
 {
-    const QJsonValue id = item.value(QLatin1String("id"));
-    if (!id.isDouble() || id.toDouble() < 1)
+    qint64 id = 0;
+    if (!platform::JsonInteger(item.value(QLatin1String("id")), 1, std::numeric_limits<qint64>::max(), &id))
         return false;
     TZavGoodsInfo info;
-    info.goodsId = QString::number(static_cast<qint64>(id.toDouble()));
+    info.goodsId = QString::number(id);
     info.name = Text(item, "name");
     info.cover = Text(item, "cover");
     info.zavType = ZavTypeOf(Text(item, "zavType"));

@@ -1,4 +1,4 @@
-#include "app/TReplyLimit.h"
+#include "platform/qt/TReplyLimit.h"
 
 #include <QDebug>
 #include <QNetworkReply>
