@@ -55,7 +55,9 @@ void TestPlayerFrame::loadingWidgetLayout()
     QVERIFY(text);
     QCOMPARE(text->alignment(), Qt::AlignCenter);
     QCOMPARE(text->height(), 32);
-    QCOMPARE(text->styleSheet(), QStringLiteral("QLabel{color:white;font-size:18px;}"));
+    // White on a dark band, so the text reads on the light audio page as on a video.
+    QCOMPARE(text->styleSheet(), QStringLiteral("QLabel{color:white;font-size:18px;background-color:rgba(32,36,43,215);"
+                                                "border-radius:4px;padding:0px 12px;}"));
 }
 
 void TestPlayerFrame::showState_data()
