@@ -15,6 +15,7 @@
 #include "ui/TNavigationWidget.h"
 #include "ui/TOfficePdfReader.h"
 #include "ui/TVersionUpdateWidget.h"
+#include "widgets/TMessageDialog.h"
 #include "widgets/TQssWidget.h"
 #include "widgets/TShadowWidget.h"
 
@@ -311,10 +312,26 @@ bool TMainWindow::eventFilter(QObject* watched, QEvent* event)
     return QFrame::eventFilter(watched, event);
 }
 
+TMessageDialog* TMainWindow::WebEngineRefusalDialog() const
+{
+    return m_refusalDialog;
+}
+
 void TMainWindow::showEvent(QShowEvent* event)
 {
     ShowShadow();
     QFrame::showEvent(event);
+    if (m_shownOnce)
+        return;
+    m_shownOnce = true;
+    // Not waited for: the window, the device link and the player work on meanwhile.
+    const QString refusal = TCommonApp::Instance()->GetWebEngineRefusal();
+    if (!refusal.isEmpty()) {
+        m_refusalDialog = new TMessageDialog(tr("Web pages and Flash items are disabled: %1").arg(refusal),
+                                             tr("Warning"), this);
+        m_refusalDialog->setAttribute(Qt::WA_DeleteOnClose);
+        m_refusalDialog->show();
+    }
 }
 
 void TMainWindow::hideEvent(QHideEvent* event)
