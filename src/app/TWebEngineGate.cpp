@@ -14,8 +14,8 @@ QString TWebEngineGate::Refusal(bool elevated, const QString& disableSandbox, co
     const QString noSandbox = QStringLiteral("--no-sandbox");
     if (arguments.contains(noSandbox) || chromiumFlags.split(QLatin1Char(' '), Qt::SkipEmptyParts).contains(noSandbox))
         return QString();
-    return QObject::tr("the embedded web engine cannot run as root. Start Tavelo as a normal user, or set "
-                       "QTWEBENGINE_DISABLE_SANDBOX=1 to run it without the engine's sandbox.");
+    return QObject::tr("the embedded web engine cannot run as root. Start Tavelo as a normal user. To run the "
+                       "engine without its sandbox, set QTWEBENGINE_DISABLE_SANDBOX=1.");
 }
 
 QString TWebEngineGate::Check(const QStringList& arguments)

@@ -131,13 +131,13 @@ TStackedChildWidget* TCenterWidget::GetPage(const QUrl& url)
 QString TCenterWidget::ShopNotice(const QUrl& target)
 {
     TCommonApp* app = TCommonApp::Instance();
+    // A link that is no web address is explained only by an unusable home server; else refused.
+    if (!TLinkRules::IsWebAddress(target)) {
+        const QString problem = app->ServerAddressProblem(QStringLiteral("homeserver"));
+        return problem.isEmpty() ? QString() : tr("The shop cannot be reached: %1").arg(problem);
+    }
     const QString refusal = app->GetWebEngineRefusal();
-    if (!refusal.isEmpty())
-        return tr("The shop page is disabled: %1").arg(refusal);
-    if (TLinkRules::IsWebAddress(target))
-        return QString();
-    const QString problem = app->ServerAddressProblem(QStringLiteral("homeserver"));
-    return problem.isEmpty() ? QString() : tr("The shop cannot be reached: %1").arg(problem);
+    return refusal.isEmpty() ? QString() : tr("The shop page is disabled: %1").arg(refusal);
 }
 
 TStackedChildWidget* TCenterWidget::Notice(const QString& text, const QUrl& url)

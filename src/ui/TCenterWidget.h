@@ -39,6 +39,8 @@ public:
     TStackedChildWidget* GetPage(const QUrl& url);
     void CloseAllPages();
     QString CurrentPageName() const;
+    // Why the shop page cannot show a link's address, in words; empty when it can try.
+    static QString ShopNotice(const QUrl& target);
     // For tests and the window: the history and its index.
     QList<TStackedChildWidget*> History() const { return m_history; }
     int HistoryIndex() const { return m_index; }
@@ -60,8 +62,6 @@ private:
     TStackedChildWidget* MakePage(const QString& name);
     // The notice page (made once) showing text, logged with the link it stands for.
     TStackedChildWidget* Notice(const QString& text, const QUrl& url);
-    // Why the shop page cannot show a link's address; empty when it can try.
-    static QString ShopNotice(const QUrl& target);
     TStackedChildWidget* Current() const { return m_index >= 0 ? m_history.at(m_index) : nullptr; }
     // Leaves the current page and shows history[index], reporting its URL.
     void SwitchTo(int index);

@@ -38,6 +38,7 @@ public:
     bool IsMaximized() const { return m_maximized; }
     // The message shown at the first show when the web engine may not run; null otherwise.
     TMessageDialog* WebEngineRefusalDialog() const;
+    static QString WebEngineRefusalText(const QString& refusal);
 
 signals:
     void sgl_exit(QString strExitStatus);

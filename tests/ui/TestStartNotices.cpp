@@ -149,7 +149,7 @@ void TestStartNotices::rootWithoutSandboxSwitchDisablesWebPages()
     QVERIFY(dialog->isVisible());
     auto* text = dialog->findChild<QTextEdit*>(QStringLiteral("TextEditNoFrame"));
     QVERIFY(text);
-    QCOMPARE(text->toPlainText(), QStringLiteral("Web pages and Flash items are disabled: ") + refusal);
+    QCOMPARE(text->toPlainText().simplified(), QStringLiteral("Web pages and Flash items are disabled: ") + refusal);
     // A shop link, even to a real address, shows the notice and makes no web view.
     TSignalBridgeManager::Instance()->OpenWebPage(QStringLiteral("https://shop.example/"));
     TNoticePage* notice = ShownNotice(window);
