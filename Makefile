@@ -19,8 +19,17 @@ configure: deps
 build: configure
 	cmake --build $(BUILD_DIR) -j$(JOBS)
 
-run: build
+# Builds only the program, its libraries and its resources, then starts it.
+run: configure
+	cmake --build $(BUILD_DIR) -j$(JOBS) --target tavelo_runtime
 	./$(BUILD_DIR)/bin/Tavelo
+
+# The pen road without a pen (tools/demo/demo.py): the runtime, a sample book, the stand-ins of
+# the maker's services and of the pen, and Tavelo against them. DEMO_AUTOPLAY=1 presses by itself.
+.PHONY: demo
+demo: configure
+	cmake --build $(BUILD_DIR) -j$(JOBS) --target tavelo_runtime
+	/usr/bin/python3 tools/demo/demo.py --bin $(BUILD_DIR)/bin
 
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j$(TEST_JOBS)

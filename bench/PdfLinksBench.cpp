@@ -4,7 +4,7 @@
 // figures are medians with their spread, the in-process phases and the bytes through getBlock.
 // A read that fails counts as a failure and makes the exit status non-zero.
 //
-//   pdflinks_bench [--rounds N] [--books DIR]     DIR defaults to books made by make_hotarea_pdf.py
+//   pdflinks_bench [--rounds N] [--books DIR]     DIR defaults to books made by make_pdf.py
 //   pdflinks_bench --read-once path|block BOOK    one read, as the main program does it
 #include "bench/BenchReport.h"
 #include "libpdflinks/PdfLinks.h"
@@ -188,7 +188,7 @@ std::string MakeBooks()
     char folder[] = "/tmp/pdflinks_bench.XXXXXX";
     if (!mkdtemp(folder))
         return std::string();
-    const std::string script = std::string(TAVELO_SOURCE_PATH) + "/tests/fixtures/make_hotarea_pdf.py";
+    const std::string script = std::string(TAVELO_SOURCE_PATH) + "/tests/fixtures/make_pdf.py";
     if (RunTimed({TAVELO_PYTHON3_PATH, script, "--bench-set", folder}, nullptr) < 0)
         return std::string();
     return folder;

@@ -86,6 +86,10 @@ void TAppMonitor::Report(const char* name, const QString& url, const QJsonObject
 {
     const bool nested = m_loop && m_loop->isRunning();
     qDebug() << name << url;
+    if (!TCommonApp::IsAbsoluteWebAddress(QUrl(url))) {
+        qWarning() << name << "not sent: no absolute http(s) address (see server.ini [url] monserver)" << url;
+        return;
+    }
     QNetworkRequest request(QUrl(url, QUrl::TolerantMode));
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
     TSslSettings::Apply(request);

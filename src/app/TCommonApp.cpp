@@ -388,7 +388,35 @@ void TCommonApp::SetLanguage(int index)
 
 QString TCommonApp::GetServerUrl(const QString& serverKey) const
 {
-    return ReadIni(GetServerIniFile(), QStringLiteral("url/") + serverKey, QString()).toString();
+    const QString value = ReadIni(GetServerIniFile(), QStringLiteral("url/") + serverKey, QString()).toString();
+    if (!IsAbsoluteWebAddress(QUrl(value))) {
+        QMutexLocker lock(&m_mutex);
+        if (!m_reportedServerKeys.contains(serverKey)) {
+            m_reportedServerKeys.append(serverKey);
+            qWarning() << "TCommonApp::GetServerUrl"
+                       << "server.ini [url]" << serverKey
+                       << (value.isEmpty() ? "is empty" : "is not an absolute http(s) address:") << value
+                       << "- no request goes to it";
+        }
+    }
+    return value;
+}
+
+QString TCommonApp::ServerAddressProblem(const QString& serverKey) const
+{
+    const QString value = GetServerUrl(serverKey);
+    if (value.trimmed().isEmpty())
+        return tr("no server address is configured in server.ini");
+    if (!IsAbsoluteWebAddress(QUrl(value)))
+        return tr("the server address in server.ini is not an absolute http(s) address");
+    return QString();
+}
+
+bool TCommonApp::IsAbsoluteWebAddress(const QUrl& url)
+{
+    const QString scheme = url.scheme();
+    return url.isValid() && !url.isRelative() && !url.host().isEmpty()
+           && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
 }
 
 QString TCommonApp::GetTaveloServer() const
@@ -713,6 +741,18 @@ void TCommonApp::SetCurrentUser(const QString& user)
 {
     QMutexLocker lock(&m_mutex);
     m_currentUser = user;
+}
+
+QString TCommonApp::GetWebEngineRefusal() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_webEngineRefusal;
+}
+
+void TCommonApp::SetWebEngineRefusal(const QString& reason)
+{
+    QMutexLocker lock(&m_mutex);
+    m_webEngineRefusal = reason;
 }
 
 QString TCommonApp::GetSoftwareUpdateInstallPath() const

@@ -67,8 +67,14 @@ public:
     int GetLanguage(QList<QPair<QString, QString>>& table, QString& uiLanguageCode);
     void SetLanguage(int index);
 
-    // Servers (server.ini)
+    // Servers (server.ini). A base address that is empty or not an absolute http(s) address is
+    // logged once per key; nothing is sent to it (THttpRequestManager, TAppMonitor).
     QString GetServerUrl(const QString& serverKey) const;
+    // Why the base address of a key cannot be used, in words for the user ("no server address is
+    // configured in server.ini"); empty when it is an absolute http(s) address.
+    QString ServerAddressProblem(const QString& serverKey) const;
+    // An absolute http(s) URL with a host: the only kind of address a request goes to.
+    static bool IsAbsoluteWebAddress(const QUrl& url);
     QString GetTaveloServer() const;
     QString GetOpenServer() const;
     QString GetHomeServer() const;
@@ -170,6 +176,10 @@ public:
     void SetFontPixelSize(int size);
     QString GetCurrentUser() const;
     void SetCurrentUser(const QString& user);
+    // Set at start-up when the embedded web engine cannot run (the user is root and the engine's
+    // sandbox switch is not given): the reason in words; no web view is made then.
+    QString GetWebEngineRefusal() const;
+    void SetWebEngineRefusal(const QString& reason);
 
     // Cookies reported by the web-shop view. AddCookie takes the lock itself; callers that
     // hold GetMutex() around it are still fine, the lock being recursive.
@@ -191,6 +201,8 @@ private:
     QString DbListPath(const QString& fileName) const;
 
     mutable QRecursiveMutex m_mutex;
+    mutable QStringList m_reportedServerKeys;
+    QString m_webEngineRefusal;
     QString m_lastInstanceName;
     QString m_instanceName;
     QList<QNetworkCookie> m_cookies;

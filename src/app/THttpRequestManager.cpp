@@ -152,6 +152,11 @@ bool THttpRequestManager::Send(QObject* requester, QNetworkRequest request, cons
     if (!requester)
         return false;
     qDebug() << send.name << request.url().toString();
+    if (!TCommonApp::IsAbsoluteWebAddress(request.url())) {
+        qWarning() << send.name << "not sent: no absolute http(s) address (see server.ini [url])"
+                   << request.url().toString();
+        return false;
+    }
     QPointer<QObject> watched(requester);
     if (!AddTokenOrTicket(request))
         return false;

@@ -1,6 +1,6 @@
 #include "libcoretools/TZAVUploadFile.h"
 
-#include "platform/RegularFile.h"
+#include "platform/PlainFiles.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -8,12 +8,14 @@
 TZAVUploadFile::ERead TZAVUploadFile::Read(const QString& path, qint64 limit, TZAVUploadFile& file)
 {
     std::string data;
-    bool tooLarge = false;
-    if (!platform::ReadRegularFile(QFile::encodeName(path).toStdString(), static_cast<std::size_t>(limit), data,
-                                   tooLarge))
-        return ERead::NotAFile;
-    if (tooLarge)
+    // The user picked the file, so a link to a picture is followed.
+    const platform::EBoundedRead read = platform::ReadBoundedFile(QFile::encodeName(path).toStdString(),
+                                                                  static_cast<std::size_t>(qMax<qint64>(limit, 0)),
+                                                                  &data, platform::ELinks::Follow);
+    if (read == platform::EBoundedRead::TooLarge)
         return ERead::TooLarge;
+    if (read != platform::EBoundedRead::Read)
+        return ERead::NotAFile;
     file.fileName = QFileInfo(path).fileName();
     file.data = QByteArray(data.data(), static_cast<int>(data.size()));
     return ERead::Read;

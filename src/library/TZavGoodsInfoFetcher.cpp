@@ -6,6 +6,7 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QTimer>
 #include <QUrl>
 
 TZavGoodsInfoFetcher::TZavGoodsInfoFetcher(QObject* parent) : QObject(parent)
@@ -23,7 +24,10 @@ void TZavGoodsInfoFetcher::Fetch(const QStringList& goodsIds)
 {
     if (goodsIds.isEmpty())
         return;
-    THttpRequestManager::Instance()->Get(this, UrlFor(goodsIds));
+    // Nothing sent (no usable server address, no ticket): the failure still ends the fetch, after
+    // the caller's connections are made.
+    if (!THttpRequestManager::Instance()->Get(this, UrlFor(goodsIds)))
+        QTimer::singleShot(0, this, [this] { emit SigFinished(QMap<QString, TZavGoodsInfo>()); });
 }
 
 QString TZavGoodsInfoFetcher::UrlFor(const QStringList& goodsIds)

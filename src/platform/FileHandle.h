@@ -8,8 +8,9 @@
 // Plain file access for the Qt-free libraries: UTF-8 paths, positional reads at 64-bit offsets.
 namespace platform {
 
-// ReadRegular: opened without waiting on a FIFO or device, and refused (EINVAL) unless a regular file.
-enum class EOpenMode { Read, ReadWrite, ReadRegular };
+// ReadRegular: opened without waiting on a FIFO or device, and refused (EINVAL) unless a regular
+// file. ReadRegularNoLinks: the same, and a link under the name is not followed (ELOOP).
+enum class EOpenMode { Read, ReadWrite, ReadRegular, ReadRegularNoLinks };
 
 // One open file descriptor (close-on-exec). Reads are positional, so one handle can serve
 // several readers without a shared file position. Move-only; the destructor closes.

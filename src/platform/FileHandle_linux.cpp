@@ -34,16 +34,19 @@ TFileHandle& TFileHandle::operator=(TFileHandle&& other) noexcept
 bool TFileHandle::Open(const std::string& path, EOpenMode mode)
 {
     Close();
+    const bool regular = mode == EOpenMode::ReadRegular || mode == EOpenMode::ReadRegularNoLinks;
     int flags = mode == EOpenMode::ReadWrite ? (O_RDWR | O_CREAT) : O_RDONLY;
-    if (mode == EOpenMode::ReadRegular)
-        flags |= O_NONBLOCK;
+    if (regular)
+        flags |= O_NONBLOCK | O_NOCTTY;
+    if (mode == EOpenMode::ReadRegularNoLinks)
+        flags |= O_NOFOLLOW;
     do {
         m_fd = ::open(path.c_str(), flags | O_CLOEXEC, 0644);
     } while (m_fd < 0 && errno == EINTR);
     m_lastError = m_fd < 0 ? errno : 0;
     struct stat st {
     };
-    if (m_fd >= 0 && mode == EOpenMode::ReadRegular && (::fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+    if (m_fd >= 0 && regular && (::fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode))) {
         Close();
         m_lastError = EINVAL;
     }

@@ -8,12 +8,17 @@
 // regular file; writes replace a file whole.
 namespace platform {
 
-// Missing: nothing by that name. Unopened: there is something, but it cannot be opened (a link,
-// no permission). Refused: opened, but not a regular file, larger than allowed, or unreadable.
-enum class EBoundedRead { Read, Missing, Unopened, Refused };
+// Missing: nothing by that name. Unopened: there is something, but it cannot be opened (a link
+// where links are refused, no permission). Refused: opened, but not a regular file, or unreadable.
+// TooLarge: a regular file of more than the bytes allowed.
+enum class EBoundedRead { Read, Missing, Unopened, Refused, TooLarge };
+// Files from outside refuse a link under the name; a file the user picked may be one.
+enum class ELinks { Refuse, Follow };
 
-// Reads a regular file of at most maxSize bytes whole.
-EBoundedRead ReadBoundedFile(const std::string& path, std::size_t maxSize, std::string* content);
+// Reads a regular file of at most maxSize bytes whole (through TFileHandle's ReadRegular modes);
+// content is empty unless the result is Read.
+EBoundedRead ReadBoundedFile(const std::string& path, std::size_t maxSize, std::string* content,
+                             ELinks links = ELinks::Refuse);
 // Replaces the file whole: a temporary file beside it, flushed, renamed over it, and the folder
 // flushed after the rename. The file keeps its mode (a new one gets 0666 less the umask);
 // temporaries that an earlier write left behind are removed first.

@@ -1,6 +1,8 @@
+#include "platform/FileHandle.h"
 #include "platform/FileWrites_linux.h"
 #include "platform/PlainFiles.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -96,29 +98,39 @@ bool ReplaceFileWithMode(const std::string& path, const std::string& content, in
     return ok;
 }
 
-EBoundedRead ReadBoundedFile(const std::string& path, std::size_t maxSize, std::string* content)
+EBoundedRead ReadBoundedFile(const std::string& path, std::size_t maxSize, std::string* content, ELinks links)
 {
     content->clear();
-    // Not blocking, not following links: a pipe or link planted under the name cannot stall a reader.
-    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return errno == ENOENT ? EBoundedRead::Missing : EBoundedRead::Unopened;
-    struct stat st {
-    };
-    EBoundedRead result = EBoundedRead::Refused;
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) <= maxSize) {
-        std::vector<char> buffer(maxSize + 1);
-        std::size_t total = 0;
-        ssize_t n = 0;
-        while (total <= maxSize && (n = read(fd, buffer.data() + total, buffer.size() - total)) > 0)
-            total += static_cast<std::size_t>(n);
-        if (n >= 0 && total <= maxSize) {
-            content->assign(buffer.data(), total);
-            result = EBoundedRead::Read;
-        }
+    // Not blocking (and, for outside files, not following links): a pipe or link planted under
+    // the name cannot stall a reader.
+    TFileHandle file;
+    if (!file.Open(path, links == ELinks::Follow ? EOpenMode::ReadRegular : EOpenMode::ReadRegularNoLinks)) {
+        const int error = file.LastError();
+        return error == ENOENT ? EBoundedRead::Missing
+                               : (error == EINVAL ? EBoundedRead::Refused : EBoundedRead::Unopened);
     }
-    close(fd);
-    return result;
+    const int64_t size = file.Size();
+    if (size < 0)
+        return EBoundedRead::Refused;
+    if (static_cast<std::uint64_t>(size) > maxSize)
+        return EBoundedRead::TooLarge;
+    // One byte more than the size shows a file that grew meanwhile; it is read on up to the bound.
+    std::string data(static_cast<std::size_t>(size) + 1, '\0');
+    std::size_t total = 0;
+    for (;;) {
+        const int64_t got = file.ReadAt(static_cast<int64_t>(total), &data[total], data.size() - total);
+        if (got < 0)
+            return EBoundedRead::Refused;
+        total += static_cast<std::size_t>(got);
+        if (total > maxSize)
+            return EBoundedRead::TooLarge;
+        if (total < data.size())
+            break;
+        data.resize(std::min(maxSize == SIZE_MAX ? maxSize : maxSize + 1, data.size() * 2));
+    }
+    data.resize(total);
+    *content = std::move(data);
+    return EBoundedRead::Read;
 }
 
 bool ReplaceFile(const std::string& path, const std::string& content)

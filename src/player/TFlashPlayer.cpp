@@ -11,6 +11,9 @@ namespace {
 
 std::unique_ptr<platform::IFlashControl> RuffleControl(QWidget* parent)
 {
+    // Ruffle runs in the web engine; where it may not start, there is no Flash player.
+    if (!TCommonApp::Instance()->GetWebEngineRefusal().isEmpty())
+        return nullptr;
     const QString folder = QDir(TCommonApp::Instance()->GetResourcesDir()).filePath(QStringLiteral("flash/ruffle"));
     return platform::CreateFlashControl(parent, folder);
 }

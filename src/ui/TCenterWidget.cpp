@@ -4,6 +4,7 @@
 #include "ui/TLicenseWidget.h"
 #include "ui/TTestWidget.h"
 
+#include "app/TCommonApp.h"
 #include "app/TSignalBridgeManager.h"
 #include "pdf/TZavPdfViewerWidget.h"
 #include "player/TPlayerManager.h"
@@ -13,6 +14,7 @@
 #include "ui/TFeedbackWidget.h"
 #include "ui/TLinkActions.h"
 #include "ui/TLinkRules.h"
+#include "ui/TNoticePage.h"
 #include "ui/TSettingWidget.h"
 #include "widgets/TBubbleDialog.h"
 #include "widgets/TStackedChildWidget.h"
@@ -113,12 +115,41 @@ TStackedChildWidget* TCenterWidget::GetPage(const QUrl& url)
                     << "ignored: unknown host" << host;
         return nullptr;
     }
-    if (host == QLatin1String("url")
-        && !TLinkRules::IsWebAddress(QUrl(TLinkRules::DecodedValue(url, QStringLiteral("url"))))) {
-        TLinkRules::Refuse(host, QStringLiteral("url is no http(s) address"));
-        return nullptr;
+    if (host == QLatin1String("url")) {
+        const QUrl target(TLinkRules::DecodedValue(url, QStringLiteral("url")));
+        const QString notice = ShopNotice(target);
+        if (!notice.isEmpty())
+            return Notice(notice, url);
+        if (!TLinkRules::IsWebAddress(target)) {
+            TLinkRules::Refuse(host, QStringLiteral("url is no http(s) address"));
+            return nullptr;
+        }
     }
     return it.value() ? it.value() : MakePage(host);
+}
+
+QString TCenterWidget::ShopNotice(const QUrl& target)
+{
+    TCommonApp* app = TCommonApp::Instance();
+    // A link that is no web address is explained only by an unusable home server; else refused.
+    if (!TLinkRules::IsWebAddress(target)) {
+        const QString problem = app->ServerAddressProblem(QStringLiteral("homeserver"));
+        return problem.isEmpty() ? QString() : tr("The shop cannot be reached: %1").arg(problem);
+    }
+    const QString refusal = app->GetWebEngineRefusal();
+    return refusal.isEmpty() ? QString() : tr("The shop page is disabled: %1").arg(refusal);
+}
+
+TStackedChildWidget* TCenterWidget::Notice(const QString& text, const QUrl& url)
+{
+    qWarning() << "TCenterWidget::GetPage" << text << "- link" << url.toString();
+    if (!m_notice) {
+        m_notice = new TNoticePage(this);
+        connect(m_notice, &TStackedChildWidget::UrlChanged, this, &TCenterWidget::UrlChanged);
+        addWidget(m_notice);
+    }
+    m_notice->SetText(text);
+    return m_notice;
 }
 
 TStackedChildWidget* TCenterWidget::MakePage(const QString& name)
@@ -268,6 +299,9 @@ QString TCenterWidget::CurrentPageName() const
     TStackedChildWidget* current = Current();
     if (!current)
         return QString();
+    // The notice stands only for shop links so far.
+    if (current == m_notice)
+        return QStringLiteral("url");
     for (auto it = m_pages.constBegin(); it != m_pages.constEnd(); ++it) {
         if (it.value() == current)
             return it.key();

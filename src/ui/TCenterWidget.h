@@ -13,12 +13,14 @@
 #include <functional>
 
 class TLinkActions;
+class TNoticePage;
 class TStackedChildWidget;
 
 // The centre of the main window: named pages of which one is shown, a back/forward history of
 // pages, and the dispatcher of "tavelo" links. A link whose host names a page shows that page
 // (made by its factory on the first link) and hands it the link; a link whose host names an
-// action performs it. Every link is checked first (TLinkRules).
+// action performs it. Every link is checked first (TLinkRules). A shop link that cannot be shown
+// (no usable home server address, the web engine refused) shows the notice page saying why.
 class TCenterWidget : public QStackedWidget
 {
     Q_OBJECT
@@ -37,6 +39,8 @@ public:
     TStackedChildWidget* GetPage(const QUrl& url);
     void CloseAllPages();
     QString CurrentPageName() const;
+    // Why the shop page cannot show a link's address, in words; empty when it can try.
+    static QString ShopNotice(const QUrl& target);
     // For tests and the window: the history and its index.
     QList<TStackedChildWidget*> History() const { return m_history; }
     int HistoryIndex() const { return m_index; }
@@ -61,6 +65,8 @@ public slots:
 
 private:
     TStackedChildWidget* MakePage(const QString& name);
+    // The notice page (made once) showing text, logged with the link it stands for.
+    TStackedChildWidget* Notice(const QString& text, const QUrl& url);
     TStackedChildWidget* Current() const { return m_index >= 0 ? m_history.at(m_index) : nullptr; }
     // Leaves the current page and shows history[index], reporting its URL.
     void SwitchTo(int index);
@@ -71,4 +77,5 @@ private:
     QList<TStackedChildWidget*> m_history;
     int m_index = -1;
     TLinkActions* m_actions = nullptr;
+    TNoticePage* m_notice = nullptr;
 };

@@ -19,9 +19,7 @@ QString TLinkRules::DecodedValue(const QUrl& link, const QString& key)
 
 bool TLinkRules::IsWebAddress(const QUrl& url)
 {
-    const QString scheme = url.scheme();
-    return url.isValid() && !url.isRelative() && !url.host().isEmpty()
-           && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
+    return TCommonApp::IsAbsoluteWebAddress(url);
 }
 
 bool TLinkRules::IsConfiguredServerUrl(const QUrl& url)

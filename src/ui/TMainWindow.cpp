@@ -15,6 +15,7 @@
 #include "ui/TNavigationWidget.h"
 #include "ui/TOfficePdfReader.h"
 #include "ui/TVersionUpdateWidget.h"
+#include "widgets/TMessageDialog.h"
 #include "widgets/TQssWidget.h"
 #include "widgets/TShadowWidget.h"
 
@@ -328,10 +329,32 @@ bool TMainWindow::eventFilter(QObject* watched, QEvent* event)
     return QFrame::eventFilter(watched, event);
 }
 
+QString TMainWindow::WebEngineRefusalText(const QString& refusal)
+{
+    // A sentence a line, so that the message box need not be wider than the window.
+    return tr("Web pages and Flash items are disabled:") + QLatin1Char('\n')
+           + QString(refusal).replace(QLatin1String(". "), QLatin1String(".\n"));
+}
+
+TMessageDialog* TMainWindow::WebEngineRefusalDialog() const
+{
+    return m_refusalDialog;
+}
+
 void TMainWindow::showEvent(QShowEvent* event)
 {
     ShowShadow();
     QFrame::showEvent(event);
+    if (m_shownOnce)
+        return;
+    m_shownOnce = true;
+    // Not waited for: the window, the device link and the player work on meanwhile.
+    const QString refusal = TCommonApp::Instance()->GetWebEngineRefusal();
+    if (!refusal.isEmpty()) {
+        m_refusalDialog = new TMessageDialog(WebEngineRefusalText(refusal), tr("Warning"), this);
+        m_refusalDialog->setAttribute(Qt::WA_DeleteOnClose);
+        m_refusalDialog->show();
+    }
 }
 
 void TMainWindow::hideEvent(QHideEvent* event)

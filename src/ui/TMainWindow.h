@@ -5,12 +5,14 @@
 
 #include <QFrame>
 #include <QPoint>
+#include <QPointer>
 #include <QRect>
 #include <QString>
 #include <QUrl>
 
 class TCenterWidget;
 class TMaskWidget;
+class TMessageDialog;
 class TMenuWidget;
 class TNavigationWidget;
 class TShadowWidget;
@@ -34,6 +36,9 @@ public:
     TCenterWidget* CenterWidget() const { return m_center; }
     TShadowWidget* ShadowWidget() const { return m_shadow; }
     bool IsMaximized() const { return m_maximized; }
+    // The message shown at the first show when the web engine may not run; null otherwise.
+    TMessageDialog* WebEngineRefusalDialog() const;
+    static QString WebEngineRefusalText(const QString& refusal);
 
 signals:
     void sgl_exit(QString strExitStatus);
@@ -86,4 +91,6 @@ private:
     bool m_dragging = false;
     QPoint m_dragOffset;
     EClose m_close = EClose::Open;
+    bool m_shownOnce = false;
+    QPointer<TMessageDialog> m_refusalDialog;
 };

@@ -43,7 +43,7 @@ inline std::string ReadFile(const std::string& path)
     return bytes;
 }
 
-// What make_hotarea_pdf.py wrote beside a book: version, size and bytes of the block, and its records.
+// What make_pdf.py wrote beside a book: version, size and bytes of the block, and its records.
 struct TExpectation {
     int version = 0;
     int size = -1;

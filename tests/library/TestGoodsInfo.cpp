@@ -3,6 +3,7 @@
 #include "library/TZavGoodsInfoFetcher.h"
 #include "library/TZavGoodsInfoManager.h"
 #include "tests/library/TAccountRig.h"
+#include "tests/support/THttpTestConfig.h"
 
 #include <QtTest>
 
@@ -35,6 +36,7 @@ private slots:
     void fetcherQuery_data();
     void fetcherQuery();
     void emptyListSendsNothing();
+    void unsetServerEndsTheFetchEmpty();
     void fetcherReply_data();
     void fetcherReply();
     void unknownIdIsMadeAndFetched();
@@ -131,6 +133,16 @@ void TestGoodsInfo::emptyListSendsNothing()
     QCoreApplication::processEvents();
     QCOMPARE(finished.size(), 1);
     QCOMPARE(Queries(), QStringList{L("idList=7%2c")});
+}
+
+// With no own server configured nothing is sent, and the fetch still ends, empty.
+void TestGoodsInfo::unsetServerEndsTheFetchEmpty()
+{
+    THttpTestConfig::SetServerValue(L("url/taveloserver"), QString());
+    QCOMPARE(FetchOnce({L("7")}), TGoodsMap());
+    QVERIFY(Queries().isEmpty());
+    THttpTestConfig::SetServerValue(L("url/taveloserver"), m_rig.Fake().BaseUrl(L("own")));
+    QCOMPARE(FetchOnce({L("7")}).keys(), QStringList{L("7")});
 }
 
 void TestGoodsInfo::fetcherReply_data()

@@ -45,10 +45,10 @@ QString TReaderBooks::MakeIn(const QTemporaryDir& dir, const QString& name, cons
     f.write(QJsonDocument(description).toJson());
     f.close();
     const QString out = dir.filePath(name + QStringLiteral(".pdf"));
-    const QString script = qEnvironmentVariable("TAVELO_SOURCE_DIR")
-                           + QStringLiteral("/tests/fixtures/make_hotarea_pdf.py");
+    const QString script = qEnvironmentVariable("TAVELO_SOURCE_DIR") + QStringLiteral("/tests/fixtures/make_pdf.py");
     QProcess p;
-    p.start(qEnvironmentVariable("TAVELO_PYTHON3", QStringLiteral("python3")), {script, spec, out});
+    p.start(qEnvironmentVariable("TAVELO_PYTHON3", QStringLiteral("python3")),
+            {script, out, QStringLiteral("--description"), spec});
     if (!p.waitForFinished(60000) || p.exitCode() != 0) {
         qWarning() << p.readAllStandardError();
         return {};

@@ -5,8 +5,8 @@
 #include <QString>
 #include <QTemporaryDir>
 
-// Books for the reader's widget tests: a generated book with hot-area link data
-// (make_hotarea_pdf.py) and plain ones from make_pdf.py.
+// Books for the reader's widget tests, written by make_pdf.py: a book with hot-area link data and
+// plain ones.
 class TReaderBooks
 {
 public:

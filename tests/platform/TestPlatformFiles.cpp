@@ -110,23 +110,50 @@ TEST(PlainFiles, BoundedReadsRefuseWhatIsNoSmallRegularFile)
 {
     const std::string dir = Folder();
     WriteText(dir + "/small", "12345");
+    WriteText(dir + "/empty", "");
     ASSERT_EQ(symlink((dir + "/small").c_str(), (dir + "/link").c_str()), 0);
+    ASSERT_EQ(symlink((dir + "/none").c_str(), (dir + "/dangling").c_str()), 0);
     ASSERT_EQ(mkfifo((dir + "/fifo").c_str(), 0600), 0);
     ASSERT_EQ(mkdir((dir + "/folder").c_str(), 0700), 0);
+    ASSERT_EQ(symlink((dir + "/fifo").c_str(), (dir + "/fifolink").c_str()), 0);
+    using platform::EBoundedRead;
+    using platform::ELinks;
     const struct {
         const char* name;
         std::size_t maxSize;
-        platform::EBoundedRead expected;
+        ELinks links;
+        EBoundedRead expected;
+        const char* content;
     } cases[] = {
-        {"small", 5, platform::EBoundedRead::Read},   {"small", 4, platform::EBoundedRead::Refused},
-        {"none", 5, platform::EBoundedRead::Missing}, {"link", 5, platform::EBoundedRead::Unopened},
-        {"fifo", 5, platform::EBoundedRead::Refused}, {"folder", 5, platform::EBoundedRead::Refused},
+        {"small", 5, ELinks::Refuse, EBoundedRead::Read, "12345"},
+        {"small", 4, ELinks::Refuse, EBoundedRead::TooLarge, ""},
+        {"empty", 0, ELinks::Refuse, EBoundedRead::Read, ""},
+        {"none", 5, ELinks::Refuse, EBoundedRead::Missing, ""},
+        {"link", 5, ELinks::Refuse, EBoundedRead::Unopened, ""},
+        {"fifo", 5, ELinks::Refuse, EBoundedRead::Refused, ""},
+        {"folder", 5, ELinks::Refuse, EBoundedRead::Refused, ""},
+        {"link", 5, ELinks::Follow, EBoundedRead::Read, "12345"},
+        {"link", 4, ELinks::Follow, EBoundedRead::TooLarge, ""},
+        {"dangling", 5, ELinks::Follow, EBoundedRead::Missing, ""},
+        {"fifolink", 5, ELinks::Follow, EBoundedRead::Refused, ""},
+        {"folder", 5, ELinks::Follow, EBoundedRead::Refused, ""},
     };
     for (const auto& c : cases) {
         std::string content = "old";
-        EXPECT_EQ(platform::ReadBoundedFile(dir + "/" + c.name, c.maxSize, &content), c.expected) << c.name;
-        EXPECT_EQ(content, c.expected == platform::EBoundedRead::Read ? "12345" : "") << c.name;
+        const std::string label = std::string(c.name) + (c.links == ELinks::Follow ? " followed" : "");
+        EXPECT_EQ(platform::ReadBoundedFile(dir + "/" + c.name, c.maxSize, &content, c.links), c.expected) << label;
+        EXPECT_EQ(content, c.content) << label;
     }
+}
+
+TEST(PlainFiles, BoundedReadsTakeABigFileWhole)
+{
+    const std::string path = Folder() + "/big";
+    const std::string big(3 * 65536 + 7, 'b');
+    WriteText(path, big);
+    std::string content;
+    EXPECT_EQ(platform::ReadBoundedFile(path, big.size(), &content), platform::EBoundedRead::Read);
+    EXPECT_EQ(content, big);
 }
 
 TEST(PlainFiles, ReplaceAndRemove)

@@ -17,6 +17,7 @@
 #include <QtTest>
 
 #include <csignal>
+#include <unistd.h>
 
 namespace {
 const QString kSystemId = QStringLiteral("0123456789abcdef0123456789abcdef");
@@ -62,6 +63,7 @@ private slots:
     void closeEndsInTimeWithSilentPeers();
     void terminationWhileTheWindowIsBuilt();
     void connectedPenBecomesReady();
+    void rootWithoutSandboxSwitchRunsWithoutWebPages();
 
 private:
     // A user whose server.ini points at the stand-in.
@@ -234,6 +236,41 @@ void TestTaveloWindow::connectedPenBecomesReady()
     const int gone = after.indexOf(TReadyPenUser::StatusLine(0));
     QVERIFY2(gone >= 0 && gone < after.indexOf(TReadyPenUser::LoginLine(2)), qPrintable(after));
     QCOMPARE(tavelo.Terminate(), 0);
+}
+
+// As root the web engine would end the process at its first page: the program says so on standard
+// error and in the log before any web view exists, and runs on.
+void TestTaveloWindow::rootWithoutSandboxSwitchRunsWithoutWebPages()
+{
+    if (geteuid() != 0)
+        QSKIP("only a process of root meets the web engine's refusal");
+    TUserFolders user(QStringLiteral("root%1").arg(++m_case));
+    QVERIFY(PrepareUser(user));
+    QProcessEnvironment env = user.Environment();
+    env.remove(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"));
+    env.remove(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"));
+    QProcess tavelo;
+    tavelo.setProcessEnvironment(env);
+    tavelo.start(qEnvironmentVariable("TAVELO_BIN_DIR") + QStringLiteral("/Tavelo"), QStringList());
+    QVERIFY(tavelo.waitForStarted(TTavelo::kStartMs));
+    const QString said = QStringLiteral("web pages and Flash items are disabled: the embedded web engine cannot run "
+                                        "as root");
+    QByteArray error;
+    QTRY_VERIFY_WITH_TIMEOUT((error += tavelo.readAllStandardError(), QString::fromUtf8(error).contains(said)),
+                             TTavelo::kStartMs);
+    QTRY_VERIFY_WITH_TIMEOUT(user.MonthlyText().contains(QStringLiteral("TWebEngineGate::Check")), TTavelo::kStartMs);
+    QVERIFY(user.MonthlyText().contains(said));
+    // The gate comes before the window; the window comes up and stays.
+    QTRY_VERIFY_WITH_TIMEOUT(user.MonthlyText().contains(QStringLiteral("TCenterWidget::GetPage")), TTavelo::kStartMs);
+    QVERIFY(user.MonthlyText().indexOf(QStringLiteral("TWebEngineGate::Check"))
+            < user.MonthlyText().indexOf(QStringLiteral("TCenterWidget::GetPage")));
+    QVERIFY(user.MonthlyText().contains(QStringLiteral("The shop page is disabled")));
+    QCOMPARE(tavelo.state(), QProcess::Running);
+    tavelo.terminate();
+    QVERIFY(tavelo.waitForFinished(TTavelo::kStartMs));
+    QCOMPARE(tavelo.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(tavelo.exitCode(), 0);
+    user.EndDeviceHub();
 }
 
 QTEST_GUILESS_MAIN(TestTaveloWindow)

@@ -4,6 +4,7 @@
 #include "app/TNetworkErrorHelper.h"
 #include "app/TRequestManager.h"
 #include "app/TUpdateInstaller.h"
+#include "app/TWebEngineGate.h"
 #include "app/entry/TApplication.h"
 #include "app/entry/TTerminationWatcher.h"
 #include "device/DeviceMonitor.h"
@@ -158,6 +159,8 @@ int GuiMain(int argc, char** argv)
         TTerminationWatcher watcher;
         result = app->InitInstance();
         if (result == 0) {
+            // Before any web view: as root without its sandbox switch the engine would end the process.
+            TWebEngineGate::Check(app->arguments());
             StartSupportLibrary();
             result = RunMainWindow(*app, watcher);
         }
