@@ -17,6 +17,7 @@ PACKAGES=(
   xdg-utils
   qt5-image-formats-plugins kimageformat-plugins
   clang-format
+  stress-ng
   libdeflate-dev
 )
 # Office documents are converted with LibreOffice; a suite already installed (soffice) is kept, as
