@@ -1,6 +1,5 @@
 # Whole-tree sanitizer builds: -DTAVELO_SANITIZE=address|thread|undefined builds every target with
-# that sanitizer. The fixed sanitized variants of single targets are then plain copies, since one
-# process cannot mix two sanitizer runtimes.
+# that sanitizer; address brings UndefinedBehaviorSanitizer with it. Every report stops the program.
 set(TAVELO_SANITIZE "" CACHE STRING "Build the whole tree with one sanitizer: address, thread or undefined")
 set_property(CACHE TAVELO_SANITIZE PROPERTY STRINGS "" address thread undefined)
 
@@ -8,17 +7,19 @@ if(TAVELO_SANITIZE)
   if(NOT TAVELO_SANITIZE MATCHES "^(address|thread|undefined)$")
     message(FATAL_ERROR "TAVELO_SANITIZE must be address, thread or undefined, not '${TAVELO_SANITIZE}'")
   endif()
-  add_compile_options(-fsanitize=${TAVELO_SANITIZE} -fno-omit-frame-pointer)
-  if(TAVELO_SANITIZE STREQUAL "undefined")
+  set(TAVELO_SANITIZE_FLAGS ${TAVELO_SANITIZE})
+  if(TAVELO_SANITIZE STREQUAL "address")
+    set(TAVELO_SANITIZE_FLAGS address,undefined)
+  endif()
+  add_compile_options(-fsanitize=${TAVELO_SANITIZE_FLAGS} -fno-omit-frame-pointer)
+  if(NOT TAVELO_SANITIZE STREQUAL "thread")
     add_compile_options(-fno-sanitize-recover=all)
   endif()
-  add_link_options(-fsanitize=${TAVELO_SANITIZE})
+  add_link_options(-fsanitize=${TAVELO_SANITIZE_FLAGS})
   # Programs that load our libraries into another process (python3 with ctypes) need the runtime first.
   if(NOT TAVELO_SANITIZE STREQUAL "undefined")
-    set(runtime_name lib${TAVELO_SANITIZE}.so)
-    if(TAVELO_SANITIZE STREQUAL "address")
-      set(runtime_name libasan.so)
-    elseif(TAVELO_SANITIZE STREQUAL "thread")
+    set(runtime_name libasan.so)
+    if(TAVELO_SANITIZE STREQUAL "thread")
       set(runtime_name libtsan.so)
     endif()
     execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${runtime_name}
@@ -28,8 +29,8 @@ endif()
 
 # tavelo_sanitized_variant(<name> [STATIC] SANITIZERS <list> SOURCES ... [LIBS ...] [OPTIONS ...])
 # An OBJECT (or STATIC) library of <SOURCES> built only for the tests that link it, with
-# -fsanitize=<list> and <OPTIONS> in a normal build; in a whole-tree sanitizer build the same
-# sources without flags of their own.
+# -fsanitize=<list> and <OPTIONS>. In a whole-tree sanitizer build it keeps those of its sanitizers
+# that can share a process with the tree's (address and thread cannot).
 function(tavelo_sanitized_variant name)
   cmake_parse_arguments(V "STATIC" "SANITIZERS" "SOURCES;LIBS;OPTIONS" ${ARGN})
   set(kind OBJECT)
@@ -39,8 +40,16 @@ function(tavelo_sanitized_variant name)
   add_library(${name} ${kind} EXCLUDE_FROM_ALL ${V_SOURCES})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PRIVATE tavelo_warnings PUBLIC ${V_LIBS})
-  if(NOT TAVELO_SANITIZE)
-    target_compile_options(${name} PUBLIC -fsanitize=${V_SANITIZERS} -fno-omit-frame-pointer ${V_OPTIONS})
-    target_link_options(${name} PUBLIC -fsanitize=${V_SANITIZERS})
+  string(REPLACE "," ";" sanitizers "${V_SANITIZERS}")
+  if(TAVELO_SANITIZE STREQUAL "address")
+    list(REMOVE_ITEM sanitizers thread)
+  elseif(TAVELO_SANITIZE STREQUAL "thread")
+    list(REMOVE_ITEM sanitizers address leak)
   endif()
+  if(sanitizers)
+    list(JOIN sanitizers "," sanitizers)
+    target_compile_options(${name} PUBLIC -fsanitize=${sanitizers} -fno-omit-frame-pointer)
+    target_link_options(${name} PUBLIC -fsanitize=${sanitizers})
+  endif()
+  target_compile_options(${name} PUBLIC ${V_OPTIONS})
 endfunction()

@@ -40,7 +40,8 @@ for _ in range(200):
 fi
 
 # A whole-tree sanitizer build: stop at the first report; python3 gets the runtime preloaded, so
-# that it can load our libraries, and no leak check of its own.
+# that it can load our libraries, and no leak check of its own. Both are its own: its start-up
+# hook (python-start/sitecustomize.py) takes them out of what its children inherit.
 if [ -n "${TAVELO_SANITIZE:-}" ]; then
   export ASAN_OPTIONS="${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=1}"
   export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=${TAVELO_LSAN_SUPPRESSIONS:-}:print_suppressions=0}"
@@ -49,7 +50,8 @@ if [ -n "${TAVELO_SANITIZE:-}" ]; then
   case "$(basename "$1")" in
     python3*)
       if [ -n "${TAVELO_SANITIZER_RUNTIME:-}" ]; then export LD_PRELOAD="$TAVELO_SANITIZER_RUNTIME"; fi
-      export ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0" ;;
+      export TAVELO_CHILD_ASAN_OPTIONS="$ASAN_OPTIONS" ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0"
+      export PYTHONPATH="$(cd "$(dirname "$0")" && pwd)/python-start${PYTHONPATH:+:$PYTHONPATH}" ;;
   esac
 fi
 

@@ -17,6 +17,7 @@ PACKAGES=(
   xdg-utils
   qt5-image-formats-plugins kimageformat-plugins
   clang-format
+  stress-ng
   libdeflate-dev
   librsvg2-bin desktop-file-utils dpkg-dev file lintian x11-utils
   libsecret-1-dev gnome-keyring dbus-daemon libglib2.0-bin

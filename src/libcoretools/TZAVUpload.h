@@ -16,7 +16,8 @@ class CORETOOLS_EXPORT TZAVUpload : public QObject
     Q_OBJECT
 
 public:
-    enum TaskType {
+    // Of a fixed type: a caller may hand over any int, and one outside the names must be refused.
+    enum TaskType : int {
         Collect = 0,
         Feedback = 1,
         None = 2,

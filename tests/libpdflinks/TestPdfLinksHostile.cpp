@@ -2,10 +2,12 @@
 // decompression bomb stays within its memory.
 #include "tests/libpdflinks/PdfLinksTestSupport.h"
 
+#include <fstream>
 #include <gtest/gtest.h>
 #include <regex>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 using namespace pdftest;
 
@@ -51,6 +53,16 @@ std::vector<THostileRow> HostileRows()
     };
 }
 
+// What this process has resident now, in KiB: a child forked now starts with as much.
+long ResidentKiB()
+{
+    std::ifstream statm("/proc/self/statm");
+    long size = 0;
+    long resident = 0;
+    statm >> size >> resident;
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
 } // namespace
 
 TEST(TestPdfLinksHostile, EachBookGivesAResultOrItsLine)
@@ -84,6 +96,10 @@ TEST(TestPdfLinksHostile, BombStaysWithinItsMemory)
     for (const char* name : {"bomb", "objstm-bomb"}) {
         for (bool throughGetBlock : {false, true}) {
             SCOPED_TRACE(std::string(name) + (throughGetBlock ? " through getBlock" : " by path"));
+            // The child's peak counts what it took over from this process (with AddressSanitizer,
+            // the freed blocks of the books read before), which is not the bomb's.
+            const long inherited = ResidentKiB();
+            ASSERT_GT(inherited, 0);
             const pid_t child = fork();
             if (child == 0) {
                 TMemoryBook book{throughGetBlock ? ReadFile(BookPath(name)) : std::string()};
@@ -97,7 +113,8 @@ TEST(TestPdfLinksHostile, BombStaysWithinItsMemory)
             rusage usage{};
             ASSERT_EQ(wait4(child, &status, 0, &usage), child);
             EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-            EXPECT_LT(usage.ru_maxrss, 256 * 1024) << "peak RSS in KiB";
+            EXPECT_LT(usage.ru_maxrss - inherited, 256 * 1024)
+                << "peak RSS in KiB above the " << inherited << " KiB taken over";
         }
     }
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -50,9 +51,11 @@ platform::TSgIoctl Kernel(const TKernel& kernel, TSeen* seen)
             errno = kernel.error;
             return kernel.result;
         }
+        // std::copy_n, as memcpy may not be given the null data of an empty reply or sense.
         if (io->dxfer_direction == SG_DXFER_FROM_DEV)
-            std::memcpy(io->dxferp, kernel.reply.data(), std::min<std::size_t>(kernel.reply.size(), io->dxfer_len));
-        std::memcpy(io->sbp, kernel.sense.data(), std::min<std::size_t>(kernel.sense.size(), io->mx_sb_len));
+            std::copy_n(kernel.reply.data(), std::min<std::size_t>(kernel.reply.size(), io->dxfer_len),
+                        static_cast<std::uint8_t*>(io->dxferp));
+        std::copy_n(kernel.sense.data(), std::min<std::size_t>(kernel.sense.size(), io->mx_sb_len), io->sbp);
         io->sb_len_wr = static_cast<unsigned char>(kernel.sense.size());
         io->info = kernel.info;
         io->resid = kernel.resid;

@@ -8,12 +8,14 @@
 #include "tests/player/TPlayerBooks.h"
 #include "tests/support/THttpTestConfig.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSignalSpy>
+#include <QThread>
 #include <QtTest>
 
 #include <atomic>
@@ -111,8 +113,12 @@ private:
     QString m_zozu;
     std::unique_ptr<MediaServerLibrary> m_library;
     // The book's play records posted since m_plays was last cleared, as "result" and "suffix_code".
+    // Only records ended after StartRecords() count: those of earlier cases may still be on their
+    // way to the service.
     QStringList PostedPlays();
+    void StartRecords();
     QStringList m_plays;
+    qint64 m_recordsSince = 0;
 
     bool m_holdAnswer = false;
     TFakeServices m_fake;
@@ -149,13 +155,26 @@ QStringList TestPlayerManager::PostedPlays()
         if (body.value(QStringLiteral("type")).toString() != QLatin1String("qv_tavelo_play_on_line"))
             continue;
         const QJsonObject data = body.value(QStringLiteral("data")).toObject();
-        if (data.value(QStringLiteral("prefix_code")).toString() != QString::number(kPrefix))
+        if (data.value(QStringLiteral("prefix_code")).toString() != QString::number(kPrefix)
+            || data.value(QStringLiteral("timestamp")).toString().toLongLong() < m_recordsSince)
             continue;
         plays << data.value(QStringLiteral("result")).toString() + QLatin1Char(' ')
                      + data.value(QStringLiteral("suffix_code")).toString();
     }
     m_seenRecords = all.size();
     return plays;
+}
+
+// Records carry the millisecond they were ended in; the next millisecond is the first that is
+// this case's alone.
+void TestPlayerManager::StartRecords()
+{
+    const qint64 last = QDateTime::currentMSecsSinceEpoch();
+    while (QDateTime::currentMSecsSinceEpoch() <= last)
+        QThread::yieldCurrentThread();
+    m_recordsSince = QDateTime::currentMSecsSinceEpoch();
+    PostedPlays();
+    m_plays.clear();
 }
 
 std::unique_ptr<TPlayerManager> TestPlayerManager::Make(QList<TLocalGoodsInfo> candidates, const TTweak& tweak)
@@ -444,8 +463,7 @@ void TestPlayerManager::closeAllAndShutdownRepeatedly()
 // A failed play is recorded at once; an audio play when its media finishes, under its own key.
 void TestPlayerManager::playRecords()
 {
-    PostedPlays();
-    m_plays.clear();
+    StartRecords();
     auto manager = Make({Goods(m_zav, 3)});
     QSignalSpy statuses(manager.get(), &TPlayerManager::PlayStatusChanged);
     QSignalSpy lists(manager.get(), &TPlayerManager::SigPlayListUrl);

@@ -27,7 +27,10 @@ namespace {
 // Lines "line N" with CR LF endings, some CJK, about the given size in bytes.
 QByteArray NumberedText(int bytes)
 {
+    // Room for all of it first: each += of a concatenation reserves only its own new size, and
+    // AddressSanitizer's realloc copies the whole text every time.
     QByteArray text;
+    text.reserve(bytes + 64);
     for (int line = 1; text.size() < bytes; ++line)
         text += "line " + QByteArray::number(line) + " \xE4\xB8\xAD\xE6\x96\x87 text\r\n";
     return text + "the last line";

@@ -30,7 +30,8 @@ namespace {
 const quint64 kPrefix = 2222233333;
 // "中文…\n第二行" in GB18030 (python3's codec).
 const char kGbTextHex[] = "d6d0cec4a1ad0ab5dab6fed0d0";
-const QByteArray kDocument("PK\x03\x04 a document for the office viewer", 40);
+const char kDocumentBytes[] = "PK\x03\x04 a document for the office viewer";
+const QByteArray kDocument(kDocumentBytes, sizeof kDocumentBytes - 1);
 
 QJsonObject Resource(const QString& id, const QString& format, const QString& path, const QJsonObject& data)
 {
