@@ -41,7 +41,9 @@ function(tavelo_sanitized_variant name)
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PRIVATE tavelo_warnings PUBLIC ${V_LIBS})
   string(REPLACE "," ";" sanitizers "${V_SANITIZERS}")
-  if(TAVELO_SANITIZE STREQUAL "address")
+  # ThreadSanitizer shares a process with neither ASan nor the UBSan runtime (it reports races
+  # inside the latter).
+  if(TAVELO_SANITIZE MATCHES "^(address|undefined)$")
     list(REMOVE_ITEM sanitizers thread)
   elseif(TAVELO_SANITIZE STREQUAL "thread")
     list(REMOVE_ITEM sanitizers address leak)

@@ -44,6 +44,15 @@ TPDFPageControlWidget::TPDFPageControlWidget(QWidget* parent) : QFrame(parent)
     connect(searchWidget, &TPdfSearchWidget::sigZavBtnClicked, this, &TPDFPageControlWidget::sigZavBtnClicked);
 }
 
+// A tool may still report while Qt deletes the children (the zoom box changes its index as it goes),
+// when this bar is no longer whole: its forwarding ends first.
+TPDFPageControlWidget::~TPDFPageControlWidget()
+{
+    for (QObject* tool :
+         {static_cast<QObject*>(zoomWidget), static_cast<QObject*>(jumpWidget), static_cast<QObject*>(searchWidget)})
+        disconnect(tool, nullptr, this, nullptr);
+}
+
 void TPDFPageControlWidget::Reset()
 {
     zoomWidget->Combo()->setCurrentIndex(TPdfZoomWidget::kRealSizeIndex);

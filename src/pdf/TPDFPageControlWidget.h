@@ -15,6 +15,7 @@ class TPDFPageControlWidget : public QFrame
     Q_OBJECT
 public:
     explicit TPDFPageControlWidget(QWidget* parent = nullptr);
+    ~TPDFPageControlWidget() override;
 
     void Reset();
     void SetCurrentPage(int page);
