@@ -203,7 +203,8 @@ void TestLoginDialog::rememberedUserFillsBothFields()
     bool focusInPassword = false;
     driver.Expect(L("LoginDialog"), [&](TDialogDriver& d) {
         fields << d.Text(L("CommonLineEdit")) << d.Text(L("PasswordEdit"));
-        focusInPassword = d.Child(L("PasswordEdit"))->hasFocus();
+        // The field has the focus once the dialog's window is active, later on a busy machine.
+        focusInPassword = QTest::qWaitFor([&] { return d.Child(L("PasswordEdit"))->hasFocus(); }, 10000);
         Click(d, "CommonBlueButton");
         d.WaitClosed();
     });
