@@ -1,6 +1,7 @@
 // The device link from end to end: the real devicehub started by the client, a test drive holding
 // a pen's description file and the pen stand-in on a pseudo-terminal.
 #include "tests/device/TDeviceLinkRig.h"
+#include "tests/support/TLogSpy.h"
 
 #include "device/TDeviceManager.h"
 #include "device/TZAVDeviceProcessor.h"
@@ -9,21 +10,11 @@
 
 #include <QtTest>
 
-#include <atomic>
 #include <csignal>
 
 namespace {
 
-std::atomic<int> g_goneLines{0};
-QtMessageHandler g_previousHandler = nullptr;
-
-void CountGoneLines(QtMsgType type, const QMessageLogContext& context, const QString& text)
-{
-    if (text.contains(QLatin1String("devicehub is gone")))
-        ++g_goneLines;
-    if (g_previousHandler)
-        g_previousHandler(type, context, text);
-}
+const QString kGoneLine = QStringLiteral("devicehub is gone");
 
 } // namespace
 
@@ -76,8 +67,9 @@ void TestDeviceLinkEndToEnd::devicehubKilledIsStartedAgain()
     TDeviceManager manager;
     QSignalSpy captured(&manager, &TDeviceManager::ZAVCodeCaptured);
     QSignalSpy stopped(&manager, &TDeviceManager::DeviceServiceStopped);
-    g_goneLines = 0;
-    g_previousHandler = qInstallMessageHandler(&CountGoneLines);
+    TLogSpy logged;
+    logged.Clear();
+    logged.Install();
     manager.Init();
     QTRY_COMPARE_WITH_TIMEOUT(manager.GetDeviceStatus(), DeviceConnected, 30000);
     // Each loss: the pen shows as not connected, one log line, devicehub started again and the pen
@@ -87,7 +79,7 @@ void TestDeviceLinkEndToEnd::devicehubKilledIsStartedAgain()
         QCOMPARE(pids.size(), 1);
         QCOMPARE(kill(pids.first(), SIGKILL), 0);
         QTRY_COMPARE_WITH_TIMEOUT(manager.GetDeviceStatus(), DeviceDisconnected, 15000);
-        QTRY_COMPARE_WITH_TIMEOUT(g_goneLines.load(), loss, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(logged.Count(kGoneLine), loss, 5000);
         if (loss > TDeviceManager::kMaxRestarts)
             break;
         QCOMPARE(stopped.count(), 0);
@@ -101,8 +93,7 @@ void TestDeviceLinkEndToEnd::devicehubKilledIsStartedAgain()
     QTRY_COMPARE_WITH_TIMEOUT(stopped.count(), 1, 5000);
     QVERIFY(TDeviceLinkRig::DeviceHubPids().isEmpty());
     QCOMPARE(manager.GetDeviceStatus(), DeviceDisconnected);
-    QCOMPARE(g_goneLines.load(), TDeviceManager::kMaxRestarts + 1);
-    qInstallMessageHandler(g_previousHandler);
+    QCOMPARE(logged.Count(kGoneLine), TDeviceManager::kMaxRestarts + 1);
     QVERIFY(manager.Uninit(1500));
 }
 

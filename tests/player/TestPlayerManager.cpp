@@ -7,6 +7,7 @@
 #include "tests/fakes/TFakeServices.h"
 #include "tests/player/TPlayerBooks.h"
 #include "tests/support/THttpTestConfig.h"
+#include "tests/support/TLogSpy.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -17,8 +18,6 @@
 #include <QSignalSpy>
 #include <QThread>
 #include <QtTest>
-
-#include <atomic>
 
 namespace {
 
@@ -47,17 +46,8 @@ QByteArray Fetch(const QString& url)
     return body;
 }
 
-std::atomic<int> g_opens{0};
-QtMessageHandler g_previousHandler = nullptr;
-
-// Counts the manager's opens of a container.
-void CountOpens(QtMsgType type, const QMessageLogContext& context, const QString& text)
-{
-    if (text.startsWith(QLatin1String("TZavReader::Load ")))
-        ++g_opens;
-    if (g_previousHandler)
-        g_previousHandler(type, context, text);
-}
+// The log line of each of the manager's opens of a container.
+const QString kOpenLine = QStringLiteral("TZavReader::Load ");
 
 // Rows of the two container kinds.
 void AddKinds()
@@ -559,14 +549,15 @@ void TestPlayerManager::penGoneClosesTheBook()
     auto manager = Make({Goods(m_zav, 3)});
     QSignalSpy lists(manager.get(), &TPlayerManager::SigPlayListUrl);
     QSignalSpy statuses(manager.get(), &TPlayerManager::PlayStatusChanged);
-    g_opens = 0;
-    g_previousHandler = qInstallMessageHandler(&CountOpens);
+    TLogSpy logged;
+    logged.Clear();
+    logged.Install();
     m_holdAnswer = midPlay;
     QMetaObject::invokeMethod(manager.get(), "SigPlayZavCode", Q_ARG(TZavCode, TZavCode(0, kPrefix, 101)));
     QTRY_COMPARE_WITH_TIMEOUT(statuses.size(), 1, 5000);
     if (!midPlay)
         QTRY_VERIFY_WITH_TIMEOUT(!manager->IsPlaying(), 5000);
-    const int opens = g_opens;
+    const int opens = logged.Count(kOpenLine);
     QVERIFY(opens > 0);
     TDeviceManager::Instance()->SetDeviceStatus(DeviceDisconnected);
     if (midPlay)
@@ -579,8 +570,7 @@ void TestPlayerManager::penGoneClosesTheBook()
     QCOMPARE(Fetch(lists.last().first().value<QList<TPlayerInfo>>().first().url),
              TPlayerBooks::Clip(TPlayerBooks::TBook(), 102));
     QTRY_VERIFY_WITH_TIMEOUT(!manager->IsPlaying(), 5000);
-    qInstallMessageHandler(g_previousHandler);
-    QCOMPARE(g_opens.load(), 2 * opens);
+    QCOMPARE(logged.Count(kOpenLine), 2 * opens);
 }
 
 QTEST_GUILESS_MAIN(TestPlayerManager)

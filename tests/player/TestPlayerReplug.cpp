@@ -11,6 +11,7 @@
 #include "tests/library/TFakePenLink.h"
 #include "tests/player/TPlayerBooks.h"
 #include "tests/support/THttpTestConfig.h"
+#include "tests/support/TLogSpy.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -20,7 +21,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <atomic>
 #include <memory>
 
 namespace {
@@ -51,17 +51,8 @@ int OpenHere(const QString& path)
     return count;
 }
 
-std::atomic<int> g_opens{0};
-QtMessageHandler g_previous = nullptr;
-
-// Counts the player's opens of a container.
-void CountOpens(QtMsgType type, const QMessageLogContext& context, const QString& text)
-{
-    if (text.startsWith(QLatin1String("TZavReader::Load ")))
-        ++g_opens;
-    if (g_previous)
-        g_previous(type, context, text);
-}
+// The log line of each of the player's opens of a container.
+const QString kOpenLine = QStringLiteral("TZavReader::Load ");
 
 int Candidates(const TZavCode& code)
 {
@@ -132,19 +123,21 @@ void TestPlayerReplug::sameBookPlaysAfterAReplug()
             emit manager.SigWidgetChanged();
     });
     QSignalSpy lists(&manager, &TPlayerManager::SigPlayListUrl);
-    g_previous = qInstallMessageHandler(&CountOpens);
+    TLogSpy logged;
+    logged.Clear();
+    logged.Install();
     const TZavCode first(0, TPlayerBooks::kPrefix, 101);
     const TZavCode second(0, TPlayerBooks::kPrefix, 102);
 
     SetStatus(DeviceReady);
     QTRY_COMPARE_WITH_TIMEOUT(Candidates(first), 1, kWaitMs);
-    g_opens = 0;
+    logged.Clear();
     QMetaObject::invokeMethod(&manager, "SigPlayZavCode", Q_ARG(TZavCode, first));
     QTRY_COMPARE_WITH_TIMEOUT(lists.size(), 1, kWaitMs);
     QCOMPARE(Fetch(lists.last().first().value<QList<TPlayerInfo>>().first().url),
              TPlayerBooks::Clip(TPlayerBooks::TBook(), 101));
     QTRY_VERIFY_WITH_TIMEOUT(!manager.IsPlaying(), kWaitMs);
-    const int opens = g_opens;
+    const int opens = logged.Count(kOpenLine);
     QVERIFY(opens > 0);
     // Held open here (libmediavault serves the last code's media until another code comes).
     QVERIFY(OpenHere(m_book) > 0);
@@ -156,15 +149,14 @@ void TestPlayerReplug::sameBookPlaysAfterAReplug()
     SetStatus(DeviceConnected);
     SetStatus(DeviceReady);
     QTRY_COMPARE_WITH_TIMEOUT(Candidates(second), 1, kWaitMs);
-    g_opens = 0;
+    logged.Clear();
     QMetaObject::invokeMethod(&manager, "SigPlayZavCode", Q_ARG(TZavCode, second));
     QTRY_COMPARE_WITH_TIMEOUT(lists.size(), 2, kWaitMs);
     QCOMPARE(Fetch(lists.last().first().value<QList<TPlayerInfo>>().first().url),
              TPlayerBooks::Clip(TPlayerBooks::TBook(), 102));
     QTRY_VERIFY_WITH_TIMEOUT(!manager.IsPlaying(), kWaitMs);
     // Opened afresh: the player had closed it when the pen went.
-    QCOMPARE(g_opens.load(), opens);
-    qInstallMessageHandler(g_previous);
+    QCOMPARE(logged.Count(kOpenLine), opens);
     manager.CloseAll();
 }
 

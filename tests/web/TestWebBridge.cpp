@@ -6,7 +6,7 @@
 #include "device/TDeviceManager.h"
 #include "library/TLoginManager.h"
 #include "tests/support/TFakeOpener.h"
-#include "tests/web/TLogSpy.h"
+#include "tests/support/TLogSpy.h"
 #include "tests/web/TUrlHandlerSpy.h"
 #include "web/TWebChannelObject.h"
 

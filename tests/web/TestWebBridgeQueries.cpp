@@ -3,7 +3,7 @@
 #include "app/THttpRequestManager.h"
 #include "library/TLoginManager.h"
 #include "tests/library/TAccountRig.h"
-#include "tests/web/TLogSpy.h"
+#include "tests/support/TLogSpy.h"
 #include "web/TWebChannelObject.h"
 
 #include <QJsonArray>

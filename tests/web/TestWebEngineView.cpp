@@ -3,7 +3,7 @@
 #include "app/TCommonApp.h"
 #include "tests/fakes/TFakeServices.h"
 #include "tests/support/THttpTestConfig.h"
-#include "tests/web/TLogSpy.h"
+#include "tests/support/TLogSpy.h"
 #include "tests/web/TPageServer.h"
 #include "tests/web/TUrlHandlerSpy.h"
 #include "tests/web/TWebPageProbe.h"

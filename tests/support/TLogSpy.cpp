@@ -1,4 +1,4 @@
-#include "tests/web/TLogSpy.h"
+#include "tests/support/TLogSpy.h"
 
 #include <QMutex>
 #include <QMutexLocker>
