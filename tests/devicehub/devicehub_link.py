@@ -430,7 +430,8 @@ def test_hooks(runtime, hubs):
             check(record['params'] == [b'SERIAL000042X'] and record['code'] == 0 and record['pid'] == 0,
                   'event record %r' % record)
             check(abs(record['time'] - time.time()) < 60, 'event time %d' % record['time'])
-            check(not os.path.exists(os.path.join(hub.dir, name)), '%s was kept' % name)
+            # The event goes out before the file is deleted.
+            check(wait_until(lambda: not os.path.exists(os.path.join(hub.dir, name)), 5), '%s was kept' % name)
         check(hub.wait_log('IpcCore Published A Device Event event=1,dataLen=13,sn=SERIAL000042X,snLen=13,Disk=F'),
               'no published line')
 
