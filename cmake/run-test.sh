@@ -18,24 +18,7 @@ export LC_ALL=C.UTF-8
 # A device link port pair of its own (below the ephemeral range), so that test runs side by side on
 # one machine do not take each other's link; without python3 the programs keep their fixed pair.
 if [ -z "${TAVELO_TEST_LINK_PORT:-}" ]; then
-  TAVELO_TEST_LINK_PORT=$(python3 -c '
-import random, socket
-for _ in range(200):
-    port = random.randrange(20000, 32760, 2)
-    taken = []
-    try:
-        for p in (port, port + 1):
-            s = socket.socket()
-            taken.append(s)
-            s.bind(("127.0.0.1", p))
-        print(port)
-        break
-    except OSError:
-        pass
-    finally:
-        for s in taken:
-            s.close()
-' 2>/dev/null) || TAVELO_TEST_LINK_PORT=
+  TAVELO_TEST_LINK_PORT=$(python3 "$(dirname "$0")/../scripts/free_port_pair.py" 2>/dev/null) || TAVELO_TEST_LINK_PORT=
   if [ -n "$TAVELO_TEST_LINK_PORT" ]; then export TAVELO_TEST_LINK_PORT; else unset TAVELO_TEST_LINK_PORT; fi
 fi
 

@@ -22,11 +22,9 @@ import argparse
 import glob
 import json
 import os
-import random
 import select
 import shutil
 import signal
-import socket
 import subprocess
 import sys
 import tempfile
@@ -40,6 +38,9 @@ SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file_
 FIXTURES = os.path.join(SOURCE, "tests", "fixtures")
 FAKES = os.path.join(SOURCE, "tests", "fakes")
 PYTHON = sys.executable or "/usr/bin/python3"
+
+sys.path.insert(0, os.path.join(SOURCE, "scripts"))
+from free_port_pair import free_port_pair  # noqa: E402
 
 SYSTEM_ID = "0123456789abcdef0123456789abcdef"
 SERIAL = "ZAV3705000042"
@@ -82,22 +83,11 @@ def code_bytes(prefix, suffix):
     return int(body + str((10 - total % 10) % 10)).to_bytes(7, "big")
 
 
-def free_port_pair():
-    for _ in range(200):
-        port = random.randrange(20000, 32760, 2)
-        taken = []
-        try:
-            for p in (port, port + 1):
-                s = socket.socket()
-                taken.append(s)
-                s.bind(("127.0.0.1", p))
-            return port
-        except OSError:
-            pass
-        finally:
-            for s in taken:
-                s.close()
-    sys.exit("demo: no free loopback port pair for the device link")
+def link_port_pair():
+    port = free_port_pair()
+    if port is None:
+        sys.exit("demo: no free loopback port pair for the device link")
+    return port
 
 
 def write_ini(path, groups):
@@ -220,7 +210,7 @@ class Demo:
                     "TAVELO_TEST_DONGLE_TTY": tty_path,
                     "TAVELO_TEST_DRIVES": "E=" + r("drives/penE")})
         if not env.get("TAVELO_TEST_LINK_PORT"):
-            env["TAVELO_TEST_LINK_PORT"] = str(free_port_pair())
+            env["TAVELO_TEST_LINK_PORT"] = str(link_port_pair())
         # The data folders are fresh, so the sound server is named by its socket in the user's own
         # runtime folder; without one the players play to mpv's null output.
         pulse = os.path.join(original_runtime, "pulse", "native")
