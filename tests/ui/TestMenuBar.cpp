@@ -161,7 +161,10 @@ void TestMenuBar::autoLoginWithPortrait()
     QCOMPARE(ini.value(L("userEmail")).toString(), L("alice@example.org"));
     QTRY_VERIFY(label->findChildren<QLabel*>().value(0)->pixmap()
                 && !label->findChildren<QLabel*>().value(0)->pixmap()->isNull());
-    QVERIFY(!QFile::exists(UserDir() + L("/userImage.png.part")));
+    // The bar asks for the user's information on each account status report (two here), so a
+    // second download may still be writing its side file; it too ends renamed over the picture.
+    QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(UserDir() + L("/userImage.png.part")), 8000);
+    QVERIFY(QFile::exists(UserDir() + L("/userImage.png")));
 }
 
 void TestMenuBar::changedPasswordOpensTheDialog()
