@@ -11,6 +11,7 @@
 #include <QMutexLocker>
 #include <QSemaphore>
 #include <QThread>
+#include <QTimer>
 
 #include <memory>
 
@@ -193,7 +194,10 @@ void TDeviceManager::OnInitDone(int result, QString err)
 {
     qDebug() << "TDeviceManager::OnInitDone" << result << err;
     if (m_restarting && result != 0) {
-        RestartController();
+        // A start whose first heartbeat came late leaves the link's client running, and a start
+        // over a running client is refused at once: the client goes before the next try.
+        QMetaObject::invokeMethod(GetProcessor(), "Uninit", Qt::QueuedConnection);
+        QTimer::singleShot(kRestartPauseMs, this, &TDeviceManager::RestartController);
         return;
     }
     m_restarting = false;

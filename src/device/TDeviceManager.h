@@ -28,6 +28,9 @@ class TDeviceManager : public QObject
 public:
     static constexpr int kMaxRestarts = 3;
     static constexpr qint64 kRestartWindowMs = 60000;
+    // A failed start is tried again after this pause, so that a slow machine does not use up the
+    // tries at once.
+    static constexpr int kRestartPauseMs = 2000;
 
     explicit TDeviceManager(QObject* parent = nullptr);
     ~TDeviceManager() override;

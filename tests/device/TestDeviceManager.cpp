@@ -113,6 +113,7 @@ private slots:
     void badRecordsChangeNothing();
     void uninitEndsQuicklyEvenWhileARequestHangs();
     void controllerGoneRestartsBoundedAndNotAfterUninit();
+    void restartAfterALateHeartbeatTriesAgain();
     void shutdownIsBoundedWhilePortsAreShort();
 
 private:
@@ -361,6 +362,27 @@ void TestDeviceManager::controllerGoneRestartsBoundedAndNotAfterUninit()
         m_manager->GetProcessor(), [&marker] { marker = true; }, Qt::QueuedConnection);
     QTRY_VERIFY_WITH_TIMEOUT(marker.load(), 5000);
     QCOMPARE(done.count(), TDeviceManager::kMaxRestarts);
+}
+
+// A restart whose first heartbeat comes late leaves the link's client running: it is taken down
+// and the start tried again after a pause, instead of the other tries being refused at once.
+void TestDeviceManager::restartAfterALateHeartbeatTriesAgain()
+{
+    StartManager();
+    QSignalSpy done(m_manager->GetProcessor(), &TZAVDeviceProcessor::InitDone);
+    QSignalSpy uninitDone(m_manager->GetProcessor(), &TZAVDeviceProcessor::UninitDone);
+    QSignalSpy stopped(m_manager.get(), &TDeviceManager::DeviceServiceStopped);
+    m_hub->SetHeartbeat(false);
+    QMetaObject::invokeMethod(m_manager->GetProcessor(), "Uninit", Qt::QueuedConnection);
+    QTRY_COMPARE_WITH_TIMEOUT(uninitDone.count(), 1, 15000);
+    m_manager->OnControllerGone();
+    QTRY_COMPARE_WITH_TIMEOUT(done.count(), 1, 30000);
+    QVERIFY(done.at(0).at(0).toInt() != 0);
+    m_hub->SetHeartbeat(true);
+    QTRY_COMPARE_WITH_TIMEOUT(done.count(), 2, 30000);
+    QCOMPARE(done.at(1).at(0).toInt(), 0);
+    QVERIFY(m_manager->GetProcessor()->IsInited());
+    QCOMPARE(stopped.count(), 0);
 }
 
 void TestDeviceManager::shutdownIsBoundedWhilePortsAreShort()

@@ -7,12 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -65,6 +67,18 @@ public:
             return false;
         }
         return Text().find(text) != std::string::npos;
+    }
+    // For lines that the library's threads write after the test has moved on (a send to a client
+    // that has already gone): polls the log until the deadline.
+    bool ContainsWithin(const std::string& text, int milliseconds) const
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+        while (!Contains(text)) {
+            if (std::chrono::steady_clock::now() >= deadline)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return true;
     }
     // A line when given, else a log with nothing after the line the log file opens with.
     bool Holds(const char* line) const

@@ -292,7 +292,8 @@ TEST_F(ZAVWebServerTest, ClientClosingMidBodyLeavesTheServerRunning)
         ::close(fd);
     }
     EXPECT_EQ(get("Range: bytes=10-19\r\n").body, media(10, 10));
-    EXPECT_TRUE(m_log.Contains("sendToClient returned"));
+    // The server's thread of a closed client may meet the closed peer only after the next answer.
+    EXPECT_TRUE(m_log.ContainsWithin("sendToClient returned", 10000));
 }
 
 // Stop ends every thread at once, even with a silent client and a client that reads nothing.
