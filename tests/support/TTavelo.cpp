@@ -7,7 +7,7 @@
 
 TTavelo::TTavelo(const TUserFolders& user, const QStringList& arguments, const QProcessEnvironment& extra,
                  const QString& program)
-    : m_user(user)
+    : m_user(user), m_earlierHubs(user.DeviceHubPids())
 {
     QProcessEnvironment env = user.Environment();
     env.insert(extra);
@@ -24,7 +24,7 @@ TTavelo::~TTavelo()
         m_process.kill();
         m_process.waitForFinished(10000);
     }
-    m_user.EndDeviceHub();
+    m_user.EndDeviceHub(m_earlierHubs);
 }
 
 int TTavelo::WaitForExit(int ms)

@@ -6,7 +6,8 @@
 class TUserFolders;
 
 // One Tavelo process of a user, ended by its own pid; the devicehub it started from the user's
-// private copy is ended with it.
+// private copy is ended with it. A devicehub that ran before it started belongs to an earlier
+// Tavelo (this one may only hand its link over) and is left running.
 class TTavelo
 {
 public:
@@ -29,5 +30,6 @@ public:
 
 private:
     const TUserFolders& m_user;
+    const QList<int> m_earlierHubs;
     QProcess m_process;
 };

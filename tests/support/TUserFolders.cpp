@@ -73,9 +73,15 @@ QList<int> TUserFolders::DeviceHubPids() const
     return pids;
 }
 
-void TUserFolders::EndDeviceHub() const
+void TUserFolders::EndDeviceHub(const QList<int>& kept) const
 {
-    QList<int> pids = DeviceHubPids();
+    const auto ended = [this, &kept] {
+        QList<int> pids = DeviceHubPids();
+        for (int pid : kept)
+            pids.removeAll(pid);
+        return pids;
+    };
+    QList<int> pids = ended();
     for (int pid : pids) {
         kill(pid, SIGCONT);
         kill(pid, SIGTERM);
@@ -84,7 +90,7 @@ void TUserFolders::EndDeviceHub() const
     waited.start();
     while (!pids.isEmpty() && waited.elapsed() < 3000) {
         QThread::msleep(20);
-        pids = DeviceHubPids();
+        pids = ended();
     }
     for (int pid : pids)
         kill(pid, SIGKILL);

@@ -22,8 +22,8 @@ public:
     QString MonthlyText() const { return ReadText(MonthlyLog()); }
     // The devicehub processes started from this user's private copy (zombies not counted).
     QList<int> DeviceHubPids() const;
-    // Ends those processes by their pids: asked first, then killed.
-    void EndDeviceHub() const;
+    // Ends those processes by their pids, but for the ones in kept: asked first, then killed.
+    void EndDeviceHub(const QList<int>& kept = {}) const;
 
     static QString ReadText(const QString& path);
 
