@@ -1,8 +1,6 @@
 #include "devicehub/TDeviceManager.h"
 
-#include "device/ipc/EZAVDeviceEvent.h"
 #include "devicehub/DeviceHubLog.h"
-#include "devicehub/IpcPublish.h"
 #include "devicehub/RemovableDrives.h"
 #include "devicehub/TDevice.h"
 #include "devicehub/transport/TTransportRegistry.h"
@@ -26,14 +24,6 @@ TMapState& State()
 {
     static TMapState state;
     return state;
-}
-
-void PublishPresence(EZAVDeviceEvent event, const TDevice& device)
-{
-    if (device.Serial().size() != kSerialLength)
-        return;
-    PublishDeviceEvent(static_cast<std::int32_t>(event), device.Serial().data(), kSerialLength, device.Serial().c_str(),
-                       device.DriveLetter());
 }
 
 TZAVDeviceComm* ChooseTransport(const std::string& serial)
@@ -86,10 +76,9 @@ bool TDeviceManager::AddDevice(char driveLetter, const std::string& serial, bool
         return false;
     }
     auto device = std::make_unique<TDevice>(serial, driveLetter, transport);
-    const TDevice& added = *device;
-    State().devices[serial] = std::move(device);
     if (notify)
-        PublishPresence(EZAVDeviceEvent::Arrival, added);
+        device->AnnounceArrival(); // once its poll has started (DropUnseen starts it)
+    State().devices[serial] = std::move(device);
     return true;
 }
 
@@ -104,7 +93,7 @@ void TDeviceManager::DropUnseen(bool notify)
             continue;
         }
         if (notify)
-            PublishPresence(EZAVDeviceEvent::Removal, device);
+            device.AnnounceRemoval();
         if (!device.Retire())
             State().retiring.push_back(std::move(it->second));
         it = devices.erase(it);

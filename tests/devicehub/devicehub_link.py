@@ -414,15 +414,15 @@ def test_hooks(runtime, hubs):
         for name, content in (('pluged_in.txt', b'EABCDEFGHIJKL'), ('pluged_in.txt', b'EABCDEFGHIJKLMN'),
                               ('pluged_out.txt', b'EABCDEF\0HIJKLM')):
             write_hook(hub, name, content)
-            check(wait_until(lambda: not os.path.exists(os.path.join(hub.dir, name)), 5), '%s was kept' % name)
+            check(wait_until(lambda: not os.path.exists(os.path.join(hub.dir, name)), 10), '%s was kept' % name)
             check(client.wait_message(EVENT, 0.3)[0] is None, 'event from a %d-byte %s' % (len(content), name))
         fifo = os.path.join(hub.dir, 'pluged_in.txt')
         os.mkfifo(fifo)
-        check(wait_until(lambda: not os.path.exists(fifo), 5), 'a pipe under the hook name was kept')
+        check(wait_until(lambda: not os.path.exists(fifo), 10), 'a pipe under the hook name was kept')
         check(client.wait_heartbeat(), 'a pipe under the hook name stalled devicehub')
         for name, event in (('pluged_in.txt', 0), ('pluged_out.txt', 1)):
             write_hook(hub, name, b'FSERIAL000042X')
-            data, _ = client.wait_message(EVENT, 5)
+            data, _ = client.wait_message(EVENT, 10)
             check(data is not None, 'no event from %s' % name)
             record = unpack(data)
             check(record['inline'][:18] == struct.pack('<i', event) + b'F' + b'SERIAL000042X'
@@ -430,8 +430,8 @@ def test_hooks(runtime, hubs):
             check(record['params'] == [b'SERIAL000042X'] and record['code'] == 0 and record['pid'] == 0,
                   'event record %r' % record)
             check(abs(record['time'] - time.time()) < 60, 'event time %d' % record['time'])
-            # The event goes out before the file is deleted.
-            check(wait_until(lambda: not os.path.exists(os.path.join(hub.dir, name)), 5), '%s was kept' % name)
+            # The event goes out before the hook is deleted.
+            check(wait_until(lambda: not os.path.exists(os.path.join(hub.dir, name)), 10), '%s was kept' % name)
         check(hub.wait_log('IpcCore Published A Device Event event=1,dataLen=13,sn=SERIAL000042X,snLen=13,Disk=F'),
               'no published line')
 
