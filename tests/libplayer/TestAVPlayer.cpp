@@ -91,6 +91,19 @@ int Count(const QSignalSpy& spy, AV::MediaStatus status)
     return count;
 }
 
+// What a player went through, for the message of a failed wait.
+QByteArray Story(const AVPlayer& player, const QSignalSpy& statuses)
+{
+    QStringList seen;
+    for (const QList<QVariant>& args : statuses)
+        seen << QString::number(int(args.at(0).value<AV::MediaStatus>()));
+    return QStringLiteral("playing %1, paused %2, at %3 ms, statuses %4")
+        .arg(player.isPlaying())
+        .arg(player.isPaused())
+        .arg(player.position())
+        .arg(seen.join(QLatin1Char(' ')))
+        .toUtf8();
+}
 } // namespace
 
 class TestAVPlayer : public QObject
@@ -279,7 +292,7 @@ void TestAVPlayer::pauseResumeSeekMuteVolume()
     QTest::qWait(400);
     QVERIFY(qAbs(player.position() - pausedAt) < 100);
     player.seek(3000);
-    QTRY_VERIFY_WITH_TIMEOUT(player.position() >= 2900, kPlayMs);
+    QTRY_VERIFY2_WITH_TIMEOUT(player.position() >= 2900, Story(player, statuses).constData(), kPlayMs);
     player.pause(false);
     QVERIFY(!player.isPaused());
     QTRY_COMPARE_WITH_TIMEOUT(Count(statuses, AV::EndOfMedia), 1, kPlayMs);
