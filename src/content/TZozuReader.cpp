@@ -20,7 +20,7 @@ const QString kResourcesMember = QStringLiteral("ZOZU/ZAVCode_Resources.xml");
 const QString kExtendInfoMember = QStringLiteral("ZOZU/ExtendInfo.xml");
 const QString kFormatVersion = QStringLiteral("2.0");
 // The most threads the check of a large description uses.
-const unsigned kCheckThreads = 4;
+const unsigned kCheckThreads = 8;
 
 // A point's missing coordinates are 0.
 THotAreaCurvePoint curvePoint(const QXmlStreamAttributes& a)

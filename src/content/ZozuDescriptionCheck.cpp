@@ -136,32 +136,35 @@ bool validRun(const uint8_t* p, const uint8_t* end)
 // Elements the parser reads with readElementText, which an element inside makes an error.
 bool readAsText(const uint8_t* name, size_t length)
 {
-    static const char* const names[] = {"Version",
-                                        "ContentVersion",
-                                        "PrefixCode",
-                                        "Publisher",
-                                        "ContentVersionName",
-                                        "Author",
-                                        "UUID",
-                                        "PublicationName",
-                                        "ISLIFlagCode",
-                                        "ServiceCode",
-                                        "ZAVCodeLength",
-                                        "SuffixCodeLength",
-                                        "ZAVCodeStartCode",
-                                        "ZAVCodeEndCode",
-                                        "ZAVCode",
-                                        "ResourceRef",
-                                        "Description",
-                                        "type",
-                                        "Format",
-                                        "Path",
-                                        "Size"};
-    for (const char* text : names) {
-        if (std::strlen(text) == length && std::memcmp(text, name, length) == 0)
-            return true;
+    const auto is = [&](const char* text) { return std::memcmp(text, name, length) == 0; };
+    switch (length) {
+    case 4:
+        return is("UUID") || is("Path") || is("Size") || is("type");
+    case 6:
+        return is("Author") || is("Format");
+    case 7:
+        return is("Version") || is("ZAVCode");
+    case 9:
+        return is("Publisher");
+    case 10:
+        return is("PrefixCode");
+    case 11:
+        return is("ServiceCode") || is("ResourceRef") || is("Description");
+    case 12:
+        return is("ISLIFlagCode");
+    case 13:
+        return is("ZAVCodeLength");
+    case 14:
+        return is("ContentVersion") || is("ZAVCodeEndCode");
+    case 15:
+        return is("PublicationName");
+    case 16:
+        return is("SuffixCodeLength") || is("ZAVCodeStartCode");
+    case 18:
+        return is("ContentVersionName");
+    default:
+        return false;
     }
-    return false;
 }
 
 const char kRootName[] = "ZAVCodeResources";
@@ -377,7 +380,11 @@ void scanPiece(const char* text, size_t length, Piece& piece)
             ++q;
         const uint32_t nameLength = uint32_t(q - name);
         bool empty = false;
-        std::array<std::pair<const uint8_t*, size_t>, 16> attributes;
+        struct Name {
+            const uint8_t* at;
+            size_t length;
+        };
+        std::array<Name, 16> attributes; // left unset: only the first count are read
         size_t count = 0;
         for (;;) {
             const uint8_t* before = q;
@@ -404,8 +411,8 @@ void scanPiece(const char* text, size_t length, Piece& piece)
             if (attributeLength == 5 && std::memcmp(attribute, "xmlns", 5) == 0)
                 return; // namespaces are the reader's to judge
             for (size_t i = 0; i < count; ++i) {
-                if (attributes[i].second == attributeLength
-                    && std::memcmp(attributes[i].first, attribute, attributeLength) == 0)
+                if (attributes[i].length == attributeLength
+                    && std::memcmp(attributes[i].at, attribute, attributeLength) == 0)
                     return;
             }
             attributes[count++] = {attribute, attributeLength};

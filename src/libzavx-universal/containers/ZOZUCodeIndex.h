@@ -44,7 +44,7 @@ public:
     bool wholeRead() const;
 
     // The most threads an outline uses (texts of a few MiB and more).
-    static constexpr unsigned kOutlineThreads = 4;
+    static constexpr unsigned kOutlineThreads = 8;
 
 private:
     using Items = std::vector<ZOZUResourceOutline::Item>;
