@@ -2,6 +2,7 @@
 
 #include "content/ZipMemberSource.h"
 #include "content/ZipStoredWalk.h"
+#include "content/ZozuDescriptionCheck.h"
 
 #include <QDebug>
 #include <QFileInfo>
@@ -18,6 +19,8 @@ const qint64 kMaxImageSize = 64 * 1024 * 1024;
 const QString kResourcesMember = QStringLiteral("ZOZU/ZAVCode_Resources.xml");
 const QString kExtendInfoMember = QStringLiteral("ZOZU/ExtendInfo.xml");
 const QString kFormatVersion = QStringLiteral("2.0");
+// The most threads the check of a large description uses.
+const unsigned kCheckThreads = 8;
 
 // A point's missing coordinates are 0.
 THotAreaCurvePoint curvePoint(const QXmlStreamAttributes& a)
@@ -65,7 +68,7 @@ bool TZozuReader::Load(const QString& path)
     QByteArray resources;
     if (!ReadMember(path, kResourcesMember, kMaxDescriptionSize, &resources))
         return false;
-    const bool parsed = !resources.isEmpty() && m_parser.Parse(resources);
+    const bool parsed = !resources.isEmpty() && parseDescription(resources);
     if (parsed && m_parser.Version() != kFormatVersion)
         qWarning().noquote() << "TZozuReader::Load" << path << "unsupported resource version:" << m_parser.Version();
     if (parsed && m_parser.Version() == kFormatVersion) {
@@ -80,11 +83,40 @@ bool TZozuReader::Load(const QString& path)
     return m_loaded;
 }
 
+// A description the check accepts reads without an error: only its content information is read
+// now, its links and resources when first asked for (a large book opens at once).
+bool TZozuReader::parseDescription(const QByteArray& bytes)
+{
+    m_unreadDescription.clear();
+    ZozuDescriptionCheck check;
+    if (!CheckZozuDescription(bytes.constData(), size_t(bytes.size()), kCheckThreads, check))
+        return m_parser.Parse(bytes);
+    QByteArray infos = "<ZAVCodeResources>";
+    for (const ZozuDescriptionCheck::Span& span : check.infos)
+        infos.append(bytes.constData() + span.begin, int(span.end - span.begin));
+    infos.append("</ZAVCodeResources>");
+    if (!m_parser.Parse(infos))
+        return false;
+    m_unreadDescription = bytes;
+    return true;
+}
+
+const TZozuDescriptionFileParser& TZozuReader::parser() const
+{
+    if (!m_unreadDescription.isEmpty()) {
+        const QByteArray bytes = m_unreadDescription;
+        m_unreadDescription.clear();
+        m_parser.Parse(bytes);
+    }
+    return m_parser;
+}
+
 void TZozuReader::Close()
 {
     m_loaded = false;
     m_path.clear();
     m_extendInfo.clear();
+    m_unreadDescription.clear();
     // Pages belong to the file they were read from.
     m_pageCache.clear();
     PagesChanged();
@@ -97,20 +129,20 @@ const TZavContentInfo* TZozuReader::GetContentInfo() const
 
 QStringList TZozuReader::GetResources(const QString& code) const
 {
-    return m_loaded ? m_parser.Links().value(code).resourceRefs : QStringList();
+    return m_loaded ? parser().Links().value(code).resourceRefs : QStringList();
 }
 
 const TZavResource* TZozuReader::GetResource(const QString& uuid) const
 {
     if (!m_loaded)
         return nullptr;
-    const auto it = m_parser.Resources().constFind(uuid);
-    return it == m_parser.Resources().constEnd() ? nullptr : &it.value();
+    const auto it = parser().Resources().constFind(uuid);
+    return it == parser().Resources().constEnd() ? nullptr : &it.value();
 }
 
 bool TZozuReader::HasNetworkResources() const
 {
-    return m_loaded && m_parser.HasNetworkResources();
+    return m_loaded && parser().HasNetworkResources();
 }
 
 bool TZozuReader::GetHotAreaImg(const QString& path, QImage* image) const

@@ -36,11 +36,16 @@ public:
     static bool ReadMember(const QString& archive, const QString& member, qint64 maxSize, QByteArray* out);
 
 private:
+    bool parseDescription(const QByteArray& bytes);
+    // The parser, having read the whole description first when only its content information
+    // was read at the load.
+    const TZozuDescriptionFileParser& parser() const;
     void scanPages();
     void scanToken(QXmlStreamReader& xml, THotAreaPageNode& page, THotArea& area, bool& areaOpen,
                    QVector<THotAreaCurvePoint>& path);
 
-    TZozuDescriptionFileParser m_parser;
+    mutable TZozuDescriptionFileParser m_parser;
+    mutable QByteArray m_unreadDescription; // the loaded description, until its links are read
     QString m_path;
     bool m_loaded = false;
     QByteArray m_extendInfo;

@@ -50,13 +50,13 @@ bool ZozuFile::parse()
 
 bool ZozuFile::prepareResource()
 {
-    const ZAVBuffer bytes = readMember(kResourceMember);
-    if (bytes.length <= 0) {
+    size_t length = 0;
+    std::unique_ptr<char[]> text = readMember(kResourceMember, length);
+    if (!text) {
         ZAV_INFO("Unable to extract ZAVCode_Resources.xml from file %s\n", m_file.path().c_str());
         return false;
     }
-    auto resource = std::make_shared<ZAVCodeResource>(reinterpret_cast<const char*>(bytes.data->data()),
-                                                      size_t(bytes.length));
+    auto resource = std::make_shared<ZOZUCodeIndex>(std::move(text), length);
     if (!resource->parse()) {
         ZAV_INFO("Unable to parse ZAVCodeResource.\n");
         return false;
@@ -67,35 +67,42 @@ bool ZozuFile::prepareResource()
 
 void ZozuFile::prepareExtendInfo()
 {
-    const ZAVBuffer bytes = readMember(kExtendMember);
-    if (bytes.length <= 0)
+    size_t length = 0;
+    const std::unique_ptr<char[]> text = readMember(kExtendMember, length);
+    if (!text)
         return;
     ZAV_INFO("Found extendInfo ...\n");
-    auto info = std::make_shared<ZOZUExtendInfo>(reinterpret_cast<const char*>(bytes.data->data()),
-                                                 size_t(bytes.length));
+    auto info = std::make_shared<ZOZUExtendInfo>(text.get(), length);
     if (info->parse())
         m_extendInfo = std::move(info);
 }
 
-ZAVBuffer ZozuFile::readMember(const std::string& name)
+std::unique_ptr<char[]> ZozuFile::readMember(const std::string& name, size_t& length)
 {
+    length = 0;
     const ZipMember* member = memberNamed(name);
     if (!member || member->length == 0)
-        return ZAVBuffer();
+        return nullptr;
     if (member->length > kMaxDescriptionSize) {
         ZAV_INFO("member %s is too large (%llu bytes)\n", name.c_str(),
                  static_cast<unsigned long long>(member->length));
-        return ZAVBuffer();
+        return nullptr;
     }
     bool closeAfter = false;
     if (!openForUse(closeAfter))
-        return ZAVBuffer();
-    ZAVBuffer bytes;
+        return nullptr;
+    // Not zeroed first: the read fills it, and a short read gives what it read.
+    std::unique_ptr<char[]> text(new char[member->length + 1]);
+    int64_t read = 0;
     if (m_file.seek(int64_t(member->offset)) == int64_t(member->offset))
-        bytes = m_file.readBuffer(int64_t(member->length));
+        read = m_file.read(text.get(), int64_t(member->length));
     if (closeAfter)
         m_file.close();
-    return bytes;
+    if (read <= 0)
+        return nullptr;
+    length = size_t(read);
+    text[length] = 0;
+    return text;
 }
 
 const ZipMember* ZozuFile::memberNamed(const std::string& name) const
@@ -115,40 +122,40 @@ bool ZozuFile::findMember(const std::string& path, ZipMember& member) const
 
 int ZozuFile::getServiceCode() const
 {
-    return m_resource ? toInt32(m_resource->ServiceCode).value_or(-1) : -1;
+    return m_resource ? toInt32(m_resource->info().ServiceCode).value_or(-1) : -1;
 }
 
 std::vector<int64_t> ZozuFile::getCodeRanges() const
 {
-    return m_resource ? m_resource->codeRanges : std::vector<int64_t>();
+    return m_resource ? m_resource->info().codeRanges : std::vector<int64_t>();
 }
 
 int ZozuFile::getSuffixLength() const
 {
-    return m_resource ? m_resource->SuffixCodeLength : 0;
+    return m_resource ? m_resource->info().SuffixCodeLength : 0;
 }
 
 std::string ZozuFile::getPrefixCode() const
 {
-    return m_resource ? m_resource->PrefixCode : std::string();
+    return m_resource ? m_resource->info().PrefixCode : std::string();
 }
 
 std::string ZozuFile::getMediaUUID() const
 {
-    return m_resource ? m_resource->UUID : std::string();
+    return m_resource ? m_resource->info().UUID : std::string();
 }
 
 int ZozuFile::getLanguageVersion() const
 {
-    return m_resource ? toInt32(m_resource->ContentVersion).value_or(0) : 0;
+    return m_resource ? toInt32(m_resource->info().ContentVersion).value_or(0) : 0;
 }
 
 void ZozuFile::getSuffixes(std::vector<std::string>& suffixes) const
 {
     if (!m_resource)
         return;
-    for (const auto& link : m_resource->links)
-        suffixes.push_back(replaceAll(link->code, m_resource->PrefixCode, ""));
+    for (const auto& link : m_resource->links())
+        suffixes.push_back(replaceAll(link->code, m_resource->info().PrefixCode, ""));
 }
 
 void ZozuFile::getBaseInfo(ProductBaseInfo& info) const
@@ -156,11 +163,11 @@ void ZozuFile::getBaseInfo(ProductBaseInfo& info) const
     if (!m_resource)
         return;
     const char* unknown = "\xE6\x9C\xAA\xE7\x9F\xA5"; // "unknown", as the shop shows a missing value
-    info.author = m_resource->Author;
+    info.author = m_resource->info().Author;
     info.fileFormat = "zozu";
-    info.goodsName = m_resource->PublicationName;
+    info.goodsName = m_resource->info().PublicationName;
     info.language = unknown;
-    info.producer = m_resource->Publisher;
+    info.producer = m_resource->info().Publisher;
     info.productImgUrl.clear();
     info.publicationName = info.goodsName;
     info.publisher = info.producer;
@@ -213,7 +220,7 @@ bool ZozuFile::leadRange(int page, int& first, int& last) const
 {
     first = 1;
     last = 99;
-    const std::shared_ptr<ZAVCodeResource::Link> link = m_resource->findLink(m_resource->PrefixCode
+    const std::shared_ptr<ZAVCodeResource::Link> link = m_resource->findLink(m_resource->info().PrefixCode
                                                                              + format05(int64_t(page) * 100));
     if (!link || link->kind != ZAVCodeResource::LINK_LEAD)
         return false;
@@ -233,7 +240,7 @@ void ZozuFile::getPageEntryInfos(std::vector<EntryInfo>& entries, int page)
         return;
     if (page == 0) {
         entries.clear();
-        for (const auto& link : m_resource->links) {
+        for (const auto& link : m_resource->links()) {
             if (link->kind != ZAVCodeResource::LINK_LEAD)
                 appendLinkEntries(*link, entries);
         }
@@ -244,7 +251,7 @@ void ZozuFile::getPageEntryInfos(std::vector<EntryInfo>& entries, int page)
     leadRange(page, first, last);
     for (int n = first; n <= last; ++n) {
         EntryInfo entry;
-        if (getNormalEntryInfo(m_resource->PrefixCode + format05(int64_t(page) * 100 + n), entry))
+        if (getNormalEntryInfo(m_resource->info().PrefixCode + format05(int64_t(page) * 100 + n), entry))
             entries.push_back(entry);
     }
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "libzavx-universal/containers/ZAVAbstractMediaFile.h"
-#include "libzavx-universal/containers/ZOZUCodeResource.h"
+#include "libzavx-universal/containers/ZOZUCodeIndex.h"
 #include "libzavx-universal/containers/ZOZUExtendInfo.h"
 
 #include <memory>
@@ -39,7 +39,8 @@ public:
 private:
     bool prepareResource();
     void prepareExtendInfo();
-    ZAVBuffer readMember(const std::string& name);
+    // The member's bytes with a 0 byte after them; none when missing, empty, too large or unread.
+    std::unique_ptr<char[]> readMember(const std::string& name, size_t& length);
     const ZipMember* memberNamed(const std::string& name) const;
     bool findMember(const std::string& path, ZipMember& member) const;
     std::vector<EntryInfo> entriesOfRefs(const std::vector<std::string>& refs) const;
@@ -48,6 +49,6 @@ private:
 
     std::vector<ZipMember> m_members;
     std::unordered_map<std::string, size_t> m_memberAt; // a name's first member
-    std::shared_ptr<ZAVCodeResource> m_resource;
+    std::shared_ptr<ZOZUCodeIndex> m_resource;
     std::shared_ptr<ZOZUExtendInfo> m_extendInfo;
 };
