@@ -278,6 +278,12 @@ int slowReader(int port)
 
 TEST_F(ZAVWebServerTest, ClientClosingMidBodyLeavesTheServerRunning)
 {
+    // A body larger than any send buffer the kernel may grow for the server (4 MiB at most by
+    // default), so that every close comes while the server still has the body to send.
+    const uint64_t bigLength = 16 * 1024 * 1024;
+    const std::string big = mvtest::TempDir() + "/web-server-big-" + std::to_string(getpid()) + ".zav";
+    mvtest::WriteBytes(big, patternBytes(kItemOffset + bigLength));
+    serve({mvtest::ContainerPiece(big, "mp3", kItemOffset, bigLength)});
     for (int round = 0; round < 10; ++round) {
         const int fd = slowReader(port());
         ASSERT_GE(fd, 0);
@@ -294,6 +300,7 @@ TEST_F(ZAVWebServerTest, ClientClosingMidBodyLeavesTheServerRunning)
     EXPECT_EQ(get("Range: bytes=10-19\r\n").body, media(10, 10));
     // The server's thread of a closed client may meet the closed peer only after the next answer.
     EXPECT_TRUE(m_log.ContainsWithin("sendToClient returned", 10000));
+    std::remove(big.c_str());
 }
 
 // Stop ends every thread at once, even with a silent client and a client that reads nothing.
