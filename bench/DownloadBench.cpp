@@ -1,9 +1,9 @@
 // Download benchmark: one file served by Debian's nginx-light on loopback, downloaded in
 // interleaved rounds by the ranged downloader (THttpDownloadManager::AddTask) and by curl into
-// the same folder, fresh and resumed from a half-size prefix. Min/median/max are printed; every
-// result is checked by SHA-256 outside the timed part, and one that is wrong or missing counts as a
-// failure. The requests our downloader sends are counted in nginx's access log. Exits non-zero
-// when a row is invalid or ours is slower than curl.
+// the same folder, fresh and resumed from a half-size prefix, after one untimed round of each.
+// Min/median/max are printed; every result is checked by SHA-256 outside the timed part, and one
+// that is wrong or missing counts as a failure. The requests our downloader sends are counted in
+// nginx's access log. Exits non-zero when a row is invalid or ours is slower than curl.
 #include "bench/BenchNginx.h"
 #include "bench/BenchReport.h"
 #include "library/THttpDownloadManager.h"
@@ -211,6 +211,10 @@ int main(int argc, char** argv)
     }
     const QString url = QStringLiteral("http://127.0.0.1:%1/file.bin").arg(port);
     const QString out = dir.filePath(QStringLiteral("out.bin"));
+    // An untimed round first: the first download of a process otherwise pays alone for the
+    // system's first touch of its memory and of fresh page cache.
+    TFigures warmUp;
+    RunRound(0, url, source, sha, size, out, served, &warmUp);
     TFigures figures;
     for (int round = 0; round < options.rounds; ++round)
         RunRound(round, url, source, sha, size, out, served, &figures);
