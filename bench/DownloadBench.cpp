@@ -1,9 +1,10 @@
 // Download benchmark: one file served by Debian's nginx-light on loopback, downloaded in
 // interleaved rounds by the ranged downloader (THttpDownloadManager::AddTask) and by curl into
-// the same folder, fresh and resumed from a half-size prefix. Min/median/max are printed; every
-// result is checked by SHA-256 outside the timed part, and one that is wrong or missing counts as a
-// failure. The requests our downloader sends are counted in nginx's access log. Exits non-zero
-// when a row is invalid or ours is slower than curl.
+// the same folder, fresh and resumed from a half-size prefix, after one untimed round of each.
+// Min/median/max are printed; every result is checked by SHA-256 outside the timed part, and one
+// that is wrong or missing counts as a failure. The requests our downloader sends are counted in
+// nginx's access log. For reference, Qt's network stack alone reads the same bytes into memory
+// by one plain GET. Exits non-zero when a row is invalid or ours is slower than curl.
 #include "bench/BenchNginx.h"
 #include "bench/BenchReport.h"
 #include "library/THttpDownloadManager.h"
@@ -14,6 +15,8 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QStorageInfo>
@@ -139,9 +142,38 @@ double RunCurl(const QString& url, const QString& path, bool resume)
     return clock.nsecsElapsed() / 1e9;
 }
 
+// Qt's own stack alone, for reference: one plain GET (from the offset on) read into one reused
+// buffer, no file and no ranges. Seconds, -1 when it failed or came short.
+double RunBareQt(const QString& url, qint64 offset, qint64 expected)
+{
+    QNetworkAccessManager manager;
+    QNetworkRequest request{QUrl(url)};
+    if (offset > 0)
+        request.setRawHeader("Range", "bytes=" + QByteArray::number(offset) + "-");
+    QByteArray buffer(1 << 20, Qt::Uninitialized);
+    qint64 received = 0;
+    QElapsedTimer clock;
+    clock.start();
+    QNetworkReply* reply = manager.get(request);
+    auto take = [&] {
+        for (qint64 n; (n = reply->read(buffer.data(), buffer.size())) > 0;)
+            received += n;
+    };
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::readyRead, &loop, take);
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    loop.exec();
+    take();
+    const double seconds = clock.nsecsElapsed() / 1e9;
+    const bool ok = reply->error() == QNetworkReply::NoError && received == expected;
+    delete reply;
+    return ok ? seconds : -1;
+}
+
 struct TFigures {
     benchreport::TSamples oursFresh, curlFresh, oursResumed, curlResumed;
-    benchreport::TSamples requests; // requests our fresh downloads sent, from nginx's log
+    benchreport::TSamples bareFresh, bareResumed; // Qt's stack alone
+    benchreport::TSamples requests;               // requests our fresh downloads sent, from nginx's log
 };
 
 // One round: the four downloads, in an order that alternates with the round.
@@ -169,10 +201,16 @@ void RunRound(int round, const QString& url, const QString& source, const QByteA
         check(RunCurl(url, out, resume), resume ? size - size / 2 : size,
               resume ? &figures->curlResumed : &figures->curlFresh);
     };
+    auto bare = [&](bool resume) {
+        const qint64 offset = resume ? size / 2 : 0;
+        const double seconds = RunBareQt(url, offset, size - offset);
+        (resume ? figures->bareResumed : figures->bareFresh)
+            .Add(seconds > 0 ? double(size - offset) / mib / seconds : -1);
+    };
     if (round % 2 == 0) {
-        ours(false), curl(false), ours(true), curl(true);
+        ours(false), curl(false), bare(false), ours(true), curl(true), bare(true);
     } else {
-        curl(false), ours(false), curl(true), ours(true);
+        bare(false), curl(false), ours(false), bare(true), curl(true), ours(true);
     }
 }
 
@@ -211,6 +249,10 @@ int main(int argc, char** argv)
     }
     const QString url = QStringLiteral("http://127.0.0.1:%1/file.bin").arg(port);
     const QString out = dir.filePath(QStringLiteral("out.bin"));
+    // An untimed round first: the first download of a process otherwise pays alone for the
+    // system's first touch of its memory and of fresh page cache.
+    TFigures warmUp;
+    RunRound(0, url, source, sha, size, out, served, &warmUp);
     TFigures figures;
     for (int round = 0; round < options.rounds; ++round)
         RunRound(round, url, source, sha, size, out, served, &figures);
@@ -225,6 +267,10 @@ int main(int argc, char** argv)
                    figures.curlFresh, {{TGoal::RatioAtLeast, 1.0}});
     report.Compare("download resumed from the half (THttpDownloadTask), " + label, "MiB/s", "curl -C -",
                    figures.oursResumed, figures.curlResumed, {{TGoal::RatioAtLeast, 1.0}});
+    report.Compare("one plain GET into memory, QNetworkAccessManager alone, no file (reference), " + label, "MiB/s",
+                   "curl", figures.bareFresh, figures.curlFresh);
+    report.Compare("the second half by one plain GET into memory, QNetworkAccessManager alone (reference), " + label,
+                   "MiB/s", "curl -C -", figures.bareResumed, figures.curlResumed);
     report.Value("HTTP requests of a fresh download (nginx's access log), " + label, "requests", figures.requests);
     return report.Finish();
 }

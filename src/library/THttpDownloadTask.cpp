@@ -312,6 +312,8 @@ void THttpDownloadTask::OnWriteFinished(bool ok, qlonglong bytesWritten, int msE
     const THttpDownloadWriter::EResult result = writer->GetResult();
     const int errorNumber = writer->GetErrorNumber();
     m_writeSpeed = Speed(bytesWritten, writer->GetElapsedNs(), m_writeSpeed);
+    if (ok && m_downloaded < m_info.contentLength)
+        m_downloader->RecycleBody(writer->TakeData());
     writer->deleteLater();
     m_writer = nullptr;
     if (ok) {
@@ -346,6 +348,9 @@ void THttpDownloadTask::SetFinalError(EHttpDownloadError error)
 void THttpDownloadTask::SetStatus(EHttpDownloadStatus status)
 {
     m_status = status;
+    // No further range will be read into it.
+    if (m_final || status == HttpDownloadFinished || status == HttpDownloadStopped)
+        m_downloader->DropSpareBody();
     emit TaskStatusChanged(m_id, status);
 }
 

@@ -28,7 +28,6 @@ void THttpDownloadWriter::Start()
         written = m_result == Written ? m_data.size() : 0;
     }
     file.close();
-    m_data.clear();
     m_elapsedNs = timer.nsecsElapsed();
     emit WriteFinished(m_result == Written, written, static_cast<int>(m_elapsedNs / 1000000));
 }

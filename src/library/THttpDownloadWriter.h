@@ -18,6 +18,8 @@ public:
     EResult GetResult() const { return m_result; }
     int GetErrorNumber() const { return m_errorNumber; }
     qint64 GetElapsedNs() const { return m_elapsedNs; }
+    // The block, for its memory to serve again.
+    QByteArray TakeData() { return std::move(m_data); }
 
 public slots:
     void Start();

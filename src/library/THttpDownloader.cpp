@@ -4,12 +4,6 @@
 
 #include <QDebug>
 
-namespace {
-
-constexpr qint64 kReadBuffer = 262144;
-
-} // namespace
-
 THttpDownloader::THttpDownloader(QObject* parent) : QObject(parent) {}
 
 THttpDownloader::~THttpDownloader()
@@ -37,6 +31,12 @@ void THttpDownloader::Abort()
         m_reply->abort();
 }
 
+void THttpDownloader::RecycleBody(QByteArray body)
+{
+    if (body.capacity() > m_spareBody.capacity())
+        m_spareBody = std::move(body);
+}
+
 void THttpDownloader::Send()
 {
     QNetworkRequest request = m_request;
@@ -45,8 +45,10 @@ void THttpDownloader::Send()
     m_body.clear();
     m_bodyBytes = 0;
     m_reply = m_manager.get(request);
-    // Qt stops reading the socket while this much waits unread, so its own buffer stays small.
-    m_reply->setReadBufferSize(kReadBuffer);
+    // Qt stops reading the socket while this much waits unread. A whole body fits, so a busy
+    // event loop here never holds the transfer back, and a server that sends more than a body
+    // may hold still fills no more than that.
+    m_reply->setReadBufferSize(MaxBody());
     connect(m_reply, &QNetworkReply::metaDataChanged, this, &THttpDownloader::OnMetaData);
     connect(m_reply, &QNetworkReply::readyRead, this, &THttpDownloader::OnReadyRead);
     connect(m_reply, &QNetworkReply::finished, this, &THttpDownloader::OnFinished);
@@ -82,7 +84,7 @@ void THttpDownloader::OnReadyRead()
 void THttpDownloader::TakeBody(QNetworkReply* reply)
 {
     const bool redirect = THttpFileRequest::StatusCode(reply) / 100 == 3;
-    const qint64 cap = redirect ? kMaxRedirectBody : (m_maxBody > 0 ? m_maxBody : kDefaultMaxBody);
+    const qint64 cap = redirect ? kMaxRedirectBody : MaxBody();
     while (m_refusal.isEmpty()) {
         const qint64 available = reply->bytesAvailable();
         if (available <= 0)
@@ -90,15 +92,26 @@ void THttpDownloader::TakeBody(QNetworkReply* reply)
         if (m_bodyBytes + available > cap)
             return Refuse(reply, redirect ? QStringLiteral("redirect body past %1 bytes").arg(cap)
                                           : QStringLiteral("body past %1 bytes").arg(cap));
-        const QByteArray piece = reply->read(available);
-        if (piece.isEmpty())
-            return;
-        m_bodyBytes += piece.size();
-        if (redirect)
+        if (redirect) {
+            const QByteArray piece = reply->read(available);
+            if (piece.isEmpty())
+                return;
+            m_bodyBytes += piece.size();
             continue;
-        if (m_body.isEmpty())
+        }
+        if (m_body.isEmpty()) {
+            if (m_body.capacity() < m_spareBody.capacity())
+                m_body.swap(m_spareBody);
+            // Keeps the memory of a recycled body (an empty array that reserved keeps it).
+            m_body.resize(0);
             m_body.reserve(static_cast<int>(cap));
-        m_body.append(piece);
+        }
+        m_body.resize(static_cast<int>(m_bodyBytes + available));
+        const qint64 got = reply->read(m_body.data() + m_bodyBytes, available);
+        m_body.resize(static_cast<int>(m_bodyBytes + qMax<qint64>(got, 0)));
+        if (got <= 0)
+            return;
+        m_bodyBytes += got;
     }
     // A refused reply is drained and dropped until its abort arrives.
     reply->skip(reply->bytesAvailable());

@@ -33,6 +33,10 @@ public:
     void Start();
     bool IsBusy() const { return m_reply != nullptr; }
     void Abort();
+    // A finished body handed back once its bytes are no longer needed: the next body is read
+    // into its memory instead of fresh pages.
+    void RecycleBody(QByteArray body);
+    void DropSpareBody() { m_spareBody = QByteArray(); }
     // Time of the last request from its Start to its end, redirects included.
     qint64 GetElapsedNs() const { return m_elapsedNs; }
 
@@ -50,6 +54,7 @@ private:
     void Refuse(QNetworkReply* reply, const QString& reason);
     // Takes what the reply holds into the body, or refuses the reply past the cap.
     void TakeBody(QNetworkReply* reply);
+    qint64 MaxBody() const { return m_maxBody > 0 ? m_maxBody : kDefaultMaxBody; }
     bool FollowRedirect(QNetworkReply* reply, int statusCode, QNetworkReply::NetworkError* err, QString* strErr);
 
     QNetworkRequest m_request;
@@ -63,4 +68,5 @@ private:
     qint64 m_maxBody = 0;
     qint64 m_bodyBytes = 0;
     QByteArray m_body;
+    QByteArray m_spareBody;
 };

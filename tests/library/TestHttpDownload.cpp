@@ -25,6 +25,8 @@ private slots:
     void fetch();
     void fetchRefusesHttpsToHttp();
     void downloaderCountsRedirectsPerRequest();
+    void downloaderReadsIntoRecycledBody_data();
+    void downloaderReadsIntoRecycledBody();
     void rangesGrowFromTwoSmallOnes_data();
     void rangesGrowFromTwoSmallOnes();
     void startErrors_data();
@@ -265,6 +267,41 @@ void TestHttpDownload::downloaderCountsRedirectsPerRequest()
     QVERIFY(finished.at(0).at(0).value<QNetworkReply::NetworkError>() != QNetworkReply::NoError);
     QCOMPARE(finished.at(0).at(2).toInt(), 302);
     QVERIFY(finished.at(0).at(3).toByteArray().isEmpty());
+}
+
+void TestHttpDownload::downloaderReadsIntoRecycledBody_data()
+{
+    QTest::addColumn<bool>("heldElsewhere");
+    QTest::newRow("its only holder: the memory serves again") << false;
+    QTest::newRow("still held elsewhere: left as it is") << true;
+}
+
+void TestHttpDownload::downloaderReadsIntoRecycledBody()
+{
+    QFETCH(bool, heldElsewhere);
+    QVERIFY(m_fakes.AddFile(QStringLiteral("f"), 300000));
+    const QByteArray content = m_fakes.Content(300000);
+    const QByteArray stale(1 << 20, 'x');
+    QByteArray old = stale;
+    old.detach();
+    const char* memory = old.constData();
+    const QByteArray holder = heldElsewhere ? old : QByteArray();
+    THttpDownloader downloader;
+    QSignalSpy finished(&downloader, &THttpDownloader::DownloadFinished);
+    downloader.RecycleBody(std::move(old));
+    QNetworkRequest request(QUrl(m_fakes.Url(QStringLiteral("f"))));
+    request.setRawHeader("Range", "bytes=1000-200999");
+    downloader.SetRequest(request);
+    downloader.SetMaxBody(200000);
+    downloader.Start();
+    QVERIFY(finished.wait(10000));
+    const QList<QVariant> row = finished.takeFirst();
+    QCOMPARE(row.at(0).value<QNetworkReply::NetworkError>(), QNetworkReply::NoError);
+    const QByteArray body = row.at(3).toByteArray();
+    QCOMPARE(body, content.mid(1000, 200000));
+    QCOMPARE(body.constData() == memory, !heldElsewhere);
+    if (heldElsewhere)
+        QCOMPARE(holder, stale);
 }
 
 void TestHttpDownload::rangesGrowFromTwoSmallOnes_data()
