@@ -1,6 +1,7 @@
 // A host program that knows only the public header and libplayer.so.
 #include "libplayer/IMediaPlayer.h"
 
+#include <QFile>
 #include <QFrame>
 #include <QLayout>
 #include <QProcess>
@@ -17,6 +18,8 @@ public slots:
     void OnReceiveMsg(int, QVariant, int) {}
 
 private slots:
+    // First: it looks at what the process has mapped before any player exists.
+    void engineLoadsWithTheFirstPlayer();
     void modesZeroAndOneFillTheParent_data();
     void modesZeroAndOneFillTheParent();
     void otherModesLeaveTheParentUntouched_data();
@@ -26,6 +29,25 @@ private slots:
     void registrationThroughThePlayer();
     void exportsOnlyTheTwoFunctions();
 };
+
+namespace {
+bool EngineMapped()
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("/libmpv.so");
+}
+} // namespace
+
+// A program that links the player does not load the engine and its decoders at its start.
+void TestMediaPlayerHost::engineLoadsWithTheFirstPlayer()
+{
+    QVERIFY(!EngineMapped());
+    QWidget parent;
+    IMediaPlayer* player = CreateMediaPlayer(&parent, 0, 1, 0);
+    QVERIFY(player);
+    QVERIFY(EngineMapped());
+    ReleaseMediaPlayer(player);
+}
 
 void TestMediaPlayerHost::modesZeroAndOneFillTheParent_data()
 {

@@ -1,6 +1,7 @@
 #include "app/TAppMonitor.h"
 #include "app/THttpCommon.h"
 #include "app/THttpRequestManager.h"
+#include "app/TImageFormatLoader.h"
 #include "app/TNetworkErrorHelper.h"
 #include "app/TRequestManager.h"
 #include "app/TUpdateInstaller.h"
@@ -159,6 +160,8 @@ int GuiMain(int argc, char** argv)
         TTerminationWatcher watcher;
         result = app->InitInstance();
         if (result == 0) {
+            // Beside the rest of the start: the window's first icons need not wait for every plug-in.
+            const TImageFormatLoader imageFormats;
             // Before any web view: as root without its sandbox switch the engine would end the process.
             TWebEngineGate::Check(app->arguments());
             StartSupportLibrary();

@@ -3,14 +3,13 @@
 #include "libplayer/av/AudioOutput.h"
 #include "libplayer/av/EngineSource.h"
 #include "libplayer/av/MediaIO.h"
+#include "libplayer/av/Mpv.h"
 #include "libplayer/av/VideoRenderer.h"
 
 #include <QDebug>
 #include <QElapsedTimer>
 #include <QtGlobal>
 #include <clocale>
-#include <mpv/client.h>
-#include <mpv/render.h>
 
 namespace AV {
 
@@ -45,35 +44,35 @@ AVPlayer::AVPlayer(QObject* parent) : QObject(parent), m_audio(new AudioOutput(t
     qRegisterMetaType<AV::MediaStatus>();
     // The engine reads numbers with the C locale's decimal point.
     std::setlocale(LC_NUMERIC, "C");
-    m_mpv = mpv_create();
+    m_mpv = Mpv().mpv_create();
     if (!m_mpv) {
         qDebug() << "AV::AVPlayer"
                  << "Error: the playback engine could not be made";
         return;
     }
     for (const auto& option : kOptions)
-        mpv_set_option_string(m_mpv, option[0], option[1]);
+        Mpv().mpv_set_option_string(m_mpv, option[0], option[1]);
     // Tests keep every player silent wherever they run: "null", or "pcm:<file>" for a WAV file.
     const QByteArray output = qgetenv("TAVELO_TEST_AUDIO_OUTPUT");
     if (output == "null") {
-        mpv_set_option_string(m_mpv, "ao", "null");
+        Mpv().mpv_set_option_string(m_mpv, "ao", "null");
     } else if (output.startsWith("pcm:")) {
-        mpv_set_option_string(m_mpv, "ao", "pcm");
-        mpv_set_option_string(m_mpv, "ao-pcm-file", output.mid(4).constData());
+        Mpv().mpv_set_option_string(m_mpv, "ao", "pcm");
+        Mpv().mpv_set_option_string(m_mpv, "ao-pcm-file", output.mid(4).constData());
     }
     m_endTimer.setSingleShot(true);
     m_endTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_endTimer, &QTimer::timeout, this, &AVPlayer::ReportEnd);
-    if (mpv_initialize(m_mpv) < 0 || EngineSource::Register(m_mpv) < 0) {
+    if (Mpv().mpv_initialize(m_mpv) < 0 || EngineSource::Register(m_mpv) < 0) {
         qDebug() << "AV::AVPlayer"
                  << "Error: the playback engine did not start";
-        mpv_terminate_destroy(m_mpv);
+        Mpv().mpv_terminate_destroy(m_mpv);
         m_mpv = nullptr;
         return;
     }
-    mpv_observe_property(m_mpv, 0, "duration", MPV_FORMAT_DOUBLE);
-    mpv_observe_property(m_mpv, 0, "time-pos", MPV_FORMAT_DOUBLE);
-    mpv_set_wakeup_callback(m_mpv, &AVPlayer::Wakeup, this);
+    Mpv().mpv_observe_property(m_mpv, 0, "duration", MPV_FORMAT_DOUBLE);
+    Mpv().mpv_observe_property(m_mpv, 0, "time-pos", MPV_FORMAT_DOUBLE);
+    Mpv().mpv_set_wakeup_callback(m_mpv, &AVPlayer::Wakeup, this);
 }
 
 AVPlayer::~AVPlayer()
@@ -83,8 +82,8 @@ AVPlayer::~AVPlayer()
     DetachRenderer();
     if (m_mpv) {
         // No wakeup reaches this object once the callback is gone.
-        mpv_set_wakeup_callback(m_mpv, nullptr, nullptr);
-        mpv_terminate_destroy(m_mpv);
+        Mpv().mpv_set_wakeup_callback(m_mpv, nullptr, nullptr);
+        Mpv().mpv_terminate_destroy(m_mpv);
     }
 }
 
@@ -110,7 +109,7 @@ void AVPlayer::setRenderer(VideoRenderer* renderer)
         {MPV_RENDER_PARAM_API_TYPE, const_cast<char*>(MPV_RENDER_API_TYPE_SW)},
         {MPV_RENDER_PARAM_INVALID, nullptr},
     };
-    if (mpv_render_context_create(&m_render, m_mpv, params) < 0) {
+    if (Mpv().mpv_render_context_create(&m_render, m_mpv, params) < 0) {
         qDebug() << "AV::AVPlayer::setRenderer"
                  << "Error: no software render context";
         m_render = nullptr;
@@ -123,7 +122,7 @@ void AVPlayer::setRenderer(VideoRenderer* renderer)
 void AVPlayer::SetEngineText(const char* name, const char* value)
 {
     if (m_mpv)
-        mpv_set_property_async(m_mpv, 0, name, MPV_FORMAT_STRING, &value);
+        Mpv().mpv_set_property_async(m_mpv, 0, name, MPV_FORMAT_STRING, &value);
 }
 
 void AVPlayer::DetachRenderer()
@@ -132,7 +131,7 @@ void AVPlayer::DetachRenderer()
     if (m_renderer)
         m_renderer->Attach(nullptr, nullptr);
     if (m_render) {
-        mpv_render_context_free(m_render);
+        Mpv().mpv_render_context_free(m_render);
         m_render = nullptr;
     }
 }
@@ -143,20 +142,20 @@ void AVPlayer::setEngineFlag(const char* name, bool value)
 {
     int flag = value ? 1 : 0;
     if (m_mpv)
-        mpv_set_property_async(m_mpv, 0, name, MPV_FORMAT_FLAG, &flag);
+        Mpv().mpv_set_property_async(m_mpv, 0, name, MPV_FORMAT_FLAG, &flag);
 }
 
 void AVPlayer::setEngineNumber(const char* name, double value)
 {
     if (m_mpv)
-        mpv_set_property_async(m_mpv, 0, name, MPV_FORMAT_DOUBLE, &value);
+        Mpv().mpv_set_property_async(m_mpv, 0, name, MPV_FORMAT_DOUBLE, &value);
 }
 
 double AVPlayer::engineNumber(const char* name) const
 {
     double value = 0;
     if (m_mpv)
-        mpv_get_property(m_mpv, name, MPV_FORMAT_DOUBLE, &value);
+        Mpv().mpv_get_property(m_mpv, name, MPV_FORMAT_DOUBLE, &value);
     return value;
 }
 
@@ -165,9 +164,9 @@ void AVPlayer::Command(const char* const* args, bool wait)
     if (!m_mpv)
         return;
     if (wait)
-        mpv_command(m_mpv, const_cast<const char**>(args));
+        Mpv().mpv_command(m_mpv, const_cast<const char**>(args));
     else
-        mpv_command_async(m_mpv, 0, const_cast<const char**>(args));
+        Mpv().mpv_command_async(m_mpv, 0, const_cast<const char**>(args));
 }
 
 void AVPlayer::play()
@@ -252,7 +251,7 @@ void AVPlayer::WaitForClose(EngineSource& source)
 void AVPlayer::DrainEvents()
 {
     while (m_mpv) {
-        mpv_event* event = mpv_wait_event(m_mpv, 0);
+        mpv_event* event = Mpv().mpv_wait_event(m_mpv, 0);
         if (!event || event->event_id == MPV_EVENT_NONE)
             break;
         HandleEvent(*event);

@@ -1,9 +1,8 @@
 #include "libplayer/av/EngineSource.h"
+#include "libplayer/av/Mpv.h"
 
 #include <QHash>
 #include <chrono>
-#include <mpv/client.h>
-#include <mpv/stream_cb.h>
 
 namespace AV {
 
@@ -48,7 +47,7 @@ EngineSource::EngineSource(MediaIO* input) : m_input(input), m_gate(input->gate(
 
 int EngineSource::Register(mpv_handle* mpv)
 {
-    return mpv_stream_cb_add_ro(mpv, kProtocol, nullptr, &EngineSource::Open);
+    return Mpv().mpv_stream_cb_add_ro(mpv, kProtocol, nullptr, &EngineSource::Open);
 }
 
 void EngineSource::Offer(const std::shared_ptr<EngineSource>& source)

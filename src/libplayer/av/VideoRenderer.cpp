@@ -1,10 +1,10 @@
 #include "libplayer/av/VideoRenderer.h"
 
 #include "libplayer/av/AVPlayer.h"
+#include "libplayer/av/Mpv.h"
 
 #include <QPainter>
 #include <cstdlib>
-#include <mpv/render.h>
 
 namespace AV {
 
@@ -50,11 +50,11 @@ void VideoRenderer::OnEngineUpdate()
 void VideoRenderer::Attach(AVPlayer* player, mpv_render_context* context)
 {
     if (m_context)
-        mpv_render_context_set_update_callback(m_context, nullptr, nullptr);
+        Mpv().mpv_render_context_set_update_callback(m_context, nullptr, nullptr);
     m_player = player;
     m_context = context;
     if (m_context)
-        mpv_render_context_set_update_callback(m_context, &VideoRenderer::Updated, this);
+        Mpv().mpv_render_context_set_update_callback(m_context, &VideoRenderer::Updated, this);
 }
 
 bool VideoRenderer::EnsureImage()
@@ -76,7 +76,7 @@ void VideoRenderer::RenderFrame()
     if (!m_context)
         return;
     const bool resized = EnsureImage();
-    if (!resized && !(mpv_render_context_update(m_context) & MPV_RENDER_UPDATE_FRAME))
+    if (!resized && !(Mpv().mpv_render_context_update(m_context) & MPV_RENDER_UPDATE_FRAME))
         return;
     int size[2] = {m_image.width(), m_image.height()};
     size_t stride = size_t(m_image.bytesPerLine());
@@ -91,7 +91,7 @@ void VideoRenderer::RenderFrame()
         {MPV_RENDER_PARAM_BLOCK_FOR_TARGET_TIME, &block},
         {MPV_RENDER_PARAM_INVALID, nullptr},
     };
-    mpv_render_context_render(m_context, params);
+    Mpv().mpv_render_context_render(m_context, params);
 }
 
 void VideoRenderer::paintEvent(QPaintEvent* /*event*/)
