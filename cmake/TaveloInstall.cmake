@@ -104,8 +104,9 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION education)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Loaded, not linked: Qt's SVG image plug-in draws the style sheets' icons.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS libqt5svg5)
+# Loaded, not linked, so the binaries do not name them: Qt's SVG image plug-in draws the style
+# sheets' icons; libplayer opens libmpv with its first player.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt5svg5, libmpv2")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
     "libreoffice-writer | libreoffice-writer-nogui, libreoffice-calc | libreoffice-calc-nogui, \
 libreoffice-impress | libreoffice-impress-nogui, fonts-wqy-microhei | fonts-noto-cjk, xdg-utils, pkexec, \

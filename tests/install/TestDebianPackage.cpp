@@ -66,7 +66,7 @@ void TestDebianPackage::control_data()
     QTest::newRow("version") << QStringLiteral("Version") << QStringList{QStringLiteral("3.1.0.1941")};
     QTest::newRow("section") << QStringLiteral("Section") << QStringList{QStringLiteral("education")};
     // From the binaries: the C library, Qt with its web engine, the pen's and the media's libraries;
-    // and the SVG plug-in the style sheets' icons need.
+    // and the SVG plug-in the style sheets' icons need and the playback engine, which are loaded.
     const QStringList depends{
         QStringLiteral("libc6"),     QStringLiteral("libqt5widgets5"), QStringLiteral("libqt5webenginewidgets5"),
         QStringLiteral("libzmq5"),   QStringLiteral("libmpv2"),        QStringLiteral("libudev1"),
