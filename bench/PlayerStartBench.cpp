@@ -3,7 +3,9 @@
 // than three cache blocks), from the local file and from a loopback URL (cold cache, then warm),
 // beside Debian's mpv player on the same files and URLs. The whole player object is timed too,
 // from IMediaPlayer::Play to its engine's first playback restart, from the file and from the URL
-// with the size given and with size 0 (the size asked for first).
+// with the size given and with size 0 (the size asked for first), and a Play of the file while
+// it plays already beside mpv's loadfile of it while it plays (for reference: what a next press
+// during an item costs, the last media's teardown included).
 //
 // Like with like: mpv runs with the engine options libplayer sets (no configuration, scripts,
 // ytdl, on-screen controller, default bindings or hardware decoding; no cache) and null audio and
@@ -176,10 +178,18 @@ public:
     }
     ~TObjectPlayer() { m_player.reset(); }
 
-    double Time(const QString& target, const QString& cache, qint64 size)
+    // playing: the same media has started already and plays on when the timed Play comes, as
+    // when a pen's next press comes during an item.
+    double Time(const QString& target, const QString& cache, qint64 size, bool playing = false)
     {
         m_player->Stop();
         Settle();
+        if (playing) {
+            m_watch.Start();
+            m_player->Play(target, cache, QString(), 0, size);
+            if (m_watch.Wait() < 0)
+                return -1;
+        }
         m_watch.Start();
         m_player->Play(target, cache, QString(), 0, size);
         const double ms = m_watch.Wait();
@@ -231,26 +241,34 @@ public:
             }
         }
     }
-    // Stopped at once after its start, as ours is, so neither side plays on between runs.
-    double Time(const QString& target)
+    // Stopped at once after its start, as ours is, so neither side plays on between runs;
+    // playing: as for the player object.
+    double Time(const QString& target, bool playing = false)
     {
         Send({QStringLiteral("stop")});
         Drain(kSettleMs);
+        double ms = -1;
+        if (!playing || Load(target) >= 0)
+            ms = Load(target);
+        Send({QStringLiteral("stop")});
+        return ms;
+    }
+
+    double Load(const QString& target)
+    {
         QElapsedTimer timer;
         timer.start();
         Send({QStringLiteral("loadfile"), target});
-        double ms = -1;
-        while (ms < 0 && timer.elapsed() < kTimeoutMs) {
+        while (timer.elapsed() < kTimeoutMs) {
             if (!m_socket.canReadLine() && !m_socket.waitForReadyRead(kTimeoutMs))
                 break;
-            while (ms < 0 && m_socket.canReadLine()) {
+            while (m_socket.canReadLine()) {
                 const QJsonObject event = QJsonDocument::fromJson(m_socket.readLine()).object();
                 if (event.value(QStringLiteral("event")).toString() == QLatin1String("playback-restart"))
-                    ms = double(timer.nsecsElapsed()) / 1e6;
+                    return double(timer.nsecsElapsed()) / 1e6;
             }
         }
-        Send({QStringLiteral("stop")});
-        return ms;
+        return -1;
     }
 
 private:
@@ -313,7 +331,8 @@ int main(int argc, char** argv)
         const QString url = server.BaseUrl(QStringLiteral("media")) + QStringLiteral("/")
                             + QFileInfo(clip.path).fileName() + QStringLiteral("?file=")
                             + QString::fromUtf8(QUrl::toPercentEncoding(clip.path));
-        benchreport::TSamples local, cold, warm, mpvLocal, mpvUrl, objectLocal, objectSized, objectProbed;
+        benchreport::TSamples local, cold, warm, mpvLocal, mpvUrl, objectLocal, objectSized, objectProbed, mpvPlaying,
+            objectPlaying;
         TOurPlayer ours(clip.video);
         TObjectPlayer object(clip.video);
         const qint64 size = QFileInfo(clip.path).size();
@@ -332,6 +351,8 @@ int main(int argc, char** argv)
                 objectSized.Add(object.Time(url, dir.filePath(QStringLiteral("object-%1").arg(run)), size));
             },
             [&](int run) { objectProbed.Add(object.Time(url, dir.filePath(QStringLiteral("probed-%1").arg(run)), 0)); },
+            [&](int) { mpvPlaying.Add(mpv.Time(clip.path, true)); },
+            [&](int) { objectPlaying.Add(object.Time(clip.path, QString(), 0, true)); },
         };
         for (int run = 0; run < runs; ++run) {
             for (size_t i = 0; i < steps.size(); ++i)
@@ -348,6 +369,7 @@ int main(int argc, char** argv)
         report.Compare(name + "Play, file", "ms", "mpv, file", objectLocal, mpvLocal, goal);
         report.Compare(name + "Play, URL with size", "ms", "mpv, URL", objectSized, mpvUrl, goal);
         report.Compare(name + "Play, URL with size 0", "ms", "mpv, URL", objectProbed, mpvUrl, goal);
+        report.Compare(name + "Play while it plays, file", "ms", "mpv, file while it plays", objectPlaying, mpvPlaying);
     }
     return report.Finish();
 }
