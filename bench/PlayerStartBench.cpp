@@ -1,14 +1,27 @@
 // Player start benchmark: how long libplayer takes from the start of a media's preparation to
 // its first playback restart, for a 1 s MP3 and a test-pattern video with a sine track (larger
 // than three cache blocks), from the local file and from a loopback URL (cold cache, then warm),
-// beside Debian's mpv player on the same files and URLs (--idle, null outputs, loadfile over its
-// JSON IPC socket, timed to its playback-restart event). The whole player object is timed too,
-// from IMediaPlayer::Play to the start its widget shows, from the file and from the URL with the
-// size given and with size 0 (the size asked for first). Prints min/median/max of each row; a run
-// that times out counts as a failure and makes its row invalid. Exits non-zero when a row is
-// invalid or a video row takes more than 1.1 times mpv's median.
+// beside Debian's mpv player on the same files and URLs. The whole player object is timed too,
+// from IMediaPlayer::Play to its engine's first playback restart, from the file and from the URL
+// with the size given and with size 0 (the size asked for first), and a Play of the file while
+// it plays already beside mpv's loadfile of it while it plays (for reference: what a next press
+// during an item costs, the last media's teardown included).
 //
-// usage: player_start_bench [--runs N] (default 20)
+// Like with like: mpv runs with the engine options libplayer sets (no configuration, scripts,
+// ytdl, on-screen controller, default bindings or hardware decoding; no cache) and null audio and
+// video outputs (libplayer: null audio, its software renderer drawing each frame on the GUI
+// thread, which the engine waits for before it restarts playback). Each engine is made once
+// before the runs, as one player serves a host's items: mpv's process start and our engine
+// handle's creation are not counted. mpv is timed from writing loadfile to its JSON IPC socket to
+// reading its playback-restart event; ours from the call to the started signal's delivery on the
+// GUI thread (no polling). Before each start both engines have been stopped and left idle for
+// the same time. The sides run in an order rotated every run.
+//
+// Prints min/median/max of each row; a run that times out counts as a failure and makes its row
+// invalid. Exits non-zero when a row is invalid or a video row takes more than 1.1 times mpv's
+// median.
+//
+// usage: player_start_bench [--runs N] (default 30)
 #include "bench/BenchReport.h"
 #include "libplayer/TDownloadManager.h"
 #include "libplayer/TLocalFileIO.h"
@@ -33,12 +46,15 @@
 #include <QUrl>
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <vector>
 
 namespace {
 
 constexpr int kTimeoutMs = 20000;
+// How long both engines stay idle after a stop before the next start.
+constexpr int kSettleMs = 100;
 
 struct TClip {
     QString name;
@@ -55,18 +71,53 @@ bool MakeClip(const QString& path, const QStringList& options)
     return generator.waitForFinished(120000) && generator.exitCode() == 0;
 }
 
-// Waits in the event loop until done() holds or the time is up; the elapsed ms, or -1.
-template <typename TDone> double WaitFor(QElapsedTimer& timer, TDone done)
+// Lets the event loop run for the settling time.
+void Settle()
 {
-    while (!done()) {
-        if (timer.elapsed() > kTimeoutMs)
-            return -1;
-        QEventLoop loop;
-        QTimer::singleShot(1, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return double(timer.nsecsElapsed()) / 1e6;
+    QEventLoop loop;
+    QTimer::singleShot(kSettleMs, &loop, &QEventLoop::quit);
+    loop.exec();
 }
+
+// The time from Start to the first Hit, taken when the signal is delivered; Wait runs the event
+// loop until then or the time-out (-1).
+class TStartWatch
+{
+public:
+    void Start()
+    {
+        m_ms = -1;
+        m_timer.start();
+    }
+    void Hit()
+    {
+        if (m_ms < 0 && m_timer.isValid())
+            m_ms = double(m_timer.nsecsElapsed()) / 1e6;
+        if (m_loop)
+            m_loop->quit();
+    }
+    double Wait()
+    {
+        if (m_ms < 0) {
+            QEventLoop loop;
+            QTimer guard;
+            guard.setSingleShot(true);
+            QObject::connect(&guard, &QTimer::timeout, &loop, &QEventLoop::quit);
+            guard.start(kTimeoutMs);
+            m_loop = &loop;
+            loop.exec();
+            m_loop = nullptr;
+        }
+        const double ms = m_ms;
+        m_timer.invalidate();
+        return ms;
+    }
+
+private:
+    QElapsedTimer m_timer;
+    QEventLoop* m_loop = nullptr;
+    double m_ms = -1;
+};
 
 // libplayer: preparation start to the player's started signal. One player per clip kind serves
 // every run, as one player serves a host's items; its video surface is shown (offscreen).
@@ -81,16 +132,15 @@ public:
             m_renderer->show();
             m_player.setRenderer(m_renderer.get());
         }
-        QObject::connect(&m_player, &AV::AVPlayer::started, [this]() { m_started = true; });
+        QObject::connect(&m_player, &AV::AVPlayer::started, [this]() { m_watch.Hit(); });
     }
     ~TOurPlayer() { m_player.setRenderer(nullptr); }
 
     double Time(const TClip& clip, const QString& url, const QString& cache)
     {
         std::unique_ptr<libplayer::TMediaIO> input;
-        m_started = false;
-        QElapsedTimer timer;
-        timer.start();
+        Settle();
+        m_watch.Start();
         if (url.isEmpty()) {
             input = std::make_unique<libplayer::TLocalFileIO>();
             input->PrepareData(clip.path, QString());
@@ -102,7 +152,7 @@ public:
         }
         m_player.setInput(input.get());
         m_player.play();
-        const double ms = WaitFor(timer, [this]() { return m_started; });
+        const double ms = m_watch.Wait();
         m_player.stop();
         input->Stop();
         return ms;
@@ -112,7 +162,7 @@ private:
     libplayer::TDownloadManager m_downloads;
     std::unique_ptr<AV::VideoRenderer> m_renderer;
     AV::AVPlayer m_player;
-    bool m_started = false;
+    TStartWatch m_watch;
 };
 
 // The player object a host gets: IMediaPlayer::Play to its engine's first playback restart.
@@ -124,18 +174,25 @@ public:
         m_host.resize(640, 360);
         m_player.reset(libplayer::TMediaPlayer::Create(&m_host, 0, video ? 1 : 0));
         m_host.show();
-        QObject::connect(m_player->findChild<AV::AVPlayer*>(), &AV::AVPlayer::started, [this]() { m_started = true; });
+        QObject::connect(m_player->findChild<AV::AVPlayer*>(), &AV::AVPlayer::started, [this]() { m_watch.Hit(); });
     }
     ~TObjectPlayer() { m_player.reset(); }
 
-    double Time(const QString& target, const QString& cache, qint64 size)
+    // playing: the same media has started already and plays on when the timed Play comes, as
+    // when a pen's next press comes during an item.
+    double Time(const QString& target, const QString& cache, qint64 size, bool playing = false)
     {
         m_player->Stop();
-        m_started = false;
-        QElapsedTimer timer;
-        timer.start();
+        Settle();
+        if (playing) {
+            m_watch.Start();
+            m_player->Play(target, cache, QString(), 0, size);
+            if (m_watch.Wait() < 0)
+                return -1;
+        }
+        m_watch.Start();
         m_player->Play(target, cache, QString(), 0, size);
-        const double ms = WaitFor(timer, [this]() { return m_started; });
+        const double ms = m_watch.Wait();
         m_player->Stop();
         return ms;
     }
@@ -143,10 +200,11 @@ public:
 private:
     QWidget m_host;
     std::unique_ptr<libplayer::TMediaPlayer> m_player;
-    bool m_started = false;
+    TStartWatch m_watch;
 };
 
-// Debian's mpv over its IPC socket: loadfile to the playback-restart event.
+// Debian's mpv over its IPC socket, with the engine options libplayer sets: loadfile to the
+// playback-restart event.
 class TMpvReference
 {
 public:
@@ -155,7 +213,10 @@ public:
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_process.start(QStringLiteral("mpv"),
                         {QStringLiteral("--idle"), QStringLiteral("--no-config"), QStringLiteral("--no-terminal"),
-                         QStringLiteral("--ao=null"), QStringLiteral("--vo=null"),
+                         QStringLiteral("--load-scripts=no"), QStringLiteral("--ytdl=no"), QStringLiteral("--osc=no"),
+                         QStringLiteral("--input-default-bindings=no"), QStringLiteral("--input-vo-keyboard=no"),
+                         QStringLiteral("--hwdec=no"), QStringLiteral("--access-references=no"),
+                         QStringLiteral("--cache=no"), QStringLiteral("--ao=null"), QStringLiteral("--vo=null"),
                          QStringLiteral("--input-ipc-server=") + socketPath});
         if (!m_process.waitForStarted(5000))
             return false;
@@ -180,10 +241,21 @@ public:
             }
         }
     }
-    double Time(const QString& target)
+    // Stopped at once after its start, as ours is, so neither side plays on between runs;
+    // playing: as for the player object.
+    double Time(const QString& target, bool playing = false)
     {
         Send({QStringLiteral("stop")});
-        Drain(100);
+        Drain(kSettleMs);
+        double ms = -1;
+        if (!playing || Load(target) >= 0)
+            ms = Load(target);
+        Send({QStringLiteral("stop")});
+        return ms;
+    }
+
+    double Load(const QString& target)
+    {
         QElapsedTimer timer;
         timer.start();
         Send({QStringLiteral("loadfile"), target});
@@ -206,10 +278,15 @@ private:
         m_socket.write(QJsonDocument(message).toJson(QJsonDocument::Compact) + '\n');
         m_socket.flush();
     }
+    // Reads and drops what comes for ms.
     void Drain(int ms)
     {
-        while (m_socket.waitForReadyRead(ms))
+        QElapsedTimer timer;
+        timer.start();
+        for (qint64 left = ms; left > 0; left = ms - timer.elapsed()) {
+            m_socket.waitForReadyRead(int(left));
             m_socket.readAll();
+        }
     }
 
     QProcess m_process;
@@ -223,7 +300,7 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     qputenv("TAVELO_TEST_AUDIO_OUTPUT", "null");
     QApplication app(argc, argv);
-    int runs = 20;
+    int runs = 30;
     for (int i = 1; i + 1 < argc; ++i) {
         if (qstrcmp(argv[i], "--runs") == 0)
             runs = std::max(1, atoi(argv[i + 1]));
@@ -254,20 +331,32 @@ int main(int argc, char** argv)
         const QString url = server.BaseUrl(QStringLiteral("media")) + QStringLiteral("/")
                             + QFileInfo(clip.path).fileName() + QStringLiteral("?file=")
                             + QString::fromUtf8(QUrl::toPercentEncoding(clip.path));
-        benchreport::TSamples local, cold, warm, mpvLocal, mpvUrl, objectLocal, objectSized, objectProbed;
+        benchreport::TSamples local, cold, warm, mpvLocal, mpvUrl, objectLocal, objectSized, objectProbed, mpvPlaying,
+            objectPlaying;
         TOurPlayer ours(clip.video);
         TObjectPlayer object(clip.video);
         const qint64 size = QFileInfo(clip.path).size();
+        // One step per side; cold and warm share their cache, so they stay one step.
+        std::vector<std::function<void(int)>> steps = {
+            [&](int) { local.Add(ours.Time(clip, QString(), QString())); },
+            [&](int run) {
+                const QString cache = dir.filePath(QStringLiteral("cache-%1").arg(run));
+                cold.Add(ours.Time(clip, url, cache));
+                warm.Add(ours.Time(clip, url, cache));
+            },
+            [&](int) { mpvLocal.Add(mpv.Time(clip.path)); },
+            [&](int) { mpvUrl.Add(mpv.Time(url)); },
+            [&](int) { objectLocal.Add(object.Time(clip.path, QString(), 0)); },
+            [&](int run) {
+                objectSized.Add(object.Time(url, dir.filePath(QStringLiteral("object-%1").arg(run)), size));
+            },
+            [&](int run) { objectProbed.Add(object.Time(url, dir.filePath(QStringLiteral("probed-%1").arg(run)), 0)); },
+            [&](int) { mpvPlaying.Add(mpv.Time(clip.path, true)); },
+            [&](int) { objectPlaying.Add(object.Time(clip.path, QString(), 0, true)); },
+        };
         for (int run = 0; run < runs; ++run) {
-            local.Add(ours.Time(clip, QString(), QString()));
-            const QString cache = dir.filePath(QStringLiteral("cache-%1").arg(run));
-            cold.Add(ours.Time(clip, url, cache));
-            warm.Add(ours.Time(clip, url, cache));
-            mpvLocal.Add(mpv.Time(clip.path));
-            mpvUrl.Add(mpv.Time(url));
-            objectLocal.Add(object.Time(clip.path, QString(), 0));
-            objectSized.Add(object.Time(url, dir.filePath(QStringLiteral("object-%1").arg(run)), size));
-            objectProbed.Add(object.Time(url, dir.filePath(QStringLiteral("probed-%1").arg(run)), 0));
+            for (size_t i = 0; i < steps.size(); ++i)
+                steps[(i + size_t(run)) % steps.size()](run);
         }
         // The goal holds for video, where the gap shows; the short MP3's rows are for reference.
         std::vector<benchreport::TGoal> goal;
@@ -280,6 +369,7 @@ int main(int argc, char** argv)
         report.Compare(name + "Play, file", "ms", "mpv, file", objectLocal, mpvLocal, goal);
         report.Compare(name + "Play, URL with size", "ms", "mpv, URL", objectSized, mpvUrl, goal);
         report.Compare(name + "Play, URL with size 0", "ms", "mpv, URL", objectProbed, mpvUrl, goal);
+        report.Compare(name + "Play while it plays, file", "ms", "mpv, file while it plays", objectPlaying, mpvPlaying);
     }
     return report.Finish();
 }

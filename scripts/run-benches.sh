@@ -22,7 +22,7 @@ pdf_render_bench||
 pdf_open_bench||
 pdf_hotarea_bench||
 pdflinks_bench||
-player_start_bench|--runs 10|
+player_start_bench|--runs 30|
 player_manager_bench||
 library_query_bench||
 goods_pages_bench||

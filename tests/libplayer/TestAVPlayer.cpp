@@ -111,6 +111,8 @@ class TestAVPlayer : public QObject
     Q_OBJECT
 private slots:
     void initTestCase();
+    void engineOptions_data();
+    void engineOptions();
     void playsALocalClipToItsEnd();
     void pauseResumeSeekMuteVolume();
     void endComesAfterTheLastSample_data();
@@ -150,6 +152,23 @@ qint64 TestAVPlayer::ProbeDurationMs(const QString& path)
                  QStringLiteral("format=duration"), QStringLiteral("-of"), QStringLiteral("csv=p=0"), path});
     probe.waitForFinished(30000);
     return qRound64(probe.readAllStandardOutput().trimmed().toDouble() * 1000.0);
+}
+
+// Options the engine keeps for every media: frame threads delay each start, so they stay few.
+void TestAVPlayer::engineOptions_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<double>("value");
+    QTest::newRow("decoder threads") << QByteArray("vd-lavc-threads") << 4.0;
+    QTest::newRow("volume limit") << QByteArray("volume-max") << 400.0;
+}
+
+void TestAVPlayer::engineOptions()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(double, value);
+    AVPlayer player;
+    QCOMPARE(player.engineNumber(name.constData()), value);
 }
 
 void TestAVPlayer::playsALocalClipToItsEnd()

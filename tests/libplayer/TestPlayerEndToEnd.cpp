@@ -252,9 +252,13 @@ void TestPlayerEndToEnd::stalledServerShowsTheError()
     m_video->Play(Url(QStringLiteral("stall.mp4"), long_clip, QStringLiteral("stallAfter=2&")),
                   m_dir.filePath(QStringLiteral("stall.cache")), QString(), 0, QFileInfo(long_clip).size());
     QTRY_VERIFY_WITH_TIMEOUT(ShowsText(m_videoArea, kErrorText), kPlayMs);
+    // The player gave up on the media: the host hears once that the item failed, never an end,
+    // and the network's error text stays.
+    QTRY_COMPARE_WITH_TIMEOUT(m_videoReceiver.Count(QStringLiteral("3 3 1")), 1, kPlayMs);
     QTest::qWait(300);
-    QCOMPARE(m_videoReceiver.Count(QStringLiteral("3 2 1")), 0);
-    QVERIFY(m_audioReceiver.messages.isEmpty());
+    QCOMPARE(m_videoReceiver.messages, QStringList{QStringLiteral("3 3 1")});
+    QCOMPARE(m_audioReceiver.messages, m_videoReceiver.messages);
+    QVERIFY(ShowsText(m_videoArea, kErrorText));
 }
 
 void TestPlayerEndToEnd::missingLocalFileShowsTheError()

@@ -28,6 +28,9 @@ const char* const kOptions[][2] = {
     {"input-vo-keyboard", "no"},
     {"terminal", "no"},
     {"hwdec", "no"},
+    // Each frame thread holds the first picture back by one frame and is made anew for every
+    // media: a few keep the start short and still decode large videos in time.
+    {"vd-lavc-threads", "4"},
     // A media file cannot make the engine open other files.
     {"access-references", "no"},
     {"audio-fallback-to-null", "yes"},

@@ -19,11 +19,11 @@ class AudioOutput;
 class EngineSource;
 
 // Plays one media at a time, read through a MediaIO, with libmpv: the engine opens no path or URL
-// itself, loads no configuration or script, and decodes in software. Per media it reports, in
-// this order: started once, durationChanged once, positions in ms, and EndOfMedia once when the
-// media was read to its end; a failed read ends as InvalidMedia, and stop reports no end. stop
-// and destruction end a blocked read and return once the engine has closed the input (bounded).
-// GUI thread.
+// itself, loads no configuration or script, and decodes in software on at most four threads. Per
+// media it reports, in this order: started once, durationChanged once, positions in ms, and
+// EndOfMedia once when the media was read to its end; a failed read ends as InvalidMedia, and stop
+// reports no end. stop and destruction end a blocked read and return once the engine has closed
+// the input (bounded). GUI thread.
 class AVPlayer : public QObject
 {
     Q_OBJECT
