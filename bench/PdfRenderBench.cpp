@@ -105,6 +105,11 @@ struct TNewReader {
     explicit TNewReader(const QString& path) : book(path, cache) {}
 };
 
+// Pairs of text-page runs in a round.
+constexpr int kTextPairs = 5;
+// Pages of a slice of each kind's list (all, text, image, vector pages); the text pages go whole.
+constexpr size_t kSlicePages[] = {8, 0, 4, 2};
+
 // Blocks the bench keeps asked ahead of the worker when it feeds it (within its queue of 8).
 constexpr int kAhead = 4;
 
@@ -340,13 +345,30 @@ int main(int argc, char** argv)
     benchreport::TSamples newReader, oneAtATime;
     for (int r = 0; r < rounds; ++r) {
         for (int k = 0; k < kindCount; ++k) {
-            // Alternate which side goes first, so a change of load falls on both alike.
-            if (r % 2 == 0) {
-                ours[k].Add(RenderPages(path, reader, lists[k], zoom, true, &timedBlocks));
-                theirs[k].Add(MutoolPages(path, lists[k], dpi));
-            } else {
-                theirs[k].Add(MutoolPages(path, lists[k], dpi));
-                ours[k].Add(RenderPages(path, reader, lists[k], zoom, true, &timedBlocks));
+            // The text pages take some 50 ms: one stall of the loaded machine weighs a fifth
+            // of that, so they are timed more often.
+            const int pairs = k == 1 ? kTextPairs : 1;
+            for (int p = 0; p < pairs; ++p) {
+                // The slow kinds go in slices, each side in turn, so that a change of load
+                // falls on both alike; a sample is the sum over the slices.
+                const size_t slice = k == 1 ? lists[k].size() : kSlicePages[k];
+                double oursMs = 0, theirsMs = 0;
+                for (size_t first = 0, turn = size_t(r + p); first < lists[k].size(); first += slice, ++turn) {
+                    const std::vector<int> part(lists[k].begin() + long(first),
+                                                lists[k].begin() + long(std::min(first + slice, lists[k].size())));
+                    double a, b;
+                    if (turn % 2 == 0) {
+                        a = RenderPages(path, reader, part, zoom, true, &timedBlocks);
+                        b = MutoolPages(path, part, dpi);
+                    } else {
+                        b = MutoolPages(path, part, dpi);
+                        a = RenderPages(path, reader, part, zoom, true, &timedBlocks);
+                    }
+                    oursMs = a < 0 || oursMs < 0 ? -1 : oursMs + a;
+                    theirsMs = b < 0 || theirsMs < 0 ? -1 : theirsMs + b;
+                }
+                ours[k].Add(oursMs);
+                theirs[k].Add(theirsMs);
             }
         }
         TPdfRenderCacheMgr fresh;
