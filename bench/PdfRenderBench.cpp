@@ -2,8 +2,8 @@
 // 1280 x 800 view over it as the reader widget will, cold and warm. The book's text, 2000 x 2000
 // image and vector pages are timed apart as well as together, in interleaved rounds. Prints
 // min/median/max and ratios; a render that fails counts as a failure. Goals: each kind of page
-// no slower than mutool; the cold scroll at least 90 % of the render rate; a warm frame at most
-// 4 ms median. Exits non-zero when a row is invalid or a goal is missed.
+// no slower than mutool; the cold scroll at least 90 % of the rate of blocks asked one at a time;
+// a warm frame at most 4 ms median. Exits non-zero when a row is invalid or a goal is missed.
 //
 // Like for like: mutool draws each page into memory and drops it (no output file, so nothing is
 // encoded or written), its document opened before its clock starts, its loop never waiting for
@@ -398,7 +398,9 @@ int main(int argc, char** argv)
     benchreport::TSamples reuse;
     reuse.Add(timedBlocks > 0 ? 100.0 * reused / timedBlocks : -1);
     report.Value("compared rounds, blocks drawn into kept buffers", "%", reuse, {{TGoal::MedianAtLeast, 99}});
-    const benchreport::TSummary render = benchreport::Summarize(ours[0]);
+    // The view asks for its blocks and waits for them, so its rate is held to that of blocks
+    // asked one at a time.
+    const benchreport::TSummary render = benchreport::Summarize(oneAtATime);
     const TScroll scroll = Scroll(path, reader, zoom);
     const int scrollPages = std::min(kScrollPages, pages);
     const double renderRate = render.median > 0 ? pages * 1000.0 / render.median : 0;
