@@ -54,7 +54,8 @@ EPdfBlockState TMuPdfBlockRenderer::Render(const TPageRenderItem& item, QImage& 
     block.y = item.y;
     block.blockWidth = item.blockWidth;
     block.blockHeight = item.blockHeight;
-    return mBook->RenderBlock(block, image.bits(), int(image.bytesPerLine()));
+    // The worker hands the image over white.
+    return mBook->RenderBlock(block, image.bits(), int(image.bytesPerLine()), true);
 }
 
 void TMuPdfBlockRenderer::Cancel()

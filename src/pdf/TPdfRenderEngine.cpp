@@ -6,6 +6,7 @@
 #include <QDebug>
 #include <QElapsedTimer>
 #include <QMutexLocker>
+#include <cstring>
 #include <exception>
 
 TPdfRenderEngine::TPdfRenderEngine(QObject* parent) : QThread(parent), mRenderer(new TMuPdfBlockRenderer)
@@ -132,11 +133,12 @@ void TPdfRenderEngine::runRenderTask()
     TPageRenderItem result = CurrentTask();
     if (result.page == -1)
         return;
-    QImage image(result.blockWidth, result.blockHeight, QImage::Format_RGB32);
+    QImage image = mBuffers.Take(result.blockWidth, result.blockHeight);
     if (image.isNull()) {
         result.state = EPdfBlockState::NoBuffer;
     } else {
-        image.fill(Qt::white);
+        // White is every byte 255 in RGB32; the C library's fill is the fastest at this size.
+        std::memset(image.bits(), 0xFF, size_t(image.sizeInBytes()));
         result.state = mRenderer->Render(result, image);
         result.image = image;
     }

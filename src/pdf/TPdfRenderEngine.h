@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pdf/TPageRenderItem.h"
+#include "pdf/TPdfBlockBuffers.h"
 
 #include <QList>
 #include <QMutex>
@@ -20,6 +21,9 @@ public:
     static constexpr int kQueueLimit = 8;
     // Stop logs when the worker takes longer than this to end.
     static constexpr int kSlowStopMs = 2000;
+    // Block buffers kept for reuse once the cache lets go of them: a full cache's worth and a
+    // full queue's.
+    static constexpr int kKeptBuffers = 32 + kQueueLimit;
 
     explicit TPdfRenderEngine(QObject* parent = nullptr);
     ~TPdfRenderEngine() override;
@@ -33,6 +37,7 @@ public:
     void DropStale(const std::function<bool(const TPageRenderItem&)>& stale);
     QList<TPageRenderItem> QueuedTasks() const;
     TPageRenderItem CurrentTask() const;
+    const TPdfBlockBuffers& Buffers() const { return mBuffers; }
 
 signals:
     void sigBlockRenderFinished(TPageRenderItem item);
@@ -49,4 +54,5 @@ private:
     TPageRenderItem mCurrent;
     QList<TPageRenderItem> mQueue;
     std::unique_ptr<IPdfBlockRenderer> mRenderer;
+    TPdfBlockBuffers mBuffers{kKeptBuffers};
 };

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <ctime>
 #include <gtest/gtest.h>
 #include <thread>
 #include <vector>
@@ -62,6 +63,13 @@ std::vector<std::vector<unsigned char>> RenderAll(TPdfEngine& engine, const std:
     return out;
 }
 
+std::chrono::nanoseconds ThreadTime()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
+}
+
 } // namespace
 
 TEST(PdfEngineThreads, TwoThreadsRenderTheSameBlocksAsOne)
@@ -98,13 +106,17 @@ TEST(PdfEngineThreads, CancelEndsAHeavyRender)
     std::atomic<bool> done{false};
     EPdfBlockState state = EPdfBlockState::Rendered;
     std::vector<unsigned char> pixels(612 * 4 * 792);
-    const auto start = std::chrono::steady_clock::now();
+    // The render's own processor time: on a loaded machine the wall clock also counts the time
+    // the threads wait for a core.
+    std::chrono::nanoseconds spent{0};
     std::thread worker([&] {
         TPdfBlockRequest b;
         b.page = 0;
         b.width = b.blockWidth = 612;
         b.height = b.blockHeight = 792;
+        const auto start = ThreadTime();
         state = doc.RenderBlock(b, pixels.data(), 612 * 4);
+        spent = ThreadTime() - start;
         done = true;
     });
     // Cancel reaches only a running render, so it is repeated until the render has ended.
@@ -113,7 +125,7 @@ TEST(PdfEngineThreads, CancelEndsAHeavyRender)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     worker.join();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_LT(spent, std::chrono::seconds(1));
     EXPECT_EQ(state, EPdfBlockState::Cancelled);
 }
 

@@ -1,3 +1,4 @@
+#include "pdf/TPdfBlockBuffers.h"
 #include "pdf/TPdfRenderCacheMgr.h"
 #include "pdf/TPdfRenderEngine.h"
 #include "tests/pdf/TFakeBlockRenderer.h"
@@ -59,6 +60,10 @@ private slots:
     void taskEqualToTheCurrentIsIgnored();
     void stopEndsALongRender();
     void blockWithoutBufferIsReportedNull();
+    void freedBufferServesTheNextImageOfItsByteSize_data();
+    void freedBufferServesTheNextImageOfItsByteSize();
+    void keptBuffersAreBoundedAndMayOutliveTheirKeeper();
+    void reusedBufferIsHandedToTheRendererWhite();
     void splitBlocks_data();
     void splitBlocks();
     void prunedSplitIsTheFullSplitFilteredToTheView_data();
@@ -166,6 +171,79 @@ void TestPdfRenderQueue::blockWithoutBufferIsReportedNull()
     const TPageRenderItem item = finished.first().first().value<TPageRenderItem>();
     QVERIFY(item.image.isNull());
     QCOMPARE(int(item.state), int(EPdfBlockState::NoBuffer));
+}
+
+void TestPdfRenderQueue::freedBufferServesTheNextImageOfItsByteSize_data()
+{
+    QTest::addColumn<QSize>("first");
+    QTest::addColumn<QSize>("second");
+    QTest::addColumn<bool>("reused");
+    QTest::newRow("same size") << QSize(100, 100) << QSize(100, 100) << true;
+    QTest::newRow("same bytes, other shape") << QSize(100, 100) << QSize(50, 200) << true;
+    QTest::newRow("one row more") << QSize(100, 100) << QSize(100, 101) << false;
+}
+
+void TestPdfRenderQueue::freedBufferServesTheNextImageOfItsByteSize()
+{
+    QFETCH(QSize, first);
+    QFETCH(QSize, second);
+    QFETCH(bool, reused);
+    TPdfBlockBuffers buffers(4);
+    QImage image = buffers.Take(first.width(), first.height());
+    QCOMPARE(image.size(), first);
+    const uchar* bits = image.constBits();
+    image = QImage();
+    QCOMPARE(buffers.Kept(), 1);
+    const QImage next = buffers.Take(second.width(), second.height());
+    QCOMPARE(next.size(), second);
+    QCOMPARE(next.format(), QImage::Format_RGB32);
+    QCOMPARE(next.bytesPerLine(), qsizetype(second.width() * 4));
+    QCOMPARE(next.constBits() == bits, reused);
+    QCOMPARE(buffers.Reused(), reused ? 1 : 0);
+    QCOMPARE(buffers.Kept(), reused ? 0 : 1);
+}
+
+void TestPdfRenderQueue::keptBuffersAreBoundedAndMayOutliveTheirKeeper()
+{
+    QImage survivor;
+    {
+        TPdfBlockBuffers buffers(2);
+        QList<QImage> images;
+        for (int i = 0; i < 3; ++i)
+            images.append(buffers.Take(64, 32));
+        images.clear();
+        QCOMPARE(buffers.Kept(), 2);
+        survivor = buffers.Take(64, 32);
+        QCOMPARE(buffers.Reused(), 1);
+    }
+    // The keeper is gone: the image still owns its pixels, and letting go of it frees them.
+    survivor.fill(Qt::red);
+    QCOMPARE(survivor.pixel(63, 31), qRgb(255, 0, 0));
+    QImage copy = survivor;
+    survivor = QImage();
+    QCOMPARE(copy.pixel(0, 0), qRgb(255, 0, 0));
+}
+
+void TestPdfRenderQueue::reusedBufferIsHandedToTheRendererWhite()
+{
+    QSignalSpy finished(mCache, &TPdfRenderCacheMgr::sigBlockRenderFinished);
+    mCache->Engine()->AddTask(Block(0, 0), true);
+    QVERIFY(finished.wait(5000));
+    const uchar* coloured = finished.first().first().value<TPageRenderItem>().image.constBits();
+    finished.clear();
+    mCache->Clear(false);
+    // A page that cannot be drawn leaves the block as the worker handed it over.
+    mFake->FailPage(1);
+    mCache->Engine()->AddTask(Block(1, 0), true);
+    QVERIFY(finished.wait(5000));
+    const TPageRenderItem item = finished.first().first().value<TPageRenderItem>();
+    QCOMPARE(item.image.constBits(), coloured);
+    QCOMPARE(mCache->Engine()->Buffers().Reused(), 1);
+    for (int y = 0; y < item.image.height(); ++y) {
+        const QRgb* line = reinterpret_cast<const QRgb*>(item.image.constScanLine(y));
+        for (int x = 0; x < item.image.width(); ++x)
+            QCOMPARE(line[x], 0xFFFFFFFFu);
+    }
 }
 
 void TestPdfRenderQueue::splitBlocks_data()

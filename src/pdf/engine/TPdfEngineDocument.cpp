@@ -164,7 +164,7 @@ void RecordList(fz_context* ctx, fz_page* page, fz_rect bounds, TListSlot* slot,
 }
 
 int DrawBlock(fz_context* ctx, fz_document* doc, TListSlot* slot, const TPdfBlockRequest* b, unsigned char* samples,
-              int stride, fz_cookie* cookie)
+              int stride, bool white, fz_cookie* cookie)
 {
     fz_page* page = nullptr;
     fz_pixmap* pix = nullptr;
@@ -177,7 +177,8 @@ int DrawBlock(fz_context* ctx, fz_document* doc, TListSlot* slot, const TPdfBloc
     {
         pix = fz_new_pixmap_with_data(ctx, fz_device_bgr(ctx), b->blockWidth, b->blockHeight, nullptr, 1, stride,
                                       samples);
-        fz_clear_pixmap_with_value(ctx, pix, 255);
+        if (!white)
+            fz_clear_pixmap_with_value(ctx, pix, 255);
         page = fz_load_page(ctx, doc, b->page);
         const fz_rect bounds = fz_bound_page(ctx, page);
         const fz_matrix ctm = BlockMatrix(bounds, b);
@@ -408,7 +409,8 @@ bool TPdfEngineDocument::PageSize(int index, double& width, double& height)
     return true;
 }
 
-EPdfBlockState TPdfEngineDocument::RenderBlock(const TPdfBlockRequest& block, unsigned char* bgrx, int stride)
+EPdfBlockState TPdfEngineDocument::RenderBlock(const TPdfBlockRequest& block, unsigned char* bgrx, int stride,
+                                               bool white)
 {
     if (!bgrx || block.blockWidth <= 0 || block.blockHeight <= 0 || stride < block.blockWidth * 4)
         return EPdfBlockState::NoBuffer;
@@ -422,7 +424,7 @@ EPdfBlockState TPdfEngineDocument::RenderBlock(const TPdfBlockRequest& block, un
         return EPdfBlockState::NotLoadable;
     }
     TListSlot slot{mList, mListPage};
-    const int error = DrawBlock(mContext, mDocument, &slot, &block, bgrx, stride, op.Cookie());
+    const int error = DrawBlock(mContext, mDocument, &slot, &block, bgrx, stride, white, op.Cookie());
     mList = slot.list;
     mListPage = slot.page;
     const EPdfBlockState state = op.Finish(error);

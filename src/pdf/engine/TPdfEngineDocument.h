@@ -45,8 +45,9 @@ public:
     // The page's size in the shown frame, clamped; 0 x 0 when the book gives no usable size.
     // False when the page cannot be loaded.
     bool PageSize(int index, double& width, double& height);
-    // Draws into bgrx (blockHeight rows of stride bytes, blue, green, red, filler).
-    EPdfBlockState RenderBlock(const TPdfBlockRequest& block, unsigned char* bgrx, int stride);
+    // Draws into bgrx (blockHeight rows of stride bytes, blue, green, red, filler), cleared white
+    // first unless the caller says it already is (every byte 255).
+    EPdfBlockState RenderBlock(const TPdfBlockRequest& block, unsigned char* bgrx, int stride, bool white = false);
     EPdfBlockState ExtractText(int index, TPdfTextModel& out);
 
     // Ends the running operation; callable from any thread.

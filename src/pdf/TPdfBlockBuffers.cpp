@@ -1,0 +1,116 @@
+#include "pdf/TPdfBlockBuffers.h"
+
+#include <QMutex>
+#include <QMutexLocker>
+#include <climits>
+#include <cstdlib>
+#include <vector>
+
+struct TPdfBlockBufferState {
+    QMutex mutex;
+    int keep = 0;
+    bool open = true;
+    int reused = 0;
+    struct TFree {
+        uchar* data;
+        size_t bytes;
+    };
+    std::vector<TFree> free; // oldest first
+};
+
+namespace {
+
+// Travels with a handed-out buffer to the image's cleanup.
+struct TLoan {
+    std::shared_ptr<TPdfBlockBufferState> state;
+    uchar* data;
+    size_t bytes;
+};
+
+} // namespace
+
+// The image's last copy went: the buffer is kept while there is room, else freed.
+static void GiveBack(void* info)
+{
+    auto* loan = static_cast<TLoan*>(info);
+    {
+        QMutexLocker lock(&loan->state->mutex);
+        auto& kept = loan->state->free;
+        if (loan->state->open && int(kept.size()) < loan->state->keep) {
+            kept.push_back({loan->data, loan->bytes});
+            loan->data = nullptr;
+        }
+    }
+    std::free(loan->data);
+    delete loan;
+}
+
+TPdfBlockBuffers::TPdfBlockBuffers(int keep) : mState(std::make_shared<TPdfBlockBufferState>())
+{
+    mState->keep = keep;
+}
+
+TPdfBlockBuffers::~TPdfBlockBuffers()
+{
+    std::vector<TPdfBlockBufferState::TFree> drop;
+    {
+        QMutexLocker lock(&mState->mutex);
+        mState->open = false;
+        drop.swap(mState->free);
+    }
+    for (const TPdfBlockBufferState::TFree& f : drop)
+        std::free(f.data);
+}
+
+QImage TPdfBlockBuffers::Take(int width, int height)
+{
+    if (width <= 0 || height <= 0 || width > (INT_MAX - 3) / 4)
+        return QImage();
+    const int stride = width * 4;
+    const size_t bytes = size_t(stride) * size_t(height);
+    uchar* data = nullptr;
+    {
+        QMutexLocker lock(&mState->mutex);
+        auto& kept = mState->free;
+        for (size_t i = kept.size(); i-- > 0;) {
+            if (kept[i].bytes == bytes) {
+                data = kept[i].data;
+                kept.erase(kept.begin() + long(i));
+                ++mState->reused;
+                break;
+            }
+        }
+    }
+    if (!data)
+        data = static_cast<uchar*>(std::malloc(bytes));
+    if (!data) {
+        // The kept buffers of other sizes stand in the way: the system gets them back first.
+        std::vector<TPdfBlockBufferState::TFree> drop;
+        {
+            QMutexLocker lock(&mState->mutex);
+            drop.swap(mState->free);
+        }
+        for (const TPdfBlockBufferState::TFree& f : drop)
+            std::free(f.data);
+        data = static_cast<uchar*>(std::malloc(bytes));
+        if (!data)
+            return QImage();
+    }
+    auto* loan = new TLoan{mState, data, bytes};
+    QImage image(data, width, height, stride, QImage::Format_RGB32, &GiveBack, loan);
+    if (image.isNull())
+        GiveBack(loan);
+    return image;
+}
+
+int TPdfBlockBuffers::Kept() const
+{
+    QMutexLocker lock(&mState->mutex);
+    return int(mState->free.size());
+}
+
+int TPdfBlockBuffers::Reused() const
+{
+    QMutexLocker lock(&mState->mutex);
+    return mState->reused;
+}

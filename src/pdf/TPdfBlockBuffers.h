@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QImage>
+#include <memory>
+
+struct TPdfBlockBufferState;
+
+// Pixel buffers of rendered blocks, kept for the next block of the same byte size once the
+// cache lets go of them: a reader fills its cache once, and every later block (the next page,
+// the next book) reuses memory the process already holds instead of asking the system for
+// fresh pages, which costs more than drawing a text page. The buffers come back from whichever
+// thread drops an image's last copy; they may outlive this object.
+class TPdfBlockBuffers
+{
+public:
+    explicit TPdfBlockBuffers(int keep);
+    ~TPdfBlockBuffers();
+    TPdfBlockBuffers(const TPdfBlockBuffers&) = delete;
+    TPdfBlockBuffers& operator=(const TPdfBlockBuffers&) = delete;
+
+    // An RGB32 image of width x height (contents undefined); null when no memory can be had,
+    // after every kept buffer was given back to the system.
+    QImage Take(int width, int height);
+    // Buffers kept now, and those handed out since the start that were kept ones.
+    int Kept() const;
+    int Reused() const;
+
+private:
+    std::shared_ptr<TPdfBlockBufferState> mState;
+};
