@@ -52,10 +52,18 @@ TPdfBlockBuffers::TPdfBlockBuffers(int keep) : mState(std::make_shared<TPdfBlock
 
 TPdfBlockBuffers::~TPdfBlockBuffers()
 {
-    std::vector<TPdfBlockBufferState::TFree> drop;
     {
         QMutexLocker lock(&mState->mutex);
         mState->open = false;
+    }
+    Release();
+}
+
+void TPdfBlockBuffers::Release()
+{
+    std::vector<TPdfBlockBufferState::TFree> drop;
+    {
+        QMutexLocker lock(&mState->mutex);
         drop.swap(mState->free);
     }
     for (const TPdfBlockBufferState::TFree& f : drop)
@@ -85,13 +93,7 @@ QImage TPdfBlockBuffers::Take(int width, int height)
         data = static_cast<uchar*>(std::malloc(bytes));
     if (!data) {
         // The kept buffers of other sizes stand in the way: the system gets them back first.
-        std::vector<TPdfBlockBufferState::TFree> drop;
-        {
-            QMutexLocker lock(&mState->mutex);
-            drop.swap(mState->free);
-        }
-        for (const TPdfBlockBufferState::TFree& f : drop)
-            std::free(f.data);
+        Release();
         data = static_cast<uchar*>(std::malloc(bytes));
         if (!data)
             return QImage();

@@ -21,6 +21,8 @@ public:
     // An RGB32 image of width x height (contents undefined); null when no memory can be had,
     // after every kept buffer was given back to the system.
     QImage Take(int width, int height);
+    // Gives every kept buffer back to the system (a closed book's blocks are not kept for long).
+    void Release();
     // Buffers kept now, and those handed out since the start that were kept ones.
     int Kept() const;
     int Reused() const;

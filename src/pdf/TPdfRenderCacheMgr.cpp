@@ -168,6 +168,9 @@ void TPdfRenderCacheMgr::Clear(bool stopEngine)
     if (stopEngine)
         mEngine->Stop();
     mBlocks.clear();
+    // A closed book's memory goes back to the system; the next book fills its cache afresh.
+    if (stopEngine)
+        mEngine->ReleaseBuffers();
     mBlockLimit = kBlockLimit;
     mBlockCountLimit = kBlockCountLimit;
 }

@@ -38,6 +38,7 @@ public:
     QList<TPageRenderItem> QueuedTasks() const;
     TPageRenderItem CurrentTask() const;
     const TPdfBlockBuffers& Buffers() const { return mBuffers; }
+    void ReleaseBuffers() { mBuffers.Release(); }
 
 signals:
     void sigBlockRenderFinished(TPageRenderItem item);

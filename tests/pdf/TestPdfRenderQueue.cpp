@@ -64,6 +64,7 @@ private slots:
     void freedBufferServesTheNextImageOfItsByteSize();
     void keptBuffersAreBoundedAndMayOutliveTheirKeeper();
     void reusedBufferIsHandedToTheRendererWhite();
+    void closedBookGivesItsBuffersBack();
     void splitBlocks_data();
     void splitBlocks();
     void prunedSplitIsTheFullSplitFilteredToTheView_data();
@@ -244,6 +245,19 @@ void TestPdfRenderQueue::reusedBufferIsHandedToTheRendererWhite()
         for (int x = 0; x < item.image.width(); ++x)
             QCOMPARE(line[x], 0xFFFFFFFFu);
     }
+}
+
+// Within a book the blocks' memory is kept for the next ones; a closed book's goes back.
+void TestPdfRenderQueue::closedBookGivesItsBuffersBack()
+{
+    QSignalSpy finished(mCache, &TPdfRenderCacheMgr::sigBlockRenderFinished);
+    mCache->Engine()->AddTask(Block(0, 0), true);
+    QVERIFY(finished.wait(5000));
+    finished.clear();
+    mCache->Clear(false);
+    QCOMPARE(mCache->Engine()->Buffers().Kept(), 1);
+    mCache->Clear(true);
+    QCOMPARE(mCache->Engine()->Buffers().Kept(), 0);
 }
 
 void TestPdfRenderQueue::splitBlocks_data()
