@@ -113,6 +113,7 @@ private slots:
     void badRecordsChangeNothing();
     void uninitEndsQuicklyEvenWhileARequestHangs();
     void controllerGoneRestartsBoundedAndNotAfterUninit();
+    void lossReportedAfterUninitChangesNothing();
     void shutdownIsBoundedWhilePortsAreShort();
 
 private:
@@ -361,6 +362,21 @@ void TestDeviceManager::controllerGoneRestartsBoundedAndNotAfterUninit()
         m_manager->GetProcessor(), [&marker] { marker = true; }, Qt::QueuedConnection);
     QTRY_VERIFY_WITH_TIMEOUT(marker.load(), 5000);
     QCOMPARE(done.count(), TDeviceManager::kMaxRestarts);
+}
+
+// The close's Uninit aborts a start still waiting for devicehub; the loss the processor then
+// reports comes after it and must not run the disconnect handling of a closing program.
+void TestDeviceManager::lossReportedAfterUninitChangesNothing()
+{
+    StartManager();
+    m_manager->SetDeviceStatus(DeviceReady);
+    QVERIFY(m_manager->Uninit(1500));
+    QSignalSpy status(m_manager.get(), &TDeviceManager::DeviceStatusChanged);
+    QSignalSpy stopped(m_manager.get(), &TDeviceManager::DeviceServiceStopped);
+    m_manager->OnControllerGone();
+    QCOMPARE(status.count(), 0);
+    QCOMPARE(stopped.count(), 0);
+    QCOMPARE(m_manager->GetDeviceStatus(), DeviceReady);
 }
 
 void TestDeviceManager::shutdownIsBoundedWhilePortsAreShort()
