@@ -6,7 +6,7 @@ if [ "${1:-}" = "--xvfb" ]; then use_xvfb=1; shift; fi
 
 root=$(mktemp -d "${TMPDIR:-/tmp}/tavelo-test.XXXXXX") || exit 1
 trap 'rm -rf "$root"' EXIT INT TERM
-for d in home appdata config data cache state runtime tmp; do mkdir -p "$root/$d"; done
+for d in home appdata config data cache state runtime tmp reports; do mkdir -p "$root/$d"; done
 chmod 700 "$root/runtime"
 
 export HOME="$root/home" APPDATA="$root/appdata"
@@ -30,6 +30,12 @@ if [ -n "${TAVELO_SANITIZE:-}" ]; then
   export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=${TAVELO_LSAN_SUPPRESSIONS:-}:print_suppressions=0}"
   export UBSAN_OPTIONS="${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}"
   export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1}"
+  # A child's report stops only the child, and a parent that reads the child's standard error or
+  # does not check how it ended would swallow it: every report goes to a file of this run's own,
+  # and the run fails when there is one.
+  if [ "$TAVELO_SANITIZE" = undefined ]; then
+    UBSAN_OPTIONS="$UBSAN_OPTIONS:log_path=$root/reports/report"
+  fi
   case "$(basename "$1")" in
     python3*)
       if [ -n "${TAVELO_SANITIZER_RUNTIME:-}" ]; then export LD_PRELOAD="$TAVELO_SANITIZER_RUNTIME"; fi
@@ -47,4 +53,10 @@ else
   "$@"
 fi
 rc=$?
+for report in "$root"/reports/report.*; do
+  [ -e "$report" ] || continue
+  echo "run-test.sh: sanitizer report of process ${report##*.}:" >&2
+  cat "$report" >&2
+  if [ "$rc" -eq 0 ]; then rc=1; fi
+done
 exit $rc

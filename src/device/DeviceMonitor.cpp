@@ -8,18 +8,22 @@
 #include "platform/qt/TTerminationSignals.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QThread>
 
 namespace {
 
 const QString kMonitorMode = QStringLiteral("-devicemon");
 const QString kInstallMode = QStringLiteral("-installdevicemon");
 const QString kUninstallMode = QStringLiteral("-uninstalldevicemon");
+constexpr int kMonitorIdWaitMs = 10000;
+constexpr unsigned long kMonitorIdPollMs = 20;
 
 QString EntryName()
 {
@@ -195,7 +199,16 @@ bool IsDeviceMonitorRunning()
 int KillDeviceMonitor()
 {
     std::uint32_t pid = 0;
-    if (!TInstanceMarker::Read(TWgtDeviceMonitor::kInstanceName, &pid)) {
+    bool written = false;
+    // A monitor that has just taken its marker may still be writing its id (the write is synced to
+    // disk, which a busy disk makes slow): wait for the id while the marker stays.
+    QDeadlineTimer idWait(kMonitorIdWaitMs);
+    bool present = TInstanceMarker::Read(TWgtDeviceMonitor::kInstanceName, &pid, &written);
+    while (present && !written && !idWait.hasExpired()) {
+        QThread::msleep(kMonitorIdPollMs);
+        present = TInstanceMarker::Read(TWgtDeviceMonitor::kInstanceName, &pid, &written);
+    }
+    if (!present) {
         qDebug() << "DeviceMonitor is not running";
         return 1;
     }

@@ -213,6 +213,10 @@ void TDeviceManager::OnUninitDone(int result, QString err)
 
 void TDeviceManager::OnControllerGone()
 {
+    // After Uninit the program is closing and has ended the link itself (a loss found while the
+    // close aborted a start comes late): nothing to show, no pages to open.
+    if (m_uninited)
+        return;
     qWarning() << "TDeviceManager::OnControllerGone"
                << "devicehub is gone: the pen shows as not connected";
     ForgetDevice();

@@ -22,7 +22,11 @@ std::string TInstanceMarker::ValuePath(const std::string& name)
 
 platform::TNamedEvent::ECreate TInstanceMarker::Create(int* error)
 {
-    return m_event.Create(error);
+    const platform::TNamedEvent::ECreate created = m_event.Create(error);
+    // A crashed holder's value is not ours: until Write the marker has none.
+    if (created == platform::TNamedEvent::ECreate::Created && !ValuePath(m_name).empty())
+        platform::RemoveFile(ValuePath(m_name));
+    return created;
 }
 
 bool TInstanceMarker::Write(std::uint32_t value)
@@ -37,13 +41,18 @@ bool TInstanceMarker::IsPresent(const std::string& name)
     return platform::TNamedEvent::IsPresent(name);
 }
 
-bool TInstanceMarker::Read(const std::string& name, std::uint32_t* value)
+bool TInstanceMarker::Read(const std::string& name, std::uint32_t* value, bool* written)
 {
+    *value = 0;
+    if (written)
+        *written = false;
     if (!IsPresent(name))
         return false;
     std::string content;
-    *value = 0;
-    if (platform::ReadPrivateFile(ValuePath(name), &content, 4) && content.size() == 4)
+    if (platform::ReadPrivateFile(ValuePath(name), &content, 4) && content.size() == 4) {
         std::memcpy(value, content.data(), 4);
+        if (written)
+            *written = true;
+    }
     return true;
 }

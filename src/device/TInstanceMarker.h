@@ -22,8 +22,9 @@ public:
     bool IsHeld() const { return m_event.IsHeld(); }
 
     static bool IsPresent(const std::string& name);
-    // The value of a marker that is present; false when no process holds it.
-    static bool Read(const std::string& name, std::uint32_t* value);
+    // The value of a marker that is present; false when no process holds it. *written (when
+    // given) says whether its holder has written a value yet (0 when not).
+    static bool Read(const std::string& name, std::uint32_t* value, bool* written = nullptr);
 
 private:
     static std::string ValuePath(const std::string& name);

@@ -114,6 +114,7 @@ private slots:
     void uninitEndsQuicklyEvenWhileARequestHangs();
     void controllerGoneRestartsBoundedAndNotAfterUninit();
     void restartAfterALateHeartbeatTriesAgain();
+    void lossReportedAfterUninitChangesNothing();
     void shutdownIsBoundedWhilePortsAreShort();
 
 private:
@@ -383,6 +384,21 @@ void TestDeviceManager::restartAfterALateHeartbeatTriesAgain()
     QCOMPARE(done.at(1).at(0).toInt(), 0);
     QVERIFY(m_manager->GetProcessor()->IsInited());
     QCOMPARE(stopped.count(), 0);
+}
+
+// The close's Uninit aborts a start still waiting for devicehub; the loss the processor then
+// reports comes after it and must not run the disconnect handling of a closing program.
+void TestDeviceManager::lossReportedAfterUninitChangesNothing()
+{
+    StartManager();
+    m_manager->SetDeviceStatus(DeviceReady);
+    QVERIFY(m_manager->Uninit(1500));
+    QSignalSpy status(m_manager.get(), &TDeviceManager::DeviceStatusChanged);
+    QSignalSpy stopped(m_manager.get(), &TDeviceManager::DeviceServiceStopped);
+    m_manager->OnControllerGone();
+    QCOMPARE(status.count(), 0);
+    QCOMPARE(stopped.count(), 0);
+    QCOMPARE(m_manager->GetDeviceStatus(), DeviceReady);
 }
 
 void TestDeviceManager::shutdownIsBoundedWhilePortsAreShort()

@@ -1,5 +1,7 @@
 #include "app/TCommonApp.h"
 #include "device/DeviceMonitor.h"
+#include "device/TInstanceMarker.h"
+#include "device/TWgtDeviceMonitor.h"
 
 #include <QtTest>
 
@@ -10,7 +12,8 @@ namespace {
 // True when the process ended in time; one that did not is killed.
 bool EndsWithin(QProcess& process, int ms)
 {
-    if (process.waitForFinished(ms))
+    // An end the event loop has seen already leaves nothing to wait for.
+    if (process.state() == QProcess::NotRunning || process.waitForFinished(ms))
         return true;
     process.kill();
     process.waitForFinished();
@@ -26,6 +29,7 @@ class TestDeviceMonitorModes : public QObject
 private slots:
     void init();
     void secondMonitorExits1AndUninstallEndsTheFirst();
+    void uninstallWaitsForAStartingMonitorsId();
     void installWritesTheEntrySystemWideWhenPermitted();
     void installFallsBackToTheUserEntry();
     void elevatedUninstallEndsTheMonitorFromTheCaller();
@@ -33,7 +37,7 @@ private slots:
 
 private:
     int RunMode(const QString& mode, const QStringList& more = {});
-    void StartMonitor(QProcess& monitor);
+    void StartMonitor(QProcess& monitor, const QString& runtimeDir = QString());
     QString Entry(const QString& folder) const;
 
     QString m_host;
@@ -58,11 +62,16 @@ int TestDeviceMonitorModes::RunMode(const QString& mode, const QStringList& more
     return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -101;
 }
 
-void TestDeviceMonitorModes::StartMonitor(QProcess& monitor)
+// Returns once the monitor holds its marker in runtimeDir (empty: ours).
+void TestDeviceMonitorModes::StartMonitor(QProcess& monitor, const QString& runtimeDir)
 {
     monitor.start(m_host, {QString(), QStringLiteral("-DeviceMon")});
     QVERIFY(monitor.waitForStarted());
+    const QByteArray own = qgetenv("XDG_RUNTIME_DIR");
+    if (!runtimeDir.isEmpty())
+        qputenv("XDG_RUNTIME_DIR", runtimeDir.toUtf8());
     QTRY_VERIFY_WITH_TIMEOUT(IsDeviceMonitorRunning(), 10000);
+    qputenv("XDG_RUNTIME_DIR", own);
 }
 
 QString TestDeviceMonitorModes::Entry(const QString& folder) const
@@ -80,6 +89,36 @@ void TestDeviceMonitorModes::secondMonitorExits1AndUninstallEndsTheFirst()
     QCOMPARE(RunMode(QStringLiteral("-uninstalldevicemon")), 0);
     QVERIFY(EndsWithin(first, 10000));
     QVERIFY(!IsDeviceMonitorRunning());
+}
+
+// Between taking its marker and writing its id (a write synced to disk) a monitor runs already:
+// an uninstall that comes then waits for the id and ends the monitor.
+void TestDeviceMonitorModes::uninstallWaitsForAStartingMonitorsId()
+{
+    // The monitor to be ended runs with a runtime folder of its own; here the test holds the
+    // marker without an id, as a starting monitor does, and writes the monitor's id late.
+    const QString elsewhere = m_dir->filePath(QStringLiteral("elsewhere"));
+    QVERIFY(QDir().mkpath(elsewhere));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), elsewhere);
+    QProcess monitor;
+    monitor.setProcessEnvironment(env);
+    StartMonitor(monitor, elsewhere);
+
+    TInstanceMarker marker(TWgtDeviceMonitor::kInstanceName);
+    int error = 0;
+    QCOMPARE(marker.Create(&error), platform::TNamedEvent::ECreate::Created);
+    QVERIFY(IsDeviceMonitorRunning());
+    const QString system = m_dir->filePath(QStringLiteral("xdg/autostart"));
+    QCOMPARE(RunMode(QStringLiteral("-installdevicemon")), 0);
+    QProcess uninstall;
+    uninstall.start(m_host, {QString(), QStringLiteral("-uninstalldevicemon")});
+    // The entry goes before the uninstall looks for the monitor's id.
+    QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(Entry(system)), 10000);
+    QVERIFY(marker.Write(static_cast<std::uint32_t>(monitor.processId())));
+    QVERIFY(EndsWithin(uninstall, 20000));
+    QCOMPARE(uninstall.exitCode(), 0);
+    QVERIFY(EndsWithin(monitor, 10000));
 }
 
 void TestDeviceMonitorModes::installWritesTheEntrySystemWideWhenPermitted()
