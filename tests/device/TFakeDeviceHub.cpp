@@ -130,6 +130,11 @@ void TFakeDeviceHub::ServeRequest()
     TZAVIpcZmqMessageData request;
     if (request.Parse(&message) != 0)
         return;
+    if (request.RequestCode() == kProbeRequest) {
+        request.SetResult(1);
+        PublishNow(request);
+        return;
+    }
     THandler handler;
     {
         std::lock_guard<std::mutex> lock(m_mutex);

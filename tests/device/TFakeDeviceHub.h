@@ -26,6 +26,9 @@ class TFakeDeviceHub
 public:
     // Fills the reply in place; false sends no reply. Runs on the hub's thread.
     using THandler = std::function<bool(TZAVIpcZmqMessageData& request)>;
+    // Answered by the hub itself, neither recorded nor handed to the handler: a client probes
+    // with it until its reply subscription is live.
+    static constexpr std::int32_t kProbeRequest = 9999;
 
     TFakeDeviceHub();
     ~TFakeDeviceHub();

@@ -94,10 +94,20 @@ void TestIpcCoreClient::cleanup()
     m_hub.reset();
 }
 
+// The first heartbeat shows only that the heartbeat subscriber hears the hub; the reply
+// subscriber's subscription may reach the hub later (more so on a loaded machine), and a reply
+// published before it is lost. The hub's own probe is asked until it is answered.
 bool TestIpcCoreClient::StartClient()
 {
     m_hub->SetHeartbeat(true);
-    return TIpcCoreClient::Init(m_events.Callback()) == TIpcCoreClient::InitOk;
+    if (TIpcCoreClient::Init(m_events.Callback()) != TIpcCoreClient::InitOk)
+        return false;
+    for (int i = 0; i < 50; ++i) {
+        TZAVIpcZmqMessageData probe = Request(TFakeDeviceHub::kProbeRequest, std::string());
+        if (TIpcCoreClient::SendRequest(&probe, 200) == TIpcCoreClient::SendOk)
+            return true;
+    }
+    return false;
 }
 
 // Publishes until the client hears the hub, then a marker: once the marker came, nothing sent
