@@ -255,7 +255,8 @@ void TestPdfRenderQueue::closedBookGivesItsBuffersBack()
     QVERIFY(finished.wait(5000));
     finished.clear();
     mCache->Clear(false);
-    QCOMPARE(mCache->Engine()->Buffers().Kept(), 1);
+    // The worker lets go of its own copy of the block once its task has returned.
+    QTRY_COMPARE(mCache->Engine()->Buffers().Kept(), 1);
     mCache->Clear(true);
     QCOMPARE(mCache->Engine()->Buffers().Kept(), 0);
 }
