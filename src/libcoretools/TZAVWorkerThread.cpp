@@ -9,6 +9,9 @@
 TZAVWorkerThread::TZAVWorkerThread(QObject* owner) : m_thread(new QThread(owner)), m_context(new QObject)
 {
     m_context->moveToThread(m_thread);
+    // OpenSSL is started before the worker: its clean-up at exit then comes after the destructors
+    // of statics made from here on (a manager held by one ends its worker then).
+    OPENSSL_init_crypto(0, nullptr);
     // The worker hashes (and may speak TLS) with OpenSSL. Its state for this thread goes while
     // End still waits, after the last deferred deletion that may use it: the thread's own exit
     // can come after OpenSSL's clean-up at process exit, which then leaves it behind.
