@@ -16,6 +16,22 @@ if(TAVELO_SANITIZE)
     add_compile_options(-fno-sanitize-recover=all)
   endif()
   add_link_options(-fsanitize=${TAVELO_SANITIZE_FLAGS})
+  if(TAVELO_SANITIZE STREQUAL "address")
+    # Every program gets sanitize/KeepLoaded.c (compiled here, so that it needs no target of its
+    # own); run-test.sh names Mesa's software GL driver to it for the tests under Xvfb.
+    set(keep_source ${CMAKE_CURRENT_LIST_DIR}/sanitize/KeepLoaded.c)
+    set(keep_object ${CMAKE_BINARY_DIR}/sanitize/KeepLoaded.o)
+    file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/sanitize)
+    execute_process(COMMAND ${CMAKE_C_COMPILER} -c -O1 -fPIC ${keep_source} -o ${keep_object}
+                    RESULT_VARIABLE keep_result)
+    if(NOT keep_result EQUAL 0)
+      message(FATAL_ERROR "cannot compile ${keep_source}")
+    endif()
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${keep_source})
+    add_link_options("$<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:${keep_object}>")
+    find_file(TAVELO_GL_DRIVER swrast_dri.so PATHS /usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}/dri /usr/lib/dri
+              NO_DEFAULT_PATH)
+  endif()
   # Programs that load our libraries into another process (python3 with ctypes) need the runtime first.
   if(NOT TAVELO_SANITIZE STREQUAL "undefined")
     set(runtime_name libasan.so)

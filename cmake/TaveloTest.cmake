@@ -6,7 +6,8 @@ if(TAVELO_SANITIZE)
   # run-test.sh sets the sanitizer's options and preloads its runtime into python3.
   set(TAVELO_TEST_RUNNER /usr/bin/env TAVELO_SANITIZE=${TAVELO_SANITIZE}
       TAVELO_SANITIZER_RUNTIME=${TAVELO_SANITIZER_RUNTIME}
-      TAVELO_LSAN_SUPPRESSIONS=${PROJECT_SOURCE_DIR}/tests/lsan.supp ${TAVELO_TEST_RUNNER})
+      TAVELO_LSAN_SUPPRESSIONS=${PROJECT_SOURCE_DIR}/tests/lsan.supp TAVELO_GL_DRIVER=${TAVELO_GL_DRIVER}
+      ${TAVELO_TEST_RUNNER})
 endif()
 
 function(tavelo_add_test name)

@@ -46,6 +46,10 @@ fi
 
 if [ "$use_xvfb" -eq 1 ]; then
   export QT_QPA_PLATFORM=xcb
+  # Address-sanitized programs keep Mesa's GL driver until they exit (cmake/sanitize/KeepLoaded.c).
+  if [ "${TAVELO_SANITIZE:-}" = address ] && [ -f "${TAVELO_GL_DRIVER:-}" ]; then
+    export TAVELO_KEEP_LOADED="$TAVELO_GL_DRIVER"
+  fi
   if [ "$(id -u)" -eq 0 ]; then export QTWEBENGINE_DISABLE_SANDBOX=1; fi
   xvfb-run -a -s "-screen 0 1280x1024x24" "$@"
 else

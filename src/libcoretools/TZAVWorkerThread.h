@@ -20,7 +20,8 @@ public:
     QThread* Thread() const { return m_thread; }
     // Moves object to the worker and starts the worker when it does not run yet.
     void Adopt(QObject* object);
-    // Deletes object on the worker, at once and waiting for it when the worker runs.
+    // Deletes object on the worker, at once and waiting for it when the worker runs; once the
+    // application object has gone, the worker is stopped first and object deleted by the caller.
     void DeleteNow(QObject* object);
     // The access manager of the worker's requests, made on first use (it starts Qt's network
     // threads) and deleted by End.

@@ -56,6 +56,7 @@ private slots:
     void install();
     void resumeAfterKill_data();
     void resumeAfterKill();
+    void hashedDownloadLeavesNothingAtExit();
 
 private:
     QJsonObject Record(const QJsonObject& data) const;
@@ -503,6 +504,29 @@ void TestZAVVersion::resumeAfterKill()
     QVERIFY(file.open(QIODevice::ReadOnly));
     QVERIFY(file.readAll() == expected);
     QVERIFY(!QFile::exists(path + QStringLiteral(".resume")));
+}
+
+// A process that downloads and hashes on the library's worker, then ends it and exits at once,
+// leaves nothing of the worker behind: a sanitized build's leak check at exit stops the probe
+// with a report instead of its final state. The race it guards against comes at some exits only.
+void TestZAVVersion::hashedDownloadLeavesNothingAtExit()
+{
+    constexpr qint64 kSize = 64 << 10;
+    QVERIFY(m_fakes.AddFile(QJsonObject{{QStringLiteral("name"), QStringLiteral("small.bin")},
+                                        {QStringLiteral("size"), kSize},
+                                        {QStringLiteral("seed"), 3}}));
+    const QString md5 = Md5(TFakeServices::FileContent(kSize, 3));
+    const QString path = TZAVDir::GetDirVersion() + QStringLiteral("small.bin");
+    for (int run = 0; run < 8; ++run) {
+        QFile::remove(path);
+        QProcess probe;
+        probe.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        probe.start(QCoreApplication::applicationDirPath() + QStringLiteral("/CoreToolsDownloadProbe"),
+                    {FileUrl(QStringLiteral("small.bin")), path, md5});
+        QVERIFY(probe.waitForFinished(60000));
+        QCOMPARE(probe.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(probe.exitCode(), int(EZAVDownloadStatus::Finished));
+    }
 }
 
 QTEST_MAIN(TestZAVVersion)

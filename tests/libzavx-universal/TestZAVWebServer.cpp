@@ -477,6 +477,12 @@ TEST_F(ZAVWebServerTest, OutOfDescriptorsPausesAcceptingWithoutSpinning)
     std::vector<int> clients;
     for (int i = 0; i < 3; ++i)
         clients.push_back(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    // Everything the window needs is made before the descriptors run out: a sanitizer's type
+    // check of a first member call opens a pipe, and would fail on its own then.
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<uint16_t>(port()));
     rlimit saved{};
     ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
     rlimit low = saved;
@@ -485,10 +491,6 @@ TEST_F(ZAVWebServerTest, OutOfDescriptorsPausesAcceptingWithoutSpinning)
     std::vector<int> filler;
     for (int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC); fd >= 0; fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC))
         filler.push_back(fd);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(static_cast<uint16_t>(port()));
     for (int fd : clients)
         ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
 
