@@ -5,9 +5,7 @@
 // pseudo-terminal, subscribes to the device events with the link's CURVE keys and starts the client
 // library beside it. Each push is timed from the moment the push command goes to the stand-in. The
 // pushes are spread over devicehub's poll period by random pauses. Each pen also arrives several
-// times (its drive removed and made again): the first press is timed from devicehub's arrival event
-// (the earliest moment a program can show the pen as connected) to the code reaching the client
-// library, and the plug itself to that arrival event.
+// times (its drive removed and made again) and its first press after the arrival is timed.
 // Every push without its event counts as a failure; the exit status is non-zero when a row is
 // invalid or a goal is missed.
 #include "bench/BenchReport.h"
@@ -47,8 +45,7 @@ struct TPen {
     TChild child;
     TSamples hub;        // push to devicehub's event
     TSamples client;     // push to the client library's callback
-    TSamples firstPress; // from the arrival event to the first push's code in the client library
-    TSamples arrival;    // from the drive made to devicehub's arrival event
+    TSamples firstPress; // first push after an arrival, to devicehub's event
 };
 
 // The codes the client library handed to its callback, by serial and code bytes, with the time.
@@ -95,30 +92,29 @@ std::string CodeFor(int pen, int sample, std::string* hex)
     return code;
 }
 
-// One push, timed from `from` (the push itself when unset): the ms to devicehub's event (hub may
-// be null) and to the client's callback.
-void Push(zmq::socket_t& events, TClientCodes& codes, TPen& pen, int index, int sample, TSamples* hub, TSamples* client,
-          Clock::time_point from = {})
+// One push: the ms to devicehub's event (-1 when it did not come) and to the client's callback.
+void Push(zmq::socket_t& events, TClientCodes& codes, TPen& pen, int index, int sample, TSamples* hub, TSamples* client)
 {
     std::string hex;
     const std::string code = CodeFor(index, sample, &hex);
     const std::string command = "status 000000 " + hex + "\n";
-    const Clock::time_point pushed = from == Clock::time_point{} ? Clock::now() : from;
+    const Clock::time_point pushed = Clock::now();
     if (write(pen.child.input, command.data(), command.size()) != static_cast<ssize_t>(command.size())
         || !WaitEvent(events, 2, code, 5000)) {
         std::fprintf(stderr, "%s, sample %d: no code event\n", pen.name, sample);
-        for (TSamples* samples : {hub, client})
-            if (samples)
-                samples->Fail();
+        hub->Fail();
+        if (client)
+            client->Fail();
         return;
     }
-    if (hub)
-        hub->Add(MillisecondsSince(pushed));
+    hub->Add(MillisecondsSince(pushed));
     Clock::time_point at;
-    if (codes.Wait(pen.serial, code, 5000, &at))
-        client->Add(std::chrono::duration<double, std::milli>(at - pushed).count());
-    else
-        client->Fail();
+    if (client) {
+        if (codes.Wait(pen.serial, code, 5000, &at))
+            client->Add(std::chrono::duration<double, std::milli>(at - pushed).count());
+        else
+            client->Fail();
+    }
 }
 
 // The drive taken away as an unplug does, and devicehub's removal event seen.
@@ -141,17 +137,13 @@ void Measure(zmq::socket_t& events, TClientCodes& codes, TPen& pen, int index)
             pen.firstPress.Fail();
             continue;
         }
-        const Clock::time_point plugged = Clock::now();
         if (!MakePenDrive(pen.drive, pen.serial) || !WaitEvent(events, 0, pen.serial, 15000)) {
             std::fprintf(stderr, "%s: the pen did not arrive\n", pen.name);
-            pen.arrival.Fail();
             pen.firstPress.Fail();
             continue;
         }
-        const Clock::time_point arrived = Clock::now();
-        pen.arrival.Add(std::chrono::duration<double, std::milli>(arrived - plugged).count());
-        // The first press as soon as the pen is shown, then the later ones.
-        Push(events, codes, pen, index, sample++, nullptr, &pen.firstPress, arrived);
+        // The first press as soon as the pen is there, then the later ones.
+        Push(events, codes, pen, index, sample++, &pen.firstPress, nullptr);
         for (int i = 0; i < kSamples / kArrivals; ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(pause(random)));
             Push(events, codes, pen, index, sample++, &pen.hub, &pen.client);
@@ -165,9 +157,8 @@ void Report(benchreport::TReport& report, TPen& pen)
     report.Value("pen push to devicehub's code event, " + name, "ms", pen.hub);
     report.Compare("pen push to the client library's code event (TIpcCoreClient), " + name, "ms",
                    "devicehub's own event", pen.client, pen.hub, {{TGoal::MedianAtMost, 3}, {TGoal::MaxAtMost, 10}});
-    report.Value("pen plugged to devicehub's arrival event, " + name, "ms", pen.arrival);
-    report.Compare("first press after the pen arrives (arrival event to the client library's code event), " + name,
-                   "ms", "later presses", pen.firstPress, pen.client, {{TGoal::MaxAtMost, 50}});
+    report.Compare("first press after the pen arrives, " + name, "ms", "later presses", pen.firstPress, pen.hub,
+                   {{TGoal::MaxAtMost, 50}});
 }
 
 int Run(const std::string& root, benchreport::TReport& report, std::vector<TPen>& pens, TChild& hub,
@@ -236,8 +227,8 @@ int main()
         report.Invalid("pen push latency", "no temporary folder");
         return report.Finish();
     }
-    std::vector<TPen> pens = {{"HID", "ZAV0123456789", "", {}, {}, {}, {}, {}},
-                              {"dongle", "ZAV9876543210", "", {}, {}, {}, {}, {}}};
+    std::vector<TPen> pens = {{"HID", "ZAV0123456789", "", {}, {}, {}, {}},
+                              {"dongle", "ZAV9876543210", "", {}, {}, {}, {}}};
     TChild hub;
     std::vector<std::thread> drains;
     try {

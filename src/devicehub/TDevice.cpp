@@ -104,12 +104,6 @@ int TDevice::StopPoll(std::chrono::milliseconds wait)
 bool TDevice::Retire(std::chrono::milliseconds wait)
 {
     m_retired = true;
-    {
-        // A pen dropped or ejected before its arrival was due is not announced any more.
-        std::lock_guard<std::mutex> lock(m_presenceMutex);
-        if (m_presence == EPresence::Held)
-            m_presence = EPresence::Withdrawn;
-    }
     StopPoll(wait);
     return Reap();
 }
@@ -145,7 +139,6 @@ void TDevice::PollThread()
 {
     try {
         PollCommand(kPollStart); // polling starts whatever the pen answers
-        ReleaseArrival();
         while (!m_transport->WaitBeforePoll(m_run, kPollPeriod))
             PollStatus(*m_transport, m_serial, m_driveLetter, m_publish);
         PollCommand(kPollStop);
@@ -157,35 +150,6 @@ void TDevice::PollThread()
         m_finished = true;
     }
     m_finishChanged.notify_all();
-}
-
-void TDevice::AnnounceArrival()
-{
-    std::lock_guard<std::mutex> lock(m_presenceMutex);
-    m_presence = EPresence::Held;
-}
-
-void TDevice::AnnounceRemoval()
-{
-    std::lock_guard<std::mutex> lock(m_presenceMutex);
-    if (m_presence == EPresence::Quiet || m_presence == EPresence::Announced)
-        PublishPresence(static_cast<std::int32_t>(EZAVDeviceEvent::Removal));
-    m_presence = EPresence::Withdrawn;
-}
-
-void TDevice::ReleaseArrival()
-{
-    std::lock_guard<std::mutex> lock(m_presenceMutex);
-    if (m_presence != EPresence::Held)
-        return;
-    m_presence = EPresence::Announced;
-    PublishPresence(static_cast<std::int32_t>(EZAVDeviceEvent::Arrival));
-}
-
-void TDevice::PublishPresence(std::int32_t eventId) const
-{
-    if (m_serial.size() == kSerialLength)
-        m_publish(eventId, m_serial.data(), kSerialLength, m_serial.c_str(), m_driveLetter);
 }
 
 bool TDevice::PollCommand(std::uint8_t command)

@@ -18,12 +18,9 @@ class TZAVDeviceComm;
 // One connected pen: its serial, the letter of the drive it was found on, its transport and its
 // status poll. The poll thread sends the poll-start command, polls every 20 ms and sends the
 // poll-stop command as its last act, so that no caller holding the device-map lock waits on those
-// exchanges for longer than the stop wait. A pen that arrives is announced by its poll thread once
-// the poll-start command is through (over the dongle that takes 800 ms), so that a client showing
-// the pen finds it answering at once; its removal is announced only when its arrival was. A device
-// that is retired (dropped or ejected) gives its transport back only once its poll thread has
-// ended; Reap does that later when the thread was still busy. The device map's owner calls
-// everything but the poll thread under the map lock.
+// exchanges for longer than the stop wait. A device that is retired (dropped or ejected) gives its
+// transport back only once its poll thread has ended; Reap does that later when the thread was
+// still busy. The device map's owner calls everything but the poll thread under the map lock.
 class TDevice
 {
 public:
@@ -59,12 +56,6 @@ public:
     bool Reap();
     // At shut-down: a poll-stop command that fails is not tried again.
     void GiveUpRetries() { m_giveUp = true; }
-    // The arrival event goes out from the poll thread after its poll-start command, whatever the
-    // pen answered.
-    void AnnounceArrival();
-    // Publishes the removal event unless an arrival is still held back, which is then dropped:
-    // clients hear of a pen either not at all or as arrival, then removal.
-    void AnnounceRemoval();
 
     // One status exchange turned into events: 1 the exchange failed, 2 the payload is longer than
     // 16 bytes or the length field is below 4, else 0. Events go out only for 13-character serials.
@@ -76,8 +67,6 @@ private:
     bool WaitFinished(std::chrono::milliseconds wait);
     void JoinFinished();
     bool PollCommand(std::uint8_t command);
-    void ReleaseArrival();
-    void PublishPresence(std::int32_t eventId) const;
 
     const std::string m_serial;
     const char m_driveLetter;
@@ -91,12 +80,6 @@ private:
     std::condition_variable m_finishChanged;
     bool m_finished = false;
     std::atomic<bool> m_giveUp{false};
-    // What clients were told of the pen. Quiet: it was there before any client (no arrival);
-    // Withdrawn: it went before its arrival was due. The mutex is held while an arrival or removal
-    // goes out, so the two never cross.
-    enum class EPresence { Quiet, Held, Announced, Withdrawn };
-    std::mutex m_presenceMutex;
-    EPresence m_presence = EPresence::Quiet;
 };
 
 } // namespace devicehub

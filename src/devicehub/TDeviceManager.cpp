@@ -1,6 +1,8 @@
 #include "devicehub/TDeviceManager.h"
 
+#include "device/ipc/EZAVDeviceEvent.h"
 #include "devicehub/DeviceHubLog.h"
+#include "devicehub/IpcPublish.h"
 #include "devicehub/RemovableDrives.h"
 #include "devicehub/TDevice.h"
 #include "devicehub/transport/TTransportRegistry.h"
@@ -24,6 +26,14 @@ TMapState& State()
 {
     static TMapState state;
     return state;
+}
+
+void PublishPresence(EZAVDeviceEvent event, const TDevice& device)
+{
+    if (device.Serial().size() != kSerialLength)
+        return;
+    PublishDeviceEvent(static_cast<std::int32_t>(event), device.Serial().data(), kSerialLength, device.Serial().c_str(),
+                       device.DriveLetter());
 }
 
 TZAVDeviceComm* ChooseTransport(const std::string& serial)
@@ -76,9 +86,10 @@ bool TDeviceManager::AddDevice(char driveLetter, const std::string& serial, bool
         return false;
     }
     auto device = std::make_unique<TDevice>(serial, driveLetter, transport);
-    if (notify)
-        device->AnnounceArrival(); // once its poll has started (DropUnseen starts it)
+    const TDevice& added = *device;
     State().devices[serial] = std::move(device);
+    if (notify)
+        PublishPresence(EZAVDeviceEvent::Arrival, added);
     return true;
 }
 
@@ -93,7 +104,7 @@ void TDeviceManager::DropUnseen(bool notify)
             continue;
         }
         if (notify)
-            device.AnnounceRemoval();
+            PublishPresence(EZAVDeviceEvent::Removal, device);
         if (!device.Retire())
             State().retiring.push_back(std::move(it->second));
         it = devices.erase(it);

@@ -5,13 +5,11 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
-#include <iostream>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -34,22 +32,16 @@ Bytes StatusReply(const Bytes& payload, int lengthField = -1)
 
 const Bytes kFailed = {}; // the exchange fails
 
-constexpr std::uint8_t kStart = 0x00;
-constexpr std::uint8_t kStop = 0x01;
-
-// Answers status polls from a script and the poll commands with "accepted" (or "refused"). A poll
-// command can be held back until the test lets it through.
+// Answers status polls from a script and the poll commands with "accepted". The poll-stop command
+// can be held back until the test lets it through.
 class FakeTransport : public TZAVDeviceComm
 {
 public:
     bool Send(int length, const std::uint8_t* frame) override
     {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_frames.emplace_back(frame, frame + length);
-            m_last = m_frames.back();
-        }
-        m_changed.notify_all();
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_frames.emplace_back(frame, frame + length);
+        m_last = m_frames.back();
         return true;
     }
 
@@ -58,12 +50,11 @@ public:
         Bytes answer;
         {
             std::unique_lock<std::mutex> lock(m_mutex);
+            if (m_last[2] == 0x01 && m_last[3] == 0x01)
+                m_changed.wait(lock, [this] { return !m_holdStop; });
             if (m_last[2] == 0x01)
-                m_changed.wait(lock, [this] { return !m_held[m_last[3] & 1]; });
-            if (m_last[2] == 0x01) {
-                answer = {0x05, 0x00, 0x01, m_last[3], static_cast<std::uint8_t>(m_refuse ? 1 : 0)};
-                m_answered[m_last[3] & 1] += 1;
-            } else if (!m_script.empty()) {
+                answer = {0x05, 0x00, 0x01, m_last[3], 0x00};
+            else if (!m_script.empty()) {
                 answer = m_script.front();
                 m_script.pop_front();
             } else {
@@ -78,31 +69,18 @@ public:
     }
 
     void Script(std::deque<Bytes> replies) { m_script = std::move(replies); }
-    void Hold(std::uint8_t command, bool hold)
+    void HoldStop(bool hold)
     {
         {
             std::lock_guard<std::mutex> lock(m_mutex);
-            m_held[command & 1] = hold;
+            m_holdStop = hold;
         }
         m_changed.notify_all();
-    }
-    void HoldStop(bool hold) { Hold(kStop, hold); }
-    void RefusePollCommands() { m_refuse = true; }
-    // How many times the poll command was answered.
-    int Answered(std::uint8_t command)
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_answered[command & 1];
     }
     std::vector<Bytes> Frames()
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         return m_frames;
-    }
-    bool WaitFrames(std::size_t count)
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        return m_changed.wait_for(lock, std::chrono::seconds(30), [&] { return m_frames.size() >= count; });
     }
 
 private:
@@ -111,9 +89,7 @@ private:
     std::deque<Bytes> m_script;
     std::vector<Bytes> m_frames;
     Bytes m_last = {0, 0, 0, 0};
-    bool m_held[2] = {false, false};
-    int m_answered[2] = {0, 0};
-    bool m_refuse = false;
+    bool m_holdStop = false;
 };
 
 struct Event {
@@ -206,14 +182,6 @@ class StatusPoll : public testing::TestWithParam<PollCase>
 {
 };
 
-std::string TestName(std::string name)
-{
-    for (char& ch : name)
-        if (!std::isalnum(static_cast<unsigned char>(ch)))
-            ch = '_';
-    return name;
-}
-
 } // namespace
 
 TEST_P(StatusPoll, Table)
@@ -241,7 +209,13 @@ TEST_P(StatusPoll, Table)
 }
 
 INSTANTIATE_TEST_SUITE_P(Replies, StatusPoll, testing::ValuesIn(PollCases()),
-                         [](const testing::TestParamInfo<PollCase>& info) { return TestName(info.param.name); });
+                         [](const testing::TestParamInfo<PollCase>& info) {
+                             std::string name = info.param.name;
+                             for (char& ch : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(ch)))
+                                     ch = '_';
+                             return name;
+                         });
 
 TEST(DevicePoll, StartCommandFirstStopCommandLast)
 {
@@ -295,179 +269,4 @@ TEST(DevicePoll, DeviceWithoutTransportDoesNotPoll)
     TDevice device("ZAV0123456789", 'E', nullptr);
     EXPECT_EQ(device.StartPoll(), 0);
     EXPECT_TRUE(device.Retire());
-}
-
-namespace {
-
-constexpr std::int32_t kArrival = 0;
-constexpr std::int32_t kRemoval = 1;
-constexpr std::int32_t kCodeRead = 2;
-
-// What happens to a pen between its poll's start and its end, and the device events clients see.
-enum class EStep {
-    Announce,
-    HoldStart,
-    StartPoll,
-    StartCommandSent,
-    Remove,
-    ReleaseStart,
-    SeeCode,
-    Retire,
-    RetireBusy, // while its poll thread is still in the start command
-    Reaped,
-};
-
-struct PresenceCase {
-    const char* name;
-    std::vector<EStep> steps;
-    std::vector<std::int32_t> events;
-    bool refuse = false;
-};
-
-void PrintTo(const PresenceCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
-
-class Presence : public testing::TestWithParam<PresenceCase>
-{
-};
-
-// A retired device whose poll thread was let go gives its transport back soon.
-bool Reaped(TDevice& device)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!device.Reap() && std::chrono::steady_clock::now() < end)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    return device.Reap();
-}
-
-} // namespace
-
-TEST_P(Presence, Order)
-{
-    const PresenceCase& c = GetParam();
-    const std::string serial = "ZAV0123456789";
-    FakeTransport transport;
-    if (c.refuse)
-        transport.RefusePollCommands();
-    transport.Script({StatusReply(WithCode({0, 0, 0}, kCode))});
-    std::mutex mutex;
-    std::condition_variable changed;
-    std::vector<std::int32_t> events;
-    TDevice device(serial, 'E', &transport,
-                   [&](std::int32_t id, const void* data, std::uint32_t length, const char* from, char letter) {
-                       EXPECT_EQ(std::string(from), serial);
-                       EXPECT_EQ(letter, 'E');
-                       if (id == kArrival || id == kRemoval) {
-                           EXPECT_EQ(std::string(static_cast<const char*>(data), length), serial);
-                           // A pen is announced only once it answers polls.
-                           EXPECT_TRUE(id == kRemoval || transport.Answered(kStart) > 0);
-                       }
-                       std::lock_guard<std::mutex> lock(mutex);
-                       events.push_back(id);
-                       changed.notify_all();
-                   });
-    for (EStep step : c.steps) {
-        switch (step) {
-        case EStep::Announce:
-            device.AnnounceArrival();
-            break;
-        case EStep::HoldStart:
-            transport.Hold(kStart, true);
-            break;
-        case EStep::StartPoll:
-            ASSERT_EQ(device.StartPoll(), 0);
-            break;
-        case EStep::StartCommandSent:
-            ASSERT_TRUE(transport.WaitFrames(1));
-            break;
-        case EStep::Remove:
-            device.AnnounceRemoval();
-            break;
-        case EStep::ReleaseStart:
-            transport.Hold(kStart, false);
-            break;
-        case EStep::SeeCode: {
-            std::unique_lock<std::mutex> lock(mutex);
-            ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(30), [&] {
-                return std::find(events.begin(), events.end(), kCodeRead) != events.end();
-            }));
-            break;
-        }
-        case EStep::Retire:
-            EXPECT_TRUE(device.Retire(std::chrono::milliseconds::max()));
-            break;
-        case EStep::RetireBusy:
-            EXPECT_FALSE(device.Retire(std::chrono::milliseconds(0)));
-            break;
-        case EStep::Reaped:
-            EXPECT_TRUE(Reaped(device));
-            break;
-        }
-    }
-    std::lock_guard<std::mutex> lock(mutex);
-    EXPECT_EQ(events, c.events);
-    EXPECT_EQ(transport.Frames().front(), Bytes({0x04, 0x00, 0x01, 0x00}));
-}
-
-INSTANTIATE_TEST_SUITE_P(ArrivalAndRemoval, Presence,
-                         testing::ValuesIn(std::vector<PresenceCase>{
-                             {"arrival once the start command is through, before the codes",
-                              {EStep::Announce, EStep::StartPoll, EStep::SeeCode, EStep::Remove, EStep::Retire},
-                              {kArrival, kCodeRead, kRemoval}},
-                             {"arrival waits for a slow start command",
-                              {EStep::Announce, EStep::HoldStart, EStep::StartPoll, EStep::StartCommandSent,
-                               EStep::ReleaseStart, EStep::SeeCode, EStep::Remove, EStep::Retire},
-                              {kArrival, kCodeRead, kRemoval}},
-                             {"a start command the pen refuses still announces the pen",
-                              {EStep::Announce, EStep::StartPoll, EStep::SeeCode, EStep::Remove, EStep::Retire},
-                              {kArrival, kCodeRead, kRemoval},
-                              true},
-                             {"removed while its start command runs: neither arrival nor removal",
-                              {EStep::Announce, EStep::HoldStart, EStep::StartPoll, EStep::StartCommandSent,
-                               EStep::Remove, EStep::RetireBusy, EStep::ReleaseStart, EStep::Reaped},
-                              {}},
-                             {"dropped at shut-down while its start command runs: no arrival",
-                              {EStep::Announce, EStep::HoldStart, EStep::StartPoll, EStep::StartCommandSent,
-                               EStep::RetireBusy, EStep::ReleaseStart, EStep::Reaped},
-                              {}},
-                             {"ejected while its start command runs, its drive gone later: no events",
-                              {EStep::Announce, EStep::HoldStart, EStep::StartPoll, EStep::StartCommandSent,
-                               EStep::RetireBusy, EStep::ReleaseStart, EStep::Reaped, EStep::Remove},
-                              {}},
-                             {"removed once the start command is through: arrival, then removal",
-                              {EStep::Announce, EStep::HoldStart, EStep::StartPoll, EStep::StartCommandSent,
-                               EStep::ReleaseStart, EStep::SeeCode, EStep::Remove, EStep::Retire},
-                              {kArrival, kCodeRead, kRemoval}},
-                             {"a pen present at start has no arrival but its removal",
-                              {EStep::StartPoll, EStep::SeeCode, EStep::Remove, EStep::Retire},
-                              {kCodeRead, kRemoval}},
-                         }),
-                         [](const testing::TestParamInfo<PresenceCase>& info) { return TestName(info.param.name); });
-
-TEST(PresenceRace, RemovalRacingTheStartCommand)
-{
-    // Whichever comes first, clients hear of the pen not at all or as arrival, then removal.
-    int announced = 0;
-    for (int round = 0; round < 200; ++round) {
-        FakeTransport transport;
-        std::mutex mutex;
-        std::vector<std::int32_t> events;
-        TDevice device("ZAV0123456789", 'E', &transport,
-                       [&](std::int32_t id, const void*, std::uint32_t, const char*, char) {
-                           std::lock_guard<std::mutex> lock(mutex);
-                           events.push_back(id);
-                       });
-        device.AnnounceArrival();
-        ASSERT_EQ(device.StartPoll(), 0);
-        device.AnnounceRemoval();
-        EXPECT_TRUE(device.Retire(std::chrono::milliseconds::max()));
-        std::lock_guard<std::mutex> lock(mutex);
-        if (events.empty())
-            continue;
-        EXPECT_EQ(events, std::vector<std::int32_t>({kArrival, kRemoval})) << "round " << round;
-        ++announced;
-    }
-    std::cout << announced << " of 200 rounds announced the pen before its removal\n";
 }

@@ -365,8 +365,6 @@ def dead_dongle_pen(bench):
     with connected(bench.runtime) as client:
         check(wait_until(lambda: device_list(client)[0] == 2, 15), 'both pens never got listed')
         check(dongle.wait_record('COMMAND 04000100', 10) is not None, 'the dongle pen was never polled')
-        # An exchange behind the poll-start command: the pen falls silent once it is announced.
-        check(ask(client, 6, [OTHER], timeout=10)['api'] == 0, 'the dongle pen did not answer')
         dongle.command('silent on')
         started = time.monotonic()
         check(ask(client, 18, [OTHER], timeout=10)['api'] == 0, 'eject of the silent dongle pen')
