@@ -14,6 +14,9 @@ export XDG_CONFIG_HOME="$root/config" XDG_DATA_HOME="$root/data" XDG_CACHE_HOME=
 export XDG_STATE_HOME="$root/state" XDG_RUNTIME_DIR="$root/runtime" TMPDIR="$root/tmp"
 export TAVELO_TEST_ROOT="$root"
 export LC_ALL=C.UTF-8
+# Never the caller's session bus: on a desktop the keyring tests would write to the user's real
+# keyring. A test that needs a bus starts one of its own (tests/platform/with_keyring.sh).
+unset DBUS_SESSION_BUS_ADDRESS
 
 # A device link port pair of its own (below the ephemeral range), so that test runs side by side on
 # one machine do not take each other's link; without python3 the programs keep their fixed pair.

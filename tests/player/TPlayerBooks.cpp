@@ -3,6 +3,10 @@
 #include "tests/content/TContentFixtures.h"
 
 #include <QJsonArray>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSignalSpy>
+#include <memory>
 
 namespace {
 
@@ -22,6 +26,16 @@ QJsonObject Point(int base)
 }
 
 } // namespace
+
+QByteArray TPlayerBooks::Fetch(const QString& url)
+{
+    QNetworkAccessManager manager;
+    const std::unique_ptr<QNetworkReply> reply(manager.get(QNetworkRequest(QUrl(url))));
+    QSignalSpy done(reply.get(), &QNetworkReply::finished);
+    if (!reply->isFinished())
+        done.wait(30000);
+    return reply->readAll();
+}
 
 QString TPlayerBooks::Code(quint32 suffix)
 {

@@ -26,6 +26,8 @@ public:
     static bool Make(const QString& path, const TBook& book);
     static QByteArray Clip(const TBook& book, quint32 suffix);
     static QString Code(quint32 suffix);
+    // The body a served clip's URL answers with (empty when it does not answer in time).
+    static QByteArray Fetch(const QString& url);
 
 private:
     static QJsonObject ZavDescription(const TBook& book);

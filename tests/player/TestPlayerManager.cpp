@@ -13,8 +13,6 @@
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QSignalSpy>
 #include <QThread>
 #include <QtTest>
@@ -33,17 +31,6 @@ TLocalGoodsInfo Goods(const QString& path, int version)
     info.prefixCode = QString::number(kPrefix);
     info.version = version;
     return info;
-}
-
-QByteArray Fetch(const QString& url)
-{
-    QNetworkAccessManager manager;
-    QNetworkReply* reply = manager.get(QNetworkRequest(QUrl(url)));
-    QSignalSpy done(reply, &QNetworkReply::finished);
-    done.wait(5000);
-    const QByteArray body = reply->readAll();
-    delete reply;
-    return body;
 }
 
 // The log line of each of the manager's opens of a container.
@@ -210,7 +197,7 @@ void TestPlayerManager::playsACode()
     QCOMPARE(items.first().size, qint64(3000));
     QVERIFY(!items.first().bIsHotArea);
     QCOMPARE(items.first().HotAreaPageNode.pageName, QStringLiteral("1234567890"));
-    QCOMPARE(Fetch(items.first().url), TPlayerBooks::Clip(TPlayerBooks::TBook(), 101));
+    QCOMPARE(TPlayerBooks::Fetch(items.first().url), TPlayerBooks::Clip(TPlayerBooks::TBook(), 101));
     QCOMPARE(infos.size(), 1);
     const QList<TZavFileInfo> candidates = infos.first().first().value<QList<TZavFileInfo>>();
     QVERIFY(candidates.first().localPart.preferred);
@@ -222,7 +209,7 @@ void TestPlayerManager::playsACode()
     QMetaObject::invokeMethod(manager.get(), "SigPlayZavCode", Q_ARG(TZavCode, second));
     QTRY_VERIFY_WITH_TIMEOUT(lists.size() > listsBefore, 5000);
     const QList<TPlayerInfo> again = lists.last().first().value<QList<TPlayerInfo>>();
-    QCOMPARE(Fetch(again.first().url), TPlayerBooks::Clip(TPlayerBooks::TBook(), 102));
+    QCOMPARE(TPlayerBooks::Fetch(again.first().url), TPlayerBooks::Clip(TPlayerBooks::TBook(), 102));
 }
 
 // The version strip's goods parameters clear the chosen mark of the candidates holding them.
@@ -386,7 +373,7 @@ void TestPlayerManager::CloseMidPlayThenPlayAgain(const QString& path)
     m_holdAnswer = false;
     QMetaObject::invokeMethod(manager.get(), "SigPlayZavCode", Q_ARG(TZavCode, TZavCode(0, kPrefix, 102)));
     QTRY_VERIFY_WITH_TIMEOUT(!lists.isEmpty(), 5000);
-    QCOMPARE(Fetch(lists.last().first().value<QList<TPlayerInfo>>().first().url),
+    QCOMPARE(TPlayerBooks::Fetch(lists.last().first().value<QList<TPlayerInfo>>().first().url),
              TPlayerBooks::Clip(TPlayerBooks::TBook(), 102));
 }
 
@@ -531,7 +518,8 @@ void TestPlayerManager::replacedFileIsReopened()
     QVERIFY(QFile::remove(path) && QFile::rename(next, path));
     QMetaObject::invokeMethod(manager.get(), "SigPlayZavCode", Q_ARG(TZavCode, TZavCode(0, kPrefix, 101)));
     QTRY_COMPARE_WITH_TIMEOUT(lists.size(), 2, 5000);
-    QCOMPARE(Fetch(lists.last().first().value<QList<TPlayerInfo>>().first().url), TPlayerBooks::Clip(changed, 101));
+    QCOMPARE(TPlayerBooks::Fetch(lists.last().first().value<QList<TPlayerInfo>>().first().url),
+             TPlayerBooks::Clip(changed, 101));
 }
 
 void TestPlayerManager::penGoneClosesTheBook_data()
@@ -567,7 +555,7 @@ void TestPlayerManager::penGoneClosesTheBook()
     const int listed = lists.size();
     QMetaObject::invokeMethod(manager.get(), "SigPlayZavCode", Q_ARG(TZavCode, TZavCode(0, kPrefix, 102)));
     QTRY_VERIFY_WITH_TIMEOUT(lists.size() > listed, 5000);
-    QCOMPARE(Fetch(lists.last().first().value<QList<TPlayerInfo>>().first().url),
+    QCOMPARE(TPlayerBooks::Fetch(lists.last().first().value<QList<TPlayerInfo>>().first().url),
              TPlayerBooks::Clip(TPlayerBooks::TBook(), 102));
     QTRY_VERIFY_WITH_TIMEOUT(!manager->IsPlaying(), 5000);
     QCOMPARE(logged.Count(kOpenLine), 2 * opens);

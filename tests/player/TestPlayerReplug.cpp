@@ -15,8 +15,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -27,17 +25,6 @@ namespace {
 
 const std::string kPen = "ZAV3705000001";
 constexpr int kWaitMs = 8000;
-
-QByteArray Fetch(const QString& url)
-{
-    QNetworkAccessManager manager;
-    QNetworkReply* reply = manager.get(QNetworkRequest(QUrl(url)));
-    QSignalSpy done(reply, &QNetworkReply::finished);
-    done.wait(5000);
-    const QByteArray body = reply->readAll();
-    delete reply;
-    return body;
-}
 
 // The descriptors of this process open on the file.
 int OpenHere(const QString& path)
@@ -134,7 +121,7 @@ void TestPlayerReplug::sameBookPlaysAfterAReplug()
     logged.Clear();
     QMetaObject::invokeMethod(&manager, "SigPlayZavCode", Q_ARG(TZavCode, first));
     QTRY_COMPARE_WITH_TIMEOUT(lists.size(), 1, kWaitMs);
-    QCOMPARE(Fetch(lists.last().first().value<QList<TPlayerInfo>>().first().url),
+    QCOMPARE(TPlayerBooks::Fetch(lists.last().first().value<QList<TPlayerInfo>>().first().url),
              TPlayerBooks::Clip(TPlayerBooks::TBook(), 101));
     QTRY_VERIFY_WITH_TIMEOUT(!manager.IsPlaying(), kWaitMs);
     const int opens = logged.Count(kOpenLine);
@@ -152,7 +139,7 @@ void TestPlayerReplug::sameBookPlaysAfterAReplug()
     logged.Clear();
     QMetaObject::invokeMethod(&manager, "SigPlayZavCode", Q_ARG(TZavCode, second));
     QTRY_COMPARE_WITH_TIMEOUT(lists.size(), 2, kWaitMs);
-    QCOMPARE(Fetch(lists.last().first().value<QList<TPlayerInfo>>().first().url),
+    QCOMPARE(TPlayerBooks::Fetch(lists.last().first().value<QList<TPlayerInfo>>().first().url),
              TPlayerBooks::Clip(TPlayerBooks::TBook(), 102));
     QTRY_VERIFY_WITH_TIMEOUT(!manager.IsPlaying(), kWaitMs);
     // Opened afresh: the player had closed it when the pen went.
