@@ -23,6 +23,7 @@ pdf_open_bench||
 pdf_hotarea_bench||
 pdflinks_bench||
 player_start_bench|--runs 30|
+engine_warmup_bench|--runs 10|
 player_manager_bench||
 library_query_bench||
 goods_pages_bench||

@@ -7,6 +7,7 @@
 #include "app/TSslSettings.h"
 #include "platform/SystemInfo.h"
 #include "platform/qt/Screen.h"
+#include "platform/qt/SmallIni.h"
 #include "platform/qt/UserSettings.h"
 
 #include <QCoreApplication>
@@ -26,6 +27,7 @@ TInstanceHolder<TAppMonitor> g_instance;
 
 constexpr int kWaitMs = 500;
 const char kClientVersion[] = "3.1.0.1941";
+const QString kClientIdKey = QStringLiteral("ClientUUID");
 
 // Taken when the program is loaded: the run time of a shut-down report without a start-up report.
 const qint64 g_processStart = QDateTime::currentSecsSinceEpoch();
@@ -117,11 +119,15 @@ void TAppMonitor::Report(const char* name, const QString& url, const QJsonObject
 QString TAppMonitor::GetClientUUID() const
 {
     const auto settings = platform::OpenUserSettings(QStringLiteral("Korvane"), QCoreApplication::applicationName());
-    QString id = settings->value(QStringLiteral("ClientUUID")).toString();
+    QString id = settings->value(kClientIdKey).toString();
     if (id.isEmpty()) {
         id = QUuid::createUuid().toString(QUuid::Id128);
-        settings->setValue(QStringLiteral("ClientUUID"), id);
-        settings->sync();
+        // A first run's store holds nothing else yet: it is written without the disk waits on
+        // the way to the window, and flushed beside it.
+        if (!platform::WriteSmallIni(settings->fileName(), kClientIdKey, id)) {
+            settings->setValue(kClientIdKey, id);
+            settings->sync();
+        }
     }
     return id;
 }

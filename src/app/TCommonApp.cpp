@@ -195,13 +195,25 @@ QString TCommonApp::GetConfigFile(const QString& name) const
     const QString path = dir + kSeparator + name;
     if (!QFileInfo::exists(path)) {
         if (name == QLatin1String("server.ini")) {
-            QFile::copy(GetAppDir() + QStringLiteral("/default.config"), path);
+            CopyServerDefaults(GetServerDefaultsFile(), path);
         } else {
             QFile file(path);
             file.open(QIODevice::WriteOnly | QIODevice::Append);
         }
     }
     return QFileInfo::exists(path) ? path : QString();
+}
+
+QString TCommonApp::GetServerDefaultsFile() const
+{
+    return GetAppDir() + QStringLiteral("/default.config");
+}
+
+void TCommonApp::CopyServerDefaults(const QString& source, const QString& path)
+{
+    // Another copy may land first: both are whole and alike, and the later one is refused.
+    if (!QFileInfo::exists(path))
+        QFile::copy(source, path);
 }
 
 QString TCommonApp::GetAppIniFile() const

@@ -45,6 +45,10 @@ public:
 
     // Files
     QString GetConfigFile(const QString& name) const;
+    // server.ini's source beside the program, and the copy of it that a missing server.ini gets
+    // (whole or not at all; touches only files, any thread may call it).
+    QString GetServerDefaultsFile() const;
+    static void CopyServerDefaults(const QString& source, const QString& path);
     QString GetAppIniFile() const;
     QString GetServerIniFile() const;
     QString GetHotAreaIniFile() const;

@@ -23,6 +23,14 @@ EBoundedRead ReadBoundedFile(const std::string& path, std::size_t maxSize, std::
 // flushed after the rename. The file keeps its mode (a new one gets 0666 less the umask);
 // temporaries that an earlier write left behind are removed first.
 bool ReplaceFile(const std::string& path, const std::string& content);
+// The same replacement without waiting for the disk, for files that are made again when lost:
+// readers see the old or the new file at once; the disk gets it with the system's write-back (a
+// power cut before that may leave the old file, the new one or an empty one). No temporaries are swept.
+bool ReplaceFileUnflushed(const std::string& path, const std::string& content);
+// Waits until the file's content is on the disk; false when it cannot be opened or flushed.
+bool FlushFile(const std::string& path);
+// FlushFile on a thread of its own that nobody waits for.
+void FlushFileLater(const std::string& path);
 // True when the file is gone (also when it was never there).
 bool RemoveFile(const std::string& path);
 // Puts a finished file in place of another: the file flushed, renamed over the target in one step

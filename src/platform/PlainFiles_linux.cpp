@@ -10,6 +10,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -77,9 +78,13 @@ int ModeToKeep(const std::string& path)
 
 } // namespace
 
-bool ReplaceFileWithMode(const std::string& path, const std::string& content, int mode, bool modeRequired)
+bool ReplaceFileWithMode(const std::string& path, const std::string& content, int mode, bool modeRequired, EFlush flush)
 {
-    RemoveStaleTemporaries(path);
+    const bool wait = flush == EFlush::Wait;
+    // Without the waits a temporary lives only for a few calls: sweeping could take a concurrent
+    // writer's from under it.
+    if (wait)
+        RemoveStaleTemporaries(path);
     std::string temp = path + ".XXXXXX";
     std::vector<char> name(temp.begin(), temp.end());
     name.push_back('\0');
@@ -88,12 +93,12 @@ bool ReplaceFileWithMode(const std::string& path, const std::string& content, in
         return false;
     // A vfat drive refuses modes it cannot store; there the mount options decide anyway.
     const bool modeSet = mode < 0 || fchmod(fd, static_cast<mode_t>(mode)) == 0 || !modeRequired;
-    bool ok = modeSet && WriteAll(fd, content.data(), content.size()) && fsync(fd) == 0;
+    bool ok = modeSet && WriteAll(fd, content.data(), content.size()) && (!wait || fsync(fd) == 0);
     ok = close(fd) == 0 && ok;
     ok = ok && rename(name.data(), path.c_str()) == 0;
     if (!ok)
         unlink(name.data());
-    else
+    else if (wait)
         SyncFolder(path);
     return ok;
 }
@@ -136,6 +141,27 @@ EBoundedRead ReadBoundedFile(const std::string& path, std::size_t maxSize, std::
 bool ReplaceFile(const std::string& path, const std::string& content)
 {
     return ReplaceFileWithMode(path, content, ModeToKeep(path), false);
+}
+
+bool ReplaceFileUnflushed(const std::string& path, const std::string& content)
+{
+    return ReplaceFileWithMode(path, content, ModeToKeep(path), false, EFlush::Skip);
+}
+
+bool FlushFile(const std::string& path)
+{
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool flushed = fdatasync(fd) == 0;
+    close(fd);
+    return flushed;
+}
+
+void FlushFileLater(const std::string& path)
+{
+    // The thread shares nothing with the program; an exit meanwhile only ends it early.
+    std::thread([path] { FlushFile(path); }).detach();
 }
 
 bool RemoveFile(const std::string& path)

@@ -6,6 +6,7 @@
 #include "device/TDeviceManager.h"
 #include "library/TLibraryManagerNew.h"
 #include "library/TUserRecordManager.h"
+#include "player/TEngineWarmUp.h"
 #include "player/TPlayerManager.h"
 #include "player/TZavCodeWidget.h"
 #include "ui/TCenterWidget.h"
@@ -35,6 +36,9 @@ namespace {
 enum EMaskSide { kAbove = 0, kBelow, kLeft, kRight };
 const QPoint kShadowOffset(17, 17);
 const int kUsageFlushMs = 1500;
+// After the first show: the window has painted and the start's own loads (the version check's
+// TLS library) are done before the engine's libraries take the loader.
+const int kEngineWarmUpMs = 500;
 const int kDeviceUninitMs = 1500;
 const int kStripHeight = 50;
 const int kStripSlideMs = 200;
@@ -348,6 +352,9 @@ void TMainWindow::showEvent(QShowEvent* event)
     if (m_shownOnce)
         return;
     m_shownOnce = true;
+    // The first Play then finds the engine loaded.
+    m_engineWarmUp = std::make_unique<TEngineWarmUp>();
+    QTimer::singleShot(kEngineWarmUpMs, this, [this] { m_engineWarmUp->Start(); });
     // Not waited for: the window, the device link and the player work on meanwhile.
     const QString refusal = TCommonApp::Instance()->GetWebEngineRefusal();
     if (!refusal.isEmpty()) {

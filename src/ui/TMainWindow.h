@@ -10,7 +10,10 @@
 #include <QString>
 #include <QUrl>
 
+#include <memory>
+
 class TCenterWidget;
+class TEngineWarmUp;
 class TMaskWidget;
 class TMessageDialog;
 class TMenuWidget;
@@ -93,4 +96,6 @@ private:
     EClose m_close = EClose::Open;
     bool m_shownOnce = false;
     QPointer<TMessageDialog> m_refusalDialog;
+    // Started a little after the first show; the window's end waits for a load under way.
+    std::unique_ptr<TEngineWarmUp> m_engineWarmUp;
 };

@@ -1,4 +1,5 @@
 #include "app/TCommonApp.h"
+#include "app/TServerIniCopy.h"
 
 #include <QDir>
 #include <QFile>
@@ -53,6 +54,8 @@ private slots:
     void serverIniComesFromDefaultConfig_data();
     void serverIniComesFromDefaultConfig();
     void serverAddressesNeedDefaultConfig();
+    void serverIniCopiedBesideTheStart_data();
+    void serverIniCopiedBesideTheStart();
     void shippedDefaultConfigIsEmpty();
     void appIniRoundTrip();
     void iniIsWrittenAsUtf8();
@@ -204,6 +207,36 @@ void TestCommonApp::serverAddressesNeedDefaultConfig()
     QCOMPARE(m_app->GetOpenServer(), QStringLiteral("https://open.example"));
     QVERIFY(WriteFile(m_programDir->path() + QStringLiteral("/default.config"), "[url]\nopenserver=https://b\n"));
     QCOMPARE(m_app->GetOpenServer(), QStringLiteral("https://open.example"));
+}
+
+void TestCommonApp::serverIniCopiedBesideTheStart_data()
+{
+    QTest::addColumn<QByteArray>("userFile"); // empty: none yet
+    QTest::addColumn<bool>("readMeanwhile");
+    QTest::addColumn<QByteArray>("expected");
+    const QByteArray own = "[url]\nopenserver=https://mine.example\n";
+    QTest::newRow("first start, read at once") << QByteArray() << true << kDefaultConfig;
+    QTest::newRow("first start, read later") << QByteArray() << false << kDefaultConfig;
+    QTest::newRow("the user's file stays") << own << true << own;
+}
+
+// Whether the window's first read or the thread copies first, the file is the whole defaults.
+void TestCommonApp::serverIniCopiedBesideTheStart()
+{
+    QFETCH(QByteArray, userFile);
+    QFETCH(bool, readMeanwhile);
+    QFETCH(QByteArray, expected);
+    const QString serverIni = m_app->GetConfigDir() + QStringLiteral("/server.ini");
+    if (!userFile.isEmpty())
+        QVERIFY(WriteFile(serverIni, userFile));
+    {
+        const TServerIniCopy copy;
+        if (readMeanwhile)
+            QCOMPARE(ReadFile(m_app->GetServerIniFile()), expected);
+    }
+    QCOMPARE(ReadFile(serverIni), expected);
+    QCOMPARE(QDir(m_app->GetConfigDir()).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("server.ini")});
 }
 
 void TestCommonApp::shippedDefaultConfigIsEmpty()

@@ -303,9 +303,20 @@ void TestTaveloProcess::languageSkinStyleAndFont()
         appIni.setValue(QStringLiteral("Language"), QStringLiteral("zh_TW"));
         appIni.setValue(QStringLiteral("Skin"), QStringLiteral("missing"));
     }
+    // A stored language is not written back: the file stays as it was, not replaced.
+    const QString appIniPath = user.DataRoot() + QStringLiteral("/Config/app.ini");
+    const QByteArray appIni = TUserFolders::ReadText(appIniPath).toUtf8();
+    struct stat before {
+    };
+    QVERIFY(stat(QFile::encodeName(appIniPath).constData(), &before) == 0);
     TTavelo tavelo(user, {});
     QVERIFY(tavelo.Started());
     QVERIFY(tavelo.WaitUntilUp());
+    struct stat after {
+    };
+    QVERIFY(stat(QFile::encodeName(appIniPath).constData(), &after) == 0);
+    QCOMPARE(after.st_ino, before.st_ino);
+    QCOMPARE(TUserFolders::ReadText(appIniPath).toUtf8(), appIni);
     const QString text = user.MonthlyText();
     const QStringList expected = {
         QStringLiteral("TApplication::LoadLanguage load qt_zh_TW.qm "),

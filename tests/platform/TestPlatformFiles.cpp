@@ -5,8 +5,10 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -204,4 +206,23 @@ TEST(PlainFiles, ReplaceKeepsTheModeAndClearsStaleTemporaries)
     const std::string fresh = dir + "/fresh.dat";
     ASSERT_TRUE(platform::ReplaceFile(fresh, "x"));
     EXPECT_EQ(ModeOf(fresh), 0644);
+}
+
+// Replaced without the disk waits: the new content at once, the mode kept, nothing left beside it;
+// the flush afterwards answers whether it could.
+TEST(PlainFiles, ReplaceUnflushedThenFlush)
+{
+    const std::string dir = Folder() + "/unflushed";
+    ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
+    const std::string path = dir + "/instance.ini";
+    WriteText(path, "old");
+    ASSERT_EQ(chmod(path.c_str(), 0600), 0);
+    ASSERT_TRUE(platform::ReplaceFileUnflushed(path, "new"));
+    EXPECT_EQ(ReadText(path), "new");
+    EXPECT_EQ(ModeOf(path), 0600);
+    EXPECT_TRUE(platform::FlushFile(path));
+    EXPECT_FALSE(platform::FlushFile(dir + "/missing"));
+    EXPECT_FALSE(platform::ReplaceFileUnflushed(dir + "/no/such/folder", "x"));
+    const auto entries = std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator());
+    EXPECT_EQ(entries, 1);
 }

@@ -28,6 +28,12 @@ namespace {
 const int kW = 1220;
 const int kH = 732;
 
+bool EngineMapped()
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("/libmpv.so");
+}
+
 void SendMouse(QWidget* window, QEvent::Type type, QPoint local, Qt::MouseButton button, Qt::MouseButtons buttons)
 {
     QMouseEvent event(type, local, window->mapToGlobal(local), button, buttons, Qt::NoModifier);
@@ -41,6 +47,8 @@ class TestMainWindow : public QObject
 private slots:
     void initTestCase();
     void cleanupTestCase();
+    // First: nothing else in the process has loaded the engine yet.
+    void engineLoadsAfterTheFirstShow();
     void treeNamesAndFlags();
     void closeSequenceRunsOnce();
     void linksRestoreTheWindow();
@@ -75,6 +83,18 @@ void TestMainWindow::cleanupTestCase()
     TLibraryManagerNew::Shutdown();
     TUserRecordManager::Shutdown();
     TDeviceManager::Shutdown();
+}
+
+// Without any player: not while the window is built, but a little after it first shows.
+void TestMainWindow::engineLoadsAfterTheFirstShow()
+{
+    QVERIFY(!EngineMapped());
+    TMainWindow window;
+    QCoreApplication::processEvents();
+    QVERIFY(!EngineMapped());
+    window.show();
+    QVERIFY(!EngineMapped());
+    QTRY_VERIFY_WITH_TIMEOUT(EngineMapped(), 60000);
 }
 
 void TestMainWindow::treeNamesAndFlags()

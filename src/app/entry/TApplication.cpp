@@ -5,6 +5,7 @@
 #include "app/TLogManager.h"
 #include "platform/Paths.h"
 #include "platform/TNamedEvent.h"
+#include "platform/qt/SmallIni.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -31,6 +32,9 @@
 namespace {
 const QString kExiting = QStringLiteral("exiting");
 const QString kExited = QStringLiteral("exited");
+const QString kInstanceKey = QStringLiteral("Instance");
+const QString kLanguageKey = QStringLiteral("Language");
+const QString kSystemLanguage = QStringLiteral("system");
 constexpr int kConnectWaitMs = 100;
 // A start that finds the instance lock held retries this often, and at most this long, until the
 // running instance answers on its socket or the lock is free.
@@ -87,11 +91,7 @@ int TApplication::InitInstance()
         return -3;
     if (!StartLocalServer()) {
         // The running instance is still the latest run; its folder must stay the one checked for a crash.
-        auto ini = OpenIni(TCommonApp::Instance()->GetInstanceIniFile());
-        if (m_previousInstanceName.isEmpty())
-            ini->remove(QStringLiteral("Instance"));
-        else
-            ini->setValue(QStringLiteral("Instance"), m_previousInstanceName);
+        WriteInstanceRecord(m_previousInstanceName);
         return -4;
     }
     TLogManager::Instance()->SeparateRun();
@@ -153,13 +153,30 @@ bool TApplication::CreateInstanceDir()
     const QString path = QDir::fromNativeSeparators(m_instanceDir->path());
     const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
     store->SetInstanceName(name);
-    auto ini = OpenIni(store->GetInstanceIniFile());
-    m_previousInstanceName = ini->value(QStringLiteral("Instance")).toString();
+    const QString record = store->GetInstanceIniFile();
+    if (!platform::ReadSmallIni(record, kInstanceKey, &m_previousInstanceName))
+        m_previousInstanceName = OpenIni(record)->value(kInstanceKey).toString();
     if (!m_previousInstanceName.isEmpty())
         store->SetLastInstanceName(m_previousInstanceName);
-    ini->setValue(QStringLiteral("Instance"), name);
-    ini->sync();
+    WriteInstanceRecord(name);
     return true;
+}
+
+// The record lives for one run and a second start reads it at once: it need not wait for the
+// disk (a power cut ends the run anyway, and a record lost with it only skips one crash check).
+void TApplication::WriteInstanceRecord(const QString& name)
+{
+    const QString path = TCommonApp::Instance()->GetInstanceIniFile();
+    const bool written = name.isEmpty() ? platform::RemoveFromSmallIni(path, kInstanceKey)
+                                        : platform::WriteSmallIni(path, kInstanceKey, name);
+    if (written)
+        return;
+    auto ini = OpenIni(path);
+    if (name.isEmpty())
+        ini->remove(kInstanceKey);
+    else
+        ini->setValue(kInstanceKey, name);
+    ini->sync();
 }
 
 QString TApplication::LocalServerPath()
@@ -396,11 +413,19 @@ void TApplication::LoadLanguage()
     TCommonApp* store = TCommonApp::Instance();
     QString language;
     {
-        auto ini = OpenIni(store->GetAppIniFile());
-        language = ini->value(QStringLiteral("Language"), QStringLiteral("system")).toString();
-        ini->setValue(QStringLiteral("Language"), language);
+        // Written back only when missing: the stored text stays the same, and a start does not
+        // rewrite the user's settings every time.
+        const QString path = store->GetAppIniFile();
+        auto ini = OpenIni(path);
+        language = ini->value(kLanguageKey, kSystemLanguage).toString();
+        if (!ini->contains(kLanguageKey)) {
+            // A file with no other setting yet loses nothing if a power cut takes it: it needs no disk wait.
+            ini.reset();
+            if (!platform::WriteSmallIni(path, kLanguageKey, language))
+                OpenIni(path)->setValue(kLanguageKey, language);
+        }
     }
-    if (language.compare(QStringLiteral("system"), Qt::CaseInsensitive) == 0)
+    if (language.compare(kSystemLanguage, Qt::CaseInsensitive) == 0)
         language = QLocale::system().language() == QLocale::Chinese ? QStringLiteral("zh_CN") : QStringLiteral("en");
     QString uiCode = language.startsWith(QStringLiteral("zh"), Qt::CaseInsensitive) ? QStringLiteral("zh")
                                                                                     : QStringLiteral("en");

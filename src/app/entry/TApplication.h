@@ -49,6 +49,8 @@ public slots:
 private:
     bool CreateDataDirs();
     bool CreateInstanceDir();
+    // Records the latest run's instance name (empty: none) in instance.ini.
+    void WriteInstanceRecord(const QString& name);
     bool StartLocalServer();
     bool TakeInstanceLock();
     bool ConnectToPrimary(const QString& path);

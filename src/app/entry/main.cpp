@@ -4,6 +4,7 @@
 #include "app/TImageFormatLoader.h"
 #include "app/TNetworkErrorHelper.h"
 #include "app/TRequestManager.h"
+#include "app/TServerIniCopy.h"
 #include "app/TUpdateInstaller.h"
 #include "app/TWebEngineGate.h"
 #include "app/entry/TApplication.h"
@@ -160,7 +161,9 @@ int GuiMain(int argc, char** argv)
         TTerminationWatcher watcher;
         result = app->InitInstance();
         if (result == 0) {
-            // Beside the rest of the start: the window's first icons need not wait for every plug-in.
+            // Beside the rest of the start: the window's first icons need not wait for every plug-in,
+            // nor its first server address for the disk.
+            const TServerIniCopy serverIni;
             const TImageFormatLoader imageFormats;
             // Before any web view: as root without its sandbox switch the engine would end the process.
             TWebEngineGate::Check(app->arguments());

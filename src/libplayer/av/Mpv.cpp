@@ -1,15 +1,17 @@
 #include "libplayer/av/Mpv.h"
 
+#include "libplayer/EngineLibrary.h"
+
 #include <QDebug>
 
 #include <dlfcn.h>
 
 static_assert(MPV_CLIENT_API_VERSION >= MPV_MAKE_VERSION(2, 0) && MPV_CLIENT_API_VERSION < MPV_MAKE_VERSION(3, 0),
-              "the library name below is that of client API 2");
+              "the engine library's name is that of client API 2");
 
 namespace AV {
 namespace {
-const char kLibrary[] = "libmpv.so.2";
+constexpr const char* kLibrary = libplayer::kEngineLibrary;
 
 mpv_handle* NoEngine()
 {
@@ -19,7 +21,7 @@ mpv_handle* NoEngine()
 TMpv Load()
 {
     TMpv api;
-    void* library = dlopen(kLibrary, RTLD_NOW | RTLD_LOCAL);
+    void* library = dlopen(kLibrary, libplayer::kEngineOpenFlags);
     if (!library) {
         qWarning().noquote() << "AV::Mpv" << kLibrary << "cannot be loaded:" << QString::fromLocal8Bit(dlerror());
         api.mpv_create = &NoEngine;
