@@ -120,9 +120,22 @@ bool MakePenDrive(const std::string& drive, const std::string& serial)
 
 TChild StartPen(const std::string& path, const std::string& serial, std::string* where)
 {
-    std::vector<std::string> args = {
-        "/usr/bin/python3", "-u", std::string(TAVELO_SOURCE_PATH) + "/tests/fakes/pen/fake_pen.py", "--serial", serial,
-        "--tick-ms",        "100"};
+    // With an information block the program's device processor takes as a pen it can open.
+    std::vector<std::string> args = {"/usr/bin/python3",
+                                     "-u",
+                                     std::string(TAVELO_SOURCE_PATH) + "/tests/fakes/pen/fake_pen.py",
+                                     "--serial",
+                                     serial,
+                                     "--tick-ms",
+                                     "100",
+                                     "--model",
+                                     "ZAV-3705",
+                                     "--version",
+                                     "V1.2 svn:2026;release",
+                                     "--firmware",
+                                     "0x0103a2f0",
+                                     "--identifier",
+                                     "3705a1b2c3d4e5f60718293a4b5c6d7e"};
     if (path.empty()) {
         args.push_back("--pty");
     } else {

@@ -1,19 +1,31 @@
-// Pen event latency: how long a code pushed by the pen takes to come out of devicehub as event 2,
-// and to reach the program through the device link's client library (TIpcCoreClient, the path
-// every code takes to the device processor). Runs the real devicehub (from the program folder)
-// over test drive folders with two pen stand-ins, one on the HID test socket and one on the dongle
-// pseudo-terminal, subscribes to the device events with the link's CURVE keys and starts the client
-// library beside it. Each push is timed from the moment the push command goes to the stand-in. The
-// pushes are spread over devicehub's poll period by random pauses. Each pen also arrives several
-// times (its drive removed and made again) and its first press after the arrival is timed.
-// Every push without its event counts as a failure; the exit status is non-zero when a row is
-// invalid or a goal is missed.
+// Pen event latency as the program meets it. Runs the real devicehub (from the program folder) over
+// test drive folders with two pen stand-ins, one on the HID test socket and one on the dongle
+// pseudo-terminal, and in this process the program's own device link: the device manager and its
+// device processor (TDeviceManager, TZAVDeviceProcessor over the client library TIpcCoreClient),
+// which open an arriving pen with the program's requests and then show it as connected (device
+// status 1). A subscriber of devicehub's events with the link's CURVE keys runs beside it.
+// Timed:
+// - a pushed code, from the push command to the stand-in, to devicehub's event and to the device
+//   processor's code event (the client library's callback, handed to the processor's thread); the
+//   pushes are spread over devicehub's poll period by random pauses;
+// - each pen arrives several times (its drive made; removed between arrivals and left away past
+//   the client library's re-plug hold, so that the program opens the pen as it arrives): the plug
+//   to devicehub's arrival event and to the program's status 1, and the first press, made by turns
+//   as soon as the program shows the pen and as soon as devicehub's arrival event comes, to the
+//   code in the device processor.
+// Every push without its event and every arrival that is not announced or shown count as failures;
+// the exit status is non-zero when a row is invalid or a goal is missed.
 #include "bench/BenchReport.h"
 #include "bench/DeviceHubBenchRig.h"
-#include "device/TIpcCoreClient.h"
+#include "device/TDeviceEventRecord.h"
+#include "device/TDeviceManager.h"
+#include "device/TRemovalHold.h"
+#include "device/TZAVDeviceProcessor.h"
 #include "device/ipc/IpcLink.h"
 #include "device/ipc/TIpcCurveKeys.h"
 #include "platform/Paths.h"
+
+#include <QCoreApplication>
 
 #include <condition_variable>
 #include <cstdio>
@@ -36,133 +48,258 @@ using benchreport::TGoal;
 using benchreport::TSamples;
 
 constexpr int kSamples = 100;
-constexpr int kArrivals = 3;
+// Even arrivals are pressed once the program shows the pen, odd ones at devicehub's arrival event.
+constexpr int kArrivals = 8;
+constexpr int kCodeWaitMs = 5000;
+constexpr int kPresenceWaitMs = 15000;
+
+double Ms(Clock::time_point from, Clock::time_point to)
+{
+    return std::chrono::duration<double, std::milli>(to - from).count();
+}
 
 struct TPen {
+    TPen(const char* penName, std::string penSerial) : name(penName), serial(std::move(penSerial)) {}
+
     const char* name;
     std::string serial;
     std::string drive;
     TChild child;
-    TSamples hub;        // push to devicehub's event
-    TSamples client;     // push to the client library's callback
-    TSamples firstPress; // first push after an arrival, to devicehub's event
+    TSamples hub;              // push to devicehub's event
+    TSamples program;          // push to the device processor's code event
+    TSamples plugToHub;        // drive made to devicehub's arrival event
+    TSamples plugToShown;      // drive made to the program's status 1
+    TSamples shownFirst;       // status 1 to the first press's code in the device processor
+    TSamples hubFirst;         // devicehub's arrival event to the first press's code there
+    TSamples plugToFirstShown; // drive made to the first press's code, pressed at status 1
+    TSamples plugToFirstHub;   // drive made to the first press's code, pressed at the arrival event
+    TSamples pullToGone;       // drive taken away to the program's status 0
 };
 
-// The codes the client library handed to its callback, by serial and code bytes, with the time.
-class TClientCodes
+// What the program's device link did, each stamped where it happened: the start of the link and
+// the codes on the device processor's thread, the device status on the main thread.
+class TProgramView
 {
 public:
-    void OnEvent(const ZAVDeviceEventData* event)
+    void OnInit(int result)
     {
-        if (event->eventId != 2)
-            return;
-        const std::string key = std::string(event->serial) + std::string(reinterpret_cast<const char*>(event->code), 7);
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_codes[key] = Clock::now();
+        m_initResult = result;
+        m_initDone = true;
         m_changed.notify_all();
     }
-    // The time the code came, or false after timeoutMs.
-    bool Wait(const std::string& serial, const std::string& code, int timeoutMs, Clock::time_point* at)
+    void OnStatus(EDeviceStatus status)
+    {
+        const Clock::time_point now = Clock::now();
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_status = status;
+        m_statusAt = now;
+        ++m_statusChanges;
+        m_changed.notify_all();
+    }
+    void OnProcessorEvent(const QByteArray& bytes)
+    {
+        const Clock::time_point now = Clock::now();
+        TDeviceEventRecord record;
+        if (!TDeviceEventRecord::FromBytes(bytes, &record) || record.type != TDeviceEventRecord::CodeRead)
+            return;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_codes[record.payload.toStdString()] = now;
+        m_changed.notify_all();
+    }
+
+    // The link's start result; false when it did not finish within timeoutMs.
+    bool WaitInit(int timeoutMs, int* result)
     {
         std::unique_lock<std::mutex> lock(m_mutex);
-        const std::string key = serial + code;
-        if (!m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return m_codes.count(key) > 0; }))
+        const bool done = m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return m_initDone; });
+        *result = m_initResult;
+        return done;
+    }
+    int StatusChanges()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_statusChanges;
+    }
+    // The time the status became `status` after the first `after` changes; false after timeoutMs.
+    bool WaitStatus(int after, EDeviceStatus status, int timeoutMs, Clock::time_point* at)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        if (!m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                                [&] { return m_statusChanges > after && m_status == status; }))
             return false;
-        *at = m_codes[key];
-        m_codes.erase(key);
+        *at = m_statusAt;
+        return true;
+    }
+    // The time the code reached the device processor; false after timeoutMs.
+    bool WaitCode(const std::string& code, int timeoutMs, Clock::time_point* at)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        if (!m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return m_codes.count(code) > 0; }))
+            return false;
+        *at = m_codes[code];
+        m_codes.erase(code);
         return true;
     }
 
 private:
     std::mutex m_mutex;
     std::condition_variable m_changed;
+    bool m_initDone = false;
+    int m_initResult = 0;
+    EDeviceStatus m_status = DeviceDisconnected;
+    Clock::time_point m_statusAt;
+    int m_statusChanges = 0;
     std::map<std::string, Clock::time_point> m_codes;
 };
 
-std::string CodeFor(int pen, int sample, std::string* hex)
+// A code unique to the pen and the sample, pushed by the stand-in; false when the write failed.
+bool SendCode(TPen& pen, int index, int sample, std::string* code)
 {
-    std::string code(7, '\0');
+    code->assign(7, '\0');
+    std::string hex;
     char text[16];
-    *hex = "";
     for (int i = 0; i < 7; ++i) {
-        code[i] = static_cast<char>(i == 6 ? (sample & 0xFF) : (i == 5 ? (sample >> 8) + 1 + pen * 16 : 0x10 + i));
-        std::snprintf(text, sizeof(text), "%02x", static_cast<unsigned char>(code[i]));
-        *hex += text;
+        (*code)[i] = static_cast<char>(i == 6 ? (sample & 0xFF) : (i == 5 ? (sample >> 8) + 1 + index * 16 : 0x10 + i));
+        std::snprintf(text, sizeof(text), "%02x", static_cast<unsigned char>((*code)[i]));
+        hex += text;
     }
-    return code;
+    const std::string command = "status 000000 " + hex + "\n";
+    return write(pen.child.input, command.data(), command.size()) == static_cast<ssize_t>(command.size());
 }
 
-// One push: the ms to devicehub's event (-1 when it did not come) and to the client's callback.
-void Push(zmq::socket_t& events, TClientCodes& codes, TPen& pen, int index, int sample, TSamples* hub, TSamples* client)
+// One later press: the ms to devicehub's event and to the device processor's code event.
+void Push(zmq::socket_t& events, TProgramView& view, TPen& pen, int index, int sample)
 {
-    std::string hex;
-    const std::string code = CodeFor(index, sample, &hex);
-    const std::string command = "status 000000 " + hex + "\n";
+    std::string code;
     const Clock::time_point pushed = Clock::now();
-    if (write(pen.child.input, command.data(), command.size()) != static_cast<ssize_t>(command.size())
-        || !WaitEvent(events, 2, code, 5000)) {
+    if (!SendCode(pen, index, sample, &code) || !WaitEvent(events, 2, code, kCodeWaitMs)) {
         std::fprintf(stderr, "%s, sample %d: no code event\n", pen.name, sample);
-        hub->Fail();
-        if (client)
-            client->Fail();
+        pen.hub.Fail();
+        pen.program.Fail();
         return;
     }
-    hub->Add(MillisecondsSince(pushed));
+    pen.hub.Add(MillisecondsSince(pushed));
     Clock::time_point at;
-    if (client) {
-        if (codes.Wait(pen.serial, code, 5000, &at))
-            client->Add(std::chrono::duration<double, std::milli>(at - pushed).count());
-        else
-            client->Fail();
-    }
+    if (view.WaitCode(code, kCodeWaitMs, &at))
+        pen.program.Add(Ms(pushed, at));
+    else
+        pen.program.Fail();
 }
 
-// The drive taken away as an unplug does, and devicehub's removal event seen.
-bool Unplug(zmq::socket_t& events, const TPen& pen)
+// The first press of an arrival: the time its code reached the device processor, or false.
+bool FirstPress(TProgramView& view, TPen& pen, int index, int sample, Clock::time_point* delivered)
 {
-    const std::string gone = pen.drive + ".gone";
-    if (rename(pen.drive.c_str(), gone.c_str()) != 0)
-        return false;
-    RemoveTree(gone);
-    return WaitEvent(events, 1, pen.serial, 15000);
+    std::string code;
+    return SendCode(pen, index, sample, &code) && view.WaitCode(code, kCodeWaitMs, delivered);
 }
 
-void Measure(zmq::socket_t& events, TClientCodes& codes, TPen& pen, int index)
+// One arrival: the drive made, devicehub's arrival event, the program's status 1, and the first
+// press made at one of the two.
+void Arrive(zmq::socket_t& events, TProgramView& view, TPen& pen, int index, int sample, bool pressAtShown)
+{
+    TSamples& first = pressAtShown ? pen.shownFirst : pen.hubFirst;
+    TSamples& whole = pressAtShown ? pen.plugToFirstShown : pen.plugToFirstHub;
+    const int changes = view.StatusChanges();
+    const Clock::time_point plugged = Clock::now();
+    if (!MakePenDrive(pen.drive, pen.serial) || !WaitEvent(events, 0, pen.serial, kPresenceWaitMs)) {
+        std::fprintf(stderr, "%s: devicehub did not announce the pen\n", pen.name);
+        for (TSamples* samples : {&pen.plugToHub, &pen.plugToShown, &first, &whole})
+            samples->Fail();
+        return;
+    }
+    const Clock::time_point announced = Clock::now();
+    pen.plugToHub.Add(Ms(plugged, announced));
+    Clock::time_point delivered;
+    bool pressed = !pressAtShown && FirstPress(view, pen, index, sample, &delivered);
+    Clock::time_point shown;
+    if (!view.WaitStatus(changes, DeviceConnected, kPresenceWaitMs, &shown)) {
+        std::fprintf(stderr, "%s: the program did not show the pen\n", pen.name);
+        for (TSamples* samples : {&pen.plugToShown, &first, &whole})
+            samples->Fail();
+        return;
+    }
+    pen.plugToShown.Add(Ms(plugged, shown));
+    if (pressAtShown)
+        pressed = FirstPress(view, pen, index, sample, &delivered);
+    if (!pressed) {
+        std::fprintf(stderr, "%s: the first press did not reach the program\n", pen.name);
+        first.Fail();
+        whole.Fail();
+        return;
+    }
+    first.Add(Ms(pressAtShown ? shown : announced, delivered));
+    whole.Add(Ms(plugged, delivered));
+}
+
+// The drive taken away as an unplug does; devicehub's removal event and the program's status 0 seen.
+bool Unplug(zmq::socket_t& events, TProgramView& view, TPen& pen)
+{
+    const int changes = view.StatusChanges();
+    const std::string gone = pen.drive + ".gone";
+    const Clock::time_point pulled = Clock::now();
+    Clock::time_point at;
+    if (rename(pen.drive.c_str(), gone.c_str()) != 0 || !WaitEvent(events, 1, pen.serial, kPresenceWaitMs)
+        || !view.WaitStatus(changes, DeviceDisconnected, kPresenceWaitMs, &at)) {
+        std::fprintf(stderr, "%s: the program did not let the pen go\n", pen.name);
+        pen.pullToGone.Fail();
+        RemoveTree(gone);
+        return false;
+    }
+    pen.pullToGone.Add(Ms(pulled, at));
+    RemoveTree(gone);
+    return true;
+}
+
+void Measure(zmq::socket_t& events, TProgramView& view, TPen& pen, int index)
 {
     std::mt19937 random(20 + index);
     std::uniform_int_distribution<int> pause(0, 25);
     int sample = 0;
     for (int arrival = 0; arrival < kArrivals; ++arrival) {
-        if (arrival > 0 && !Unplug(events, pen)) {
-            pen.firstPress.Fail();
-            continue;
+        const bool pressAtShown = arrival % 2 == 0;
+        if (arrival > 0) {
+            if (!Unplug(events, view, pen)) {
+                (pressAtShown ? pen.shownFirst : pen.hubFirst).Fail();
+                return; // the arrivals to come would not be arrivals
+            }
+            // A pen back within the client library's hold is shown only once the hold is over,
+            // long after devicehub polls it; past the hold it is opened as it arrives.
+            std::this_thread::sleep_for(std::chrono::seconds(TRemovalHold::kHoldSeconds + 1));
         }
-        if (!MakePenDrive(pen.drive, pen.serial) || !WaitEvent(events, 0, pen.serial, 15000)) {
-            std::fprintf(stderr, "%s: the pen did not arrive\n", pen.name);
-            pen.firstPress.Fail();
-            continue;
-        }
-        // The first press as soon as the pen is there, then the later ones.
-        Push(events, codes, pen, index, sample++, &pen.firstPress, nullptr);
+        Arrive(events, view, pen, index, sample++, pressAtShown);
         for (int i = 0; i < kSamples / kArrivals; ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(pause(random)));
-            Push(events, codes, pen, index, sample++, &pen.hub, &pen.client);
+            Push(events, view, pen, index, sample++);
         }
     }
+    // The device manager shows one pen: this one goes before the next pen arrives.
+    Unplug(events, view, pen);
 }
 
 void Report(benchreport::TReport& report, TPen& pen)
 {
     const std::string name = pen.name;
     report.Value("pen push to devicehub's code event, " + name, "ms", pen.hub);
-    report.Compare("pen push to the client library's code event (TIpcCoreClient), " + name, "ms",
-                   "devicehub's own event", pen.client, pen.hub, {{TGoal::MedianAtMost, 3}, {TGoal::MaxAtMost, 10}});
-    report.Compare("first press after the pen arrives, " + name, "ms", "later presses", pen.firstPress, pen.hub,
-                   {{TGoal::MaxAtMost, 50}});
+    report.Compare("pen push to the program's code event (TIpcCoreClient to TZAVDeviceProcessor), " + name, "ms",
+                   "devicehub's own event", pen.program, pen.hub, {{TGoal::MedianAtMost, 3}, {TGoal::MaxAtMost, 10}});
+    report.Value("pen plugged to devicehub's arrival event, " + name, "ms", pen.plugToHub);
+    report.Value("pen plugged to the program showing it (device status 1), " + name, "ms", pen.plugToShown);
+    report.Compare("first press after the program shows the pen (status 1 to TZAVDeviceProcessor's code event), "
+                       + name,
+                   "ms", "later presses", pen.shownFirst, pen.program, {{TGoal::MaxAtMost, 50}});
+    report.Compare("first press after devicehub's arrival event (to TZAVDeviceProcessor's code event), " + name, "ms",
+                   "later presses", pen.hubFirst, pen.program);
+    report.Value("pen plugged to its first press in the program, pressed once the program shows it, " + name, "ms",
+                 pen.plugToFirstShown);
+    report.Value("pen plugged to its first press in the program, pressed at devicehub's arrival event, " + name, "ms",
+                 pen.plugToFirstHub);
+    report.Value("pen pulled to the program showing it gone (device status 0), " + name, "ms", pen.pullToGone);
 }
 
-int Run(const std::string& root, benchreport::TReport& report, std::vector<TPen>& pens, TChild& hub,
-        std::vector<std::thread>& drains)
+// The stand-ins and devicehub; false with the reason reported.
+bool StartChildren(const std::string& root, benchreport::TReport& report, std::vector<TPen>& pens, TChild& hub,
+                   std::vector<std::thread>& drains)
 {
     const std::string runtime = root + "/runtime";
     mkdir(runtime.c_str(), 0700);
@@ -187,39 +324,62 @@ int Run(const std::string& root, benchreport::TReport& report, std::vector<TPen>
     bool ready = false;
     if (pens[0].child.pid > 0 && pens[1].child.pid > 0)
         hub = StartHub(root + "/hub", &ready);
-    if (!ready) {
+    if (!ready)
         report.Invalid("pen push latency", "devicehub or a pen stand-in did not start");
-        return 1;
-    }
+    return ready;
+}
+
+// The program's device link started as the program starts it, then every pen measured on a thread
+// of its own while this thread runs the event loop the device manager lives on.
+void Run(QCoreApplication& app, benchreport::TReport& report, std::vector<TPen>& pens)
+{
     TIpcCurveKeys keys;
     std::string error;
     if (!keys.LoadOrCreate(platform::PrivateRuntimeDir(), &error)) {
         report.Invalid("pen push latency", "link keys: " + error);
-        return 1;
+        return;
     }
     zmq::context_t context;
     zmq::socket_t events(context, zmq::socket_type::sub);
     events.set(zmq::sockopt::subscribe, ipc::kDeviceEventTopic);
     ConnectCurve(events, keys, ipc::PublisherEndpoint().c_str());
-    TClientCodes codes;
-    if (TIpcCoreClient::Init([&codes](ZAVDeviceEventData* event) { codes.OnEvent(event); }) != TIpcCoreClient::InitOk) {
-        report.Invalid("pen push latency", "the client library did not reach devicehub");
-        TIpcCoreClient::Uninit();
-        return 1;
+    TProgramView view;
+    TDeviceManager* devices = TDeviceManager::Instance();
+    TZAVDeviceProcessor* processor = devices->GetProcessor();
+    QObject::connect(processor, &TZAVDeviceProcessor::InitDone, [&view](int result) { view.OnInit(result); });
+    QObject::connect(processor, &TZAVDeviceProcessor::DeviceEvent,
+                     [&view](const QByteArray& bytes) { view.OnProcessorEvent(bytes); });
+    QObject::connect(devices, &TDeviceManager::DeviceStatusChanged,
+                     [&view](EDeviceStatus status) { view.OnStatus(status); });
+    devices->Init();
+    std::string failure;
+    std::thread measure([&] {
+        try {
+            int result = -1;
+            if (!view.WaitInit(30000, &result) || result != 0)
+                failure = "the program's device link did not start (" + std::to_string(result) + ")";
+            for (std::size_t i = 0; failure.empty() && i < pens.size(); ++i)
+                Measure(events, view, pens[i], static_cast<int>(i));
+        } catch (const std::exception& thrown) {
+            failure = std::string("failed: ") + thrown.what();
+        }
+        QMetaObject::invokeMethod(
+            &app, [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
+    });
+    app.exec();
+    measure.join();
+    TDeviceManager::Shutdown();
+    if (!failure.empty()) {
+        report.Invalid("pen push latency", failure);
+        return;
     }
     for (TPen& pen : pens)
-        TIpcCoreClient::EnableCodeEvent(pen.serial);
-    for (std::size_t i = 0; i < pens.size(); ++i)
-        Measure(events, codes, pens[i], static_cast<int>(i));
-    TIpcCoreClient::Uninit();
-    for (TPen& pen : pens)
         Report(report, pen);
-    return 0;
 }
 
 } // namespace
 
-int main()
+int main(int argc, char* argv[])
 {
     benchreport::TReport report("devicehub_latency_bench");
     const std::string root = MakeRoot("devicehub-bench");
@@ -227,14 +387,17 @@ int main()
         report.Invalid("pen push latency", "no temporary folder");
         return report.Finish();
     }
-    std::vector<TPen> pens = {{"HID", "ZAV0123456789", "", {}, {}, {}, {}},
-                              {"dongle", "ZAV9876543210", "", {}, {}, {}, {}}};
+    std::vector<TPen> pens = {{"HID", "ZAV0123456789"}, {"dongle", "ZAV9876543210"}};
     TChild hub;
     std::vector<std::thread> drains;
-    try {
-        Run(root, report, pens, hub, drains);
-    } catch (const std::exception& failure) {
-        report.Invalid("pen push latency", std::string("failed: ") + failure.what());
+    {
+        QCoreApplication app(argc, argv);
+        try {
+            if (StartChildren(root, report, pens, hub, drains))
+                Run(app, report, pens);
+        } catch (const std::exception& failure) {
+            report.Invalid("pen push latency", std::string("failed: ") + failure.what());
+        }
     }
     Stop(hub, nullptr);
     for (TPen& pen : pens) {

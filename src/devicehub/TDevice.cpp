@@ -81,6 +81,7 @@ int TDevice::StartPoll()
     if (!Transport() || m_thread.joinable())
         return 0; // nothing to poll, or the last poll has not finished stopping
     m_finished = false;
+    m_startTaken = false;
     m_run.Set();
     try {
         m_thread = std::thread(&TDevice::PollThread, this);
@@ -88,6 +89,8 @@ int TDevice::StartPoll()
         m_run.Reset();
         return 2; // no thread to poll with; the next rescan tries again
     }
+    std::unique_lock<std::mutex> lock(m_finishMutex);
+    m_finishChanged.wait_for(lock, kStopWait, [this] { return m_startTaken || m_finished; });
     return 0;
 }
 
@@ -138,7 +141,8 @@ void TDevice::JoinFinished()
 void TDevice::PollThread()
 {
     try {
-        PollCommand(kPollStart); // polling starts whatever the pen answers
+        PollCommand(kPollStart, [this] { MarkStartTaken(); }); // polling starts whatever the pen answers
+        MarkStartTaken();
         while (!m_transport->WaitBeforePoll(m_run, kPollPeriod))
             PollStatus(*m_transport, m_serial, m_driveLetter, m_publish);
         PollCommand(kPollStop);
@@ -152,13 +156,26 @@ void TDevice::PollThread()
     m_finishChanged.notify_all();
 }
 
-bool TDevice::PollCommand(std::uint8_t command)
+void TDevice::MarkStartTaken()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_finishMutex);
+        if (m_startTaken)
+            return;
+        m_startTaken = true;
+    }
+    m_finishChanged.notify_all();
+}
+
+bool TDevice::PollCommand(std::uint8_t command, const std::function<void()>& taken)
 {
     const std::uint8_t frame[4] = {0x04, 0x00, 0x01, command};
     for (int attempt = 0; attempt < kPollCommandAttempts && (attempt == 0 || !m_giveUp); ++attempt) {
         std::uint8_t reply[kPollReplyCapacity];
         int length = 0;
-        if (m_transport->Exchange(sizeof(frame), frame, &length, reply, sizeof(reply)) && reply[4] == 0)
+        if (m_transport->TakeAndExchange(sizeof(frame), frame, &length, reply, sizeof(reply),
+                                         attempt == 0 ? taken : nullptr)
+            && reply[4] == 0)
             return true;
     }
     return false;

@@ -18,9 +18,11 @@ class TZAVDeviceComm;
 // One connected pen: its serial, the letter of the drive it was found on, its transport and its
 // status poll. The poll thread sends the poll-start command, polls every 20 ms and sends the
 // poll-stop command as its last act, so that no caller holding the device-map lock waits on those
-// exchanges for longer than the stop wait. A device that is retired (dropped or ejected) gives its
-// transport back only once its poll thread has ended; Reap does that later when the thread was
-// still busy. The device map's owner calls everything but the poll thread under the map lock.
+// exchanges for longer than the stop wait. StartPoll returns once the poll-start command holds the
+// transport: a request on the pen (device information, on which a client shows the pen) then
+// comes after it, and the pen answers presses by the time it is shown. A device that is retired (dropped or ejected)
+// gives its transport back only once its poll thread has ended; Reap does that later when the thread was still busy.
+// The device map's owner calls everything but the poll thread under the map lock.
 class TDevice
 {
 public:
@@ -45,7 +47,8 @@ public:
     void SetSeen(bool seen) { m_seen = seen; }
 
     // 1 already polling, 2 no poll thread could be started, else 0 (a device without transport
-    // has nothing to poll).
+    // has nothing to poll). Waits at most the stop wait for the poll-start command to take the
+    // transport (another exchange may hold it).
     int StartPoll();
     // Asks the poll thread to stop and waits for it at most `wait`; 0.
     int StopPoll(std::chrono::milliseconds wait = kStopWait);
@@ -66,7 +69,9 @@ private:
     void PollThread();
     bool WaitFinished(std::chrono::milliseconds wait);
     void JoinFinished();
-    bool PollCommand(std::uint8_t command);
+    // taken: run when the first attempt holds the transport.
+    bool PollCommand(std::uint8_t command, const std::function<void()>& taken = nullptr);
+    void MarkStartTaken();
 
     const std::string m_serial;
     const char m_driveLetter;
@@ -79,6 +84,7 @@ private:
     std::mutex m_finishMutex;
     std::condition_variable m_finishChanged;
     bool m_finished = false;
+    bool m_startTaken = false; // the poll-start command holds the transport, or is through
     std::atomic<bool> m_giveUp{false};
 };
 

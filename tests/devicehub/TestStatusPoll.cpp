@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <condition_variable>
@@ -243,6 +244,56 @@ TEST(DevicePoll, StartCommandFirstStopCommandLast)
     EXPECT_EQ(frames.back(), Bytes({0x04, 0x00, 0x01, 0x01}));
     for (std::size_t i = 1; i + 1 < frames.size(); ++i)
         EXPECT_EQ(frames[i], Bytes({0x04, 0x00, 0x02, 0x00}));
+}
+
+// What the device's owner asks of the transport once StartPoll returned (the device information
+// a client reads before it shows the pen) goes out after the poll-start command, however late the
+// poll thread runs.
+TEST(DevicePoll, ExchangeAfterStartPollFollowsTheStartCommand)
+{
+    const std::uint8_t info[4] = {0x04, 0x00, 0x06, 0x00};
+    for (int round = 0; round < 20; ++round) {
+        FakeTransport transport;
+        TDevice device("ZAV0123456789", 'E', &transport,
+                       [](std::int32_t, const void*, std::uint32_t, const char*, char) {});
+        ASSERT_EQ(device.StartPoll(), 0);
+        std::uint8_t reply[20];
+        int length = 0;
+        transport.Exchange(sizeof(info), info, &length, reply, sizeof(reply));
+        EXPECT_EQ(device.StopPoll(std::chrono::milliseconds::max()), 0);
+        const std::vector<Bytes> frames = transport.Frames();
+        ASSERT_GE(frames.size(), 3u);
+        EXPECT_EQ(frames[0], Bytes({0x04, 0x00, 0x01, 0x00})) << "round " << round;
+        EXPECT_EQ(std::count(frames.begin(), frames.end(), Bytes(info, info + 4)), 1) << "round " << round;
+    }
+}
+
+// Another exchange holding the transport delays StartPoll by the stop wait at most; the start
+// command follows that exchange.
+TEST(DevicePoll, StartPollOnABusyTransportReturns)
+{
+    FakeTransport transport;
+    transport.HoldStop(true);
+    const std::uint8_t stop[4] = {0x04, 0x00, 0x01, 0x01};
+    std::thread busy([&] {
+        std::uint8_t reply[20];
+        int length = 0;
+        transport.Exchange(sizeof(stop), stop, &length, reply, sizeof(reply));
+    });
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (transport.Frames().empty() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(transport.Frames().size(), 1u);
+    TDevice device("ZAV0123456789", 'E', &transport,
+                   [](std::int32_t, const void*, std::uint32_t, const char*, char) {});
+    EXPECT_EQ(device.StartPoll(), 0);
+    EXPECT_EQ(transport.Frames().size(), 1u); // still held: nothing else went out
+    transport.HoldStop(false);
+    busy.join();
+    EXPECT_EQ(device.StopPoll(std::chrono::milliseconds::max()), 0);
+    const std::vector<Bytes> frames = transport.Frames();
+    ASSERT_GE(frames.size(), 3u);
+    EXPECT_EQ(frames[1], Bytes({0x04, 0x00, 0x01, 0x00}));
 }
 
 TEST(DevicePoll, SlowStopCommandDoesNotHoldTheCallerAndKeepsTheTransport)

@@ -8,10 +8,18 @@ namespace devicehub {
 
 bool TZAVDeviceComm::Exchange(int length, const uint8_t* frame, int* replyLength, uint8_t* reply, int capacity)
 {
+    return TakeAndExchange(length, frame, replyLength, reply, capacity, nullptr);
+}
+
+bool TZAVDeviceComm::TakeAndExchange(int length, const uint8_t* frame, int* replyLength, uint8_t* reply, int capacity,
+                                     const std::function<void()>& taken)
+{
     // Bytes 2 and 3 of both frames are compared, so neither may be shorter.
     if (!frame || length < 4 || !replyLength || !reply || capacity < 4)
         return false;
     std::lock_guard<std::mutex> lock(m_mutex);
+    if (taken)
+        taken();
     if (!Send(length, frame))
         return false;
     *replyLength = 0;

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 
 namespace platform {
@@ -30,6 +31,10 @@ public:
     // Sends the frame and takes its reply; true only when the reply echoes the frame's command.
     // The reply buffer is zeroed up to capacity first.
     virtual bool Exchange(int length, const uint8_t* frame, int* replyLength, uint8_t* reply, int capacity);
+    // The same exchange; `taken` runs once it holds the transport, before the frame goes out, so
+    // that every exchange asked for after that comes after this one.
+    bool TakeAndExchange(int length, const uint8_t* frame, int* replyLength, uint8_t* reply, int capacity,
+                         const std::function<void()>& taken);
     // The status poll's wait before its next poll: true when `run` was reset (the poll is to
     // stop). Here the poll period; a transport whose polls only read what the pen pushed may wait
     // for a push instead.
