@@ -181,9 +181,11 @@ void RunRound(int round, const QString& url, const QString& source, const QByteA
               const QString& out, const std::string& served, TFigures* figures)
 {
     const qint64 mib = 1 << 20;
-    auto check = [&](double seconds, qint64 bytes, benchreport::TSamples* into) {
+    auto check = [&](const char* what, double seconds, qint64 bytes, benchreport::TSamples* into) {
         const bool ok = seconds > 0 && FileSha256(out) == sha;
         into->Add(ok ? double(bytes) / mib / seconds : -1);
+        // Each sample in the order taken, to tell a slow slot from a slow side.
+        std::fprintf(stderr, "round %d %s: %.0f MiB/s\n", round, what, ok ? double(bytes) / mib / seconds : -1.0);
         QFile::remove(out);
     };
     auto ours = [&](bool resume) {
@@ -193,12 +195,13 @@ void RunRound(int round, const QString& url, const QString& source, const QByteA
         const TOurRun run = RunOurs(url, out, resume ? size / 2 : 0);
         if (!resume)
             figures->requests.Add(double(benchnginx::LoggedRequests(served) - before));
-        check(run.seconds, resume ? size - size / 2 : size, resume ? &figures->oursResumed : &figures->oursFresh);
+        check(resume ? "ours resumed" : "ours fresh", run.seconds, resume ? size - size / 2 : size,
+              resume ? &figures->oursResumed : &figures->oursFresh);
     };
     auto curl = [&](bool resume) {
         if (resume && !MakePrefix(source, out, size / 2))
             return figures->curlResumed.Fail();
-        check(RunCurl(url, out, resume), resume ? size - size / 2 : size,
+        check(resume ? "curl resumed" : "curl fresh", RunCurl(url, out, resume), resume ? size - size / 2 : size,
               resume ? &figures->curlResumed : &figures->curlFresh);
     };
     auto bare = [&](bool resume) {
