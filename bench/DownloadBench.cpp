@@ -174,6 +174,7 @@ struct TFigures {
     benchreport::TSamples oursFresh, curlFresh, oursResumed, curlResumed;
     benchreport::TSamples bareFresh, bareResumed; // Qt's stack alone
     benchreport::TSamples requests;               // requests our fresh downloads sent, from nginx's log
+    bool warmUp = false;
 };
 
 // One round: the four downloads, in an order that alternates with the round.
@@ -185,7 +186,8 @@ void RunRound(int round, const QString& url, const QString& source, const QByteA
         const bool ok = seconds > 0 && FileSha256(out) == sha;
         into->Add(ok ? double(bytes) / mib / seconds : -1);
         // Each sample in the order taken, to tell a slow slot from a slow side.
-        std::fprintf(stderr, "round %d %s: %.0f MiB/s\n", round, what, ok ? double(bytes) / mib / seconds : -1.0);
+        std::fprintf(stderr, "%s %d %s: %.0f MiB/s\n", figures->warmUp ? "warm-up" : "round", round, what,
+                     ok ? double(bytes) / mib / seconds : -1.0);
         QFile::remove(out);
     };
     auto ours = [&](bool resume) {
@@ -255,6 +257,7 @@ int main(int argc, char** argv)
     // An untimed round first: the first download of a process otherwise pays alone for the
     // system's first touch of its memory and of fresh page cache.
     TFigures warmUp;
+    warmUp.warmUp = true;
     RunRound(0, url, source, sha, size, out, served, &warmUp);
     TFigures figures;
     for (int round = 0; round < options.rounds; ++round)
