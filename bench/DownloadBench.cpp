@@ -174,6 +174,7 @@ struct TFigures {
     benchreport::TSamples oursFresh, curlFresh, oursResumed, curlResumed;
     benchreport::TSamples bareFresh, bareResumed; // Qt's stack alone
     benchreport::TSamples requests;               // requests our fresh downloads sent, from nginx's log
+    bool warmUp = false;
 };
 
 // One round: the four downloads, in an order that alternates with the round.
@@ -181,9 +182,12 @@ void RunRound(int round, const QString& url, const QString& source, const QByteA
               const QString& out, const std::string& served, TFigures* figures)
 {
     const qint64 mib = 1 << 20;
-    auto check = [&](double seconds, qint64 bytes, benchreport::TSamples* into) {
+    auto check = [&](const char* what, double seconds, qint64 bytes, benchreport::TSamples* into) {
         const bool ok = seconds > 0 && FileSha256(out) == sha;
         into->Add(ok ? double(bytes) / mib / seconds : -1);
+        // Each sample in the order taken, to tell a slow slot from a slow side.
+        std::fprintf(stderr, "%s %d %s: %.0f MiB/s\n", figures->warmUp ? "warm-up" : "round", round, what,
+                     ok ? double(bytes) / mib / seconds : -1.0);
         QFile::remove(out);
     };
     auto ours = [&](bool resume) {
@@ -193,12 +197,13 @@ void RunRound(int round, const QString& url, const QString& source, const QByteA
         const TOurRun run = RunOurs(url, out, resume ? size / 2 : 0);
         if (!resume)
             figures->requests.Add(double(benchnginx::LoggedRequests(served) - before));
-        check(run.seconds, resume ? size - size / 2 : size, resume ? &figures->oursResumed : &figures->oursFresh);
+        check(resume ? "ours resumed" : "ours fresh", run.seconds, resume ? size - size / 2 : size,
+              resume ? &figures->oursResumed : &figures->oursFresh);
     };
     auto curl = [&](bool resume) {
         if (resume && !MakePrefix(source, out, size / 2))
             return figures->curlResumed.Fail();
-        check(RunCurl(url, out, resume), resume ? size - size / 2 : size,
+        check(resume ? "curl resumed" : "curl fresh", RunCurl(url, out, resume), resume ? size - size / 2 : size,
               resume ? &figures->curlResumed : &figures->curlFresh);
     };
     auto bare = [&](bool resume) {
@@ -252,6 +257,7 @@ int main(int argc, char** argv)
     // An untimed round first: the first download of a process otherwise pays alone for the
     // system's first touch of its memory and of fresh page cache.
     TFigures warmUp;
+    warmUp.warmUp = true;
     RunRound(0, url, source, sha, size, out, served, &warmUp);
     TFigures figures;
     for (int round = 0; round < options.rounds; ++round)

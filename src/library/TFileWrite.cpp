@@ -8,13 +8,17 @@ namespace TFileWrite {
 bool WriteAll(QFile& file, const char* data, qint64 size, int* errorNumber)
 {
     *errorNumber = 0;
-    errno = 0;
-    // Unbuffered, so the failing system write is the last call that set errno.
-    const qint64 written = file.write(data, size);
-    if (written == size)
-        return true;
-    *errorNumber = errno;
-    return false;
+    for (qint64 done = 0; done < size;) {
+        const qint64 piece = qMin(kWritePiece, size - done);
+        errno = 0;
+        // Unbuffered, so the failing system write is the last call that set errno.
+        if (file.write(data + done, piece) != piece) {
+            *errorNumber = errno;
+            return false;
+        }
+        done += piece;
+    }
+    return true;
 }
 
 bool IsDiskFull(int errorNumber)

@@ -1,6 +1,8 @@
+#include "library/TFileWrite.h"
 #include "library/THttpDownloadInfoFetcher.h"
 #include "library/THttpDownloadManager.h"
 #include "library/THttpDownloadTask.h"
+#include "library/THttpDownloadWriter.h"
 #include "library/THttpDownloader.h"
 #include "tests/library/TDownloadFakes.h"
 #include "tests/support/THttpTestConfig.h"
@@ -10,6 +12,9 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <cerrno>
+#include <csignal>
+#include <sys/resource.h>
 
 // The ranged downloader against the stand-in's file service: information fetches, block
 // requests, the task's ranges, errors and stops, and the manager's table.
@@ -37,6 +42,9 @@ private slots:
     void replacedFileEndsWithRemoteChanged();
     void writeFailures_data();
     void writeFailures();
+    void writerAppendsTheWholeBlock_data();
+    void writerAppendsTheWholeBlock();
+    void writerFailsOnALaterPiece();
     void anotherWriterGivesSizeMismatch();
     void stops();
     void httpsWithTestCa();
@@ -469,6 +477,59 @@ void TestHttpDownload::writeFailures()
     QCOMPARE(run.statuses.last(), int(HttpDownloadFailed));
     QCOMPARE(int(run.error), error);
     QCOMPARE(run.progress.size(), freeBytes < 0 ? 0 : 1);
+}
+
+void TestHttpDownload::writerAppendsTheWholeBlock_data()
+{
+    QTest::addColumn<qint64>("size");
+    QTest::newRow("one byte") << qint64(1);
+    QTest::newRow("one piece") << TFileWrite::kWritePiece;
+    QTest::newRow("two pieces and a part") << 2 * TFileWrite::kWritePiece + 123;
+}
+
+void TestHttpDownload::writerAppendsTheWholeBlock()
+{
+    QFETCH(qint64, size);
+    const QByteArray head = m_fakes.Content(1000);
+    const QByteArray block = m_fakes.Content(size, 2);
+    const QString out = Path(QStringLiteral("out"));
+    QFile file(out);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(head) == head.size());
+    file.close();
+    THttpDownloadWriter writer(out, block, head.size());
+    QSignalSpy finished(&writer, &THttpDownloadWriter::WriteFinished);
+    writer.Start();
+    QCOMPARE(finished.size(), 1);
+    QCOMPARE(finished.at(0).at(0).toBool(), true);
+    QCOMPARE(finished.at(0).at(1).toLongLong(), size);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.readAll() == head + block);
+}
+
+// A piece refused after others were written fails the whole block, with the system's reason.
+void TestHttpDownload::writerFailsOnALaterPiece()
+{
+    const QString out = Path(QStringLiteral("out"));
+    QFile file(out);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    rlimit saved{};
+    QVERIFY(getrlimit(RLIMIT_FSIZE, &saved) == 0);
+    // Past the limit a write fails with EFBIG instead of stopping the process.
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = saved;
+    limit.rlim_cur = static_cast<rlim_t>(TFileWrite::kWritePiece + TFileWrite::kWritePiece / 2);
+    QVERIFY(setrlimit(RLIMIT_FSIZE, &limit) == 0);
+    THttpDownloadWriter writer(out, QByteArray(int(3 * TFileWrite::kWritePiece), 'b'), 0);
+    QSignalSpy finished(&writer, &THttpDownloadWriter::WriteFinished);
+    writer.Start();
+    QVERIFY(setrlimit(RLIMIT_FSIZE, &saved) == 0);
+    std::signal(SIGXFSZ, oldHandler);
+    QCOMPARE(finished.size(), 1);
+    QCOMPARE(finished.at(0).at(0).toBool(), false);
+    QCOMPARE(finished.at(0).at(1).toLongLong(), qint64(0));
+    QCOMPARE(writer.GetResult(), THttpDownloadWriter::Failed);
+    QCOMPARE(writer.GetErrorNumber(), EFBIG);
 }
 
 void TestHttpDownload::anotherWriterGivesSizeMismatch()
