@@ -35,7 +35,7 @@ constexpr int kInvalidMediaError = 259;
 constexpr int kStopWaitMs = 1000;
 // libmediavault's attach of a container, run on a helper thread while the program reads the same
 // file with its own reader: the two share no state, and the library is not called otherwise until
-// Wait() has joined the helper. When no thread can be started, Wait() attaches there and then.
+// the helper is joined. When no thread can be started, Wait() attaches there and then.
 class TAttachBeside
 {
 public:
@@ -45,21 +45,28 @@ public:
             return;
         try {
             m_thread = std::thread([this] { m_attached = m_library->AttachFile(m_path); });
+            m_pending = false;
         } catch (const std::system_error&) {
         }
     }
-    ~TAttachBeside() { Wait(); }
+    ~TAttachBeside() { Abandon(); }
     TAttachBeside(const TAttachBeside&) = delete;
     TAttachBeside& operator=(const TAttachBeside&) = delete;
 
     // Whether the library attached the file; the attach has ended when this returns.
     bool Wait()
     {
+        Abandon();
+        if (m_pending && m_library)
+            m_attached = m_library->AttachFile(m_path);
+        m_pending = false;
+        return m_attached;
+    }
+    // Whether the attach under way, if there is one, attached the file; none is begun here.
+    bool Abandon()
+    {
         if (m_thread.joinable())
             m_thread.join();
-        else if (m_library && !m_done)
-            m_attached = m_library->AttachFile(m_path);
-        m_done = true;
         return m_attached;
     }
 
@@ -68,7 +75,7 @@ private:
     const QByteArray m_path;
     std::thread m_thread;
     bool m_attached = false;
-    bool m_done = false;
+    bool m_pending = true; // no helper took the attach on
 };
 
 const int kMetaTypes[] = {qRegisterMetaType<TZavCode>("TZavCode"),
@@ -403,7 +410,7 @@ bool TPlayerManager::OpenContainer(const QString& path, int* result)
     m_reader = TZAVDigitalFileManager::Instance()->CreateReader(path);
     if (!m_reader) {
         // Not attached after all: the library holds nothing of a file the program cannot read.
-        if (attach.Wait())
+        if (attach.Abandon())
             library->DetachFile(path.toUtf8());
         qDebug() << "TPlayerManager::PlayZavFile"
                  << "open zavfile failed";
