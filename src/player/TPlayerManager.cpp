@@ -35,13 +35,15 @@ constexpr int kInvalidMediaError = 259;
 constexpr int kStopWaitMs = 1000;
 // libmediavault's attach of a container, run on a helper thread while the program reads the same
 // file with its own reader: the two share no state, and the library is not called otherwise until
-// the helper is joined. When no thread can be started, Wait() attaches there and then.
+// the helper is joined. Not beside, or when no thread can be started, Wait() attaches there and
+// then.
 class TAttachBeside
 {
 public:
-    TAttachBeside(MediaServerLibrary* library, QByteArray path) : m_library(library), m_path(std::move(path))
+    TAttachBeside(MediaServerLibrary* library, QByteArray path, bool beside)
+        : m_library(library), m_path(std::move(path))
     {
-        if (!m_library)
+        if (!m_library || !beside)
             return;
         try {
             m_thread = std::thread([this] { m_attached = m_library->AttachFile(m_path); });
@@ -404,9 +406,11 @@ bool TPlayerManager::OpenContainer(const QString& path, int* result)
         return true;
     CloseFile();
     MediaServerLibrary* library = Library();
-    // Both reads of a large book take about as long: the library's runs beside the reader's. Its
-    // answer counts only once the reader has loaded, so the outcome is the one of reading first.
-    TAttachBeside attach(library, path.toUtf8());
+    // Both reads of a large ".zozu" take about as long (each parses the whole description): the
+    // library's runs beside the reader's. Its answer counts only once the reader has loaded, so the
+    // outcome is the one of reading first. A ".zav" opens in a few milliseconds either way.
+    const bool beside = QFileInfo(path).suffix().toUpper() == QLatin1String("ZOZU");
+    TAttachBeside attach(library, path.toUtf8(), beside);
     m_reader = TZAVDigitalFileManager::Instance()->CreateReader(path);
     if (!m_reader) {
         // Not attached after all: the library holds nothing of a file the program cannot read.
