@@ -20,8 +20,14 @@ void BackForFilling(void* data, size_t size)
     // Only whole pages inside the buffer: its neighbours in the heap are left alone.
     const uintptr_t pageBegin = (begin + page - 1) & ~(page - 1);
     const uintptr_t pageEnd = end & ~(page - 1);
-    if (pageEnd > pageBegin)
-        ::madvise(reinterpret_cast<void*>(pageBegin), pageEnd - pageBegin, MADV_POPULATE_WRITE);
+    // A megabyte at a time: the call holds the process's memory map for its whole range, and other
+    // threads that map memory meanwhile (a new thread's stack, a large allocation) wait for it.
+    const uintptr_t step = uintptr_t(1) << 20;
+    for (uintptr_t at = pageBegin; at < pageEnd; at += step) {
+        const uintptr_t length = pageEnd - at < step ? pageEnd - at : step;
+        if (::madvise(reinterpret_cast<void*>(at), length, MADV_POPULATE_WRITE) != 0)
+            return;
+    }
 #else
     (void)data;
     (void)size;
