@@ -17,10 +17,10 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRandomGenerator>
-#include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <memory>
 
@@ -126,6 +126,11 @@ TResult Measure(const QString& container, quint64 prefix, int codes, int samples
     settings.useDefaultLibrary = false;
     settings.pauseMs = 0;
     settings.finishWaitMs = 0;
+    // Counted on the manager's thread, which emits both signals, and read here: a signal spy's
+    // list would be appended to there while this thread reads it. Made before the manager, so
+    // they outlive it.
+    std::atomic<int> lists{0};
+    std::atomic<int> failures{0};
     auto manager = std::make_unique<TPlayerManager>(std::move(settings));
     QObject::connect(
         manager.get(), &TPlayerManager::PlayStatusChanged, manager.get(),
@@ -134,28 +139,35 @@ TResult Measure(const QString& container, quint64 prefix, int codes, int samples
                 emit manager->SigWidgetChanged();
         },
         Qt::DirectConnection);
-    QSignalSpy lists(manager.get(), &TPlayerManager::SigPlayListUrl);
-    QSignalSpy statuses(manager.get(), &TPlayerManager::PlayStatusChanged);
+    QObject::connect(
+        manager.get(), &TPlayerManager::SigPlayListUrl, manager.get(), [&lists] { ++lists; }, Qt::DirectConnection);
+    QObject::connect(
+        manager.get(), &TPlayerManager::PlayStatusChanged, manager.get(),
+        [&failures](EPlayStatus status) {
+            if (status != PlayListSent)
+                ++failures;
+        },
+        Qt::DirectConnection);
     QRandomGenerator random(11);
     TResult result;
     for (int i = 0; i <= samples; ++i) {
         int suffix = 1 + int(random.bounded(quint32(codes)));
         if (suffix % 100 == 0)
             ++suffix;
-        const int before = lists.size();
-        const int statusesBefore = statuses.size();
+        const int before = lists.load();
+        const int failuresBefore = failures.load();
         QElapsedTimer timer;
         timer.start();
         QMetaObject::invokeMethod(manager.get(), "SigPlayZavCode",
                                   Q_ARG(TZavCode, TZavCode(0, prefix, quint32(suffix))));
-        while (lists.size() == before && timer.elapsed() < 10000) {
-            if (statuses.size() > statusesBefore && statuses.last().first().value<EPlayStatus>() != PlayListSent)
+        while (lists.load() == before && timer.elapsed() < 10000) {
+            if (failures.load() > failuresBefore)
                 break;
             QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
         }
         const double ms = timer.nsecsElapsed() / 1e6;
         benchreport::TSamples& into = i == 0 ? result.cold : result.warm;
-        if (lists.size() == before)
+        if (lists.load() == before)
             into.Fail();
         else
             into.Add(ms);

@@ -7,8 +7,9 @@
 
 // The main program's binding of libmediavault, loaded at run time from the program folder by
 // absolute path (never by a bare name, whose search order could find another copy), with one
-// parser for the whole run and a thin wrapper per export. Wrappers are called from the player
-// manager's thread only; without a parser they answer their fixed "failed" value.
+// parser for the whole run and a thin wrapper per export. Wrappers are called by the player
+// manager, one at a time: from its thread, or an attach from a helper thread it joins before the
+// next call. Without a parser they answer their fixed "failed" value.
 class MediaServerLibrary
 {
 public:

@@ -3,6 +3,7 @@
 #include "content/ZipMemberSource.h"
 #include "content/ZipStoredWalk.h"
 #include "content/ZozuDescriptionCheck.h"
+#include "platform/MemoryBacking.h"
 
 #include <QDebug>
 #include <QFileInfo>
@@ -15,6 +16,9 @@ const qint64 kMinimumFileSize = 2048;
 // the media-server library caps them).
 const qint64 kMaxDescriptionSize = 16 * 1024 * 1024;
 const qint64 kMaxImageSize = 64 * 1024 * 1024;
+// From this size on a member's buffer gets its memory at once: page by page, the first writes of
+// a large description cost as much as reading it.
+const quint64 kBackedReadSize = 1024 * 1024;
 
 const QString kResourcesMember = QStringLiteral("ZOZU/ZAVCode_Resources.xml");
 const QString kExtendInfoMember = QStringLiteral("ZOZU/ExtendInfo.xml");
@@ -43,6 +47,8 @@ bool TZozuReader::ReadMember(const QString& archive, const QString& member, qint
         qWarning().noquote() << "TZozuReader::ReadMember" << member << "is too large:" << source.size;
     if (ok) {
         out->resize(int(source.size));
+        if (source.size >= kBackedReadSize)
+            platform::BackForFilling(out->data(), source.size);
         ok = ZipMemberRead(&source, out->data(), source.size) == qint64(source.size);
     }
     ZipMemberClose(&source);

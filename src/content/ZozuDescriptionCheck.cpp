@@ -327,12 +327,11 @@ void scanPiece(const char* text, size_t length, Piece& piece)
             const uint8_t* q = name;
             if (depth > 0) {
                 const Open& top = open[depth - 1];
-                uint32_t i = 0;
-                while (i < top.length && name[i] == top.name[i])
-                    ++i;
-                if (i != top.length || is(name[i], kNameChar) || name[i] == ':')
+                // The text ends with a 0 byte: a name that would run past it does not match.
+                if (size_t(end - name) < top.length || std::memcmp(name, top.name, top.length) != 0
+                    || is(name[top.length], kNameChar) || name[top.length] == ':')
                     return;
-                q = name + i;
+                q = name + top.length;
             } else {
                 while (is(*q, kNameChar))
                     ++q;

@@ -23,6 +23,8 @@
 
 #include <chrono>
 #include <cstring>
+#include <system_error>
+#include <thread>
 
 namespace {
 
@@ -31,6 +33,53 @@ TInstanceHolder<TPlayerManager> g_instance;
 constexpr int kInvalidMediaError = 259;
 // How long a shut-down or CloseAll waits for the manager's thread.
 constexpr int kStopWaitMs = 1000;
+// libmediavault's attach of a container, run on a helper thread while the program reads the same
+// file with its own reader: the two share no state, and the library is not called otherwise until
+// the helper is joined. Not beside, or when no thread can be started, Wait() attaches there and
+// then.
+class TAttachBeside
+{
+public:
+    TAttachBeside(MediaServerLibrary* library, QByteArray path, bool beside)
+        : m_library(library), m_path(std::move(path))
+    {
+        if (!m_library || !beside)
+            return;
+        try {
+            m_thread = std::thread([this] { m_attached = m_library->AttachFile(m_path); });
+            m_pending = false;
+        } catch (const std::system_error&) {
+        }
+    }
+    ~TAttachBeside() { Abandon(); }
+    TAttachBeside(const TAttachBeside&) = delete;
+    TAttachBeside& operator=(const TAttachBeside&) = delete;
+
+    // Whether the library attached the file; the attach has ended when this returns.
+    bool Wait()
+    {
+        Abandon();
+        if (m_pending && m_library)
+            m_attached = m_library->AttachFile(m_path);
+        m_pending = false;
+        return m_attached;
+    }
+    // Whether the attach under way, if there is one, attached the file; none is begun here.
+    bool Abandon()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+        return m_attached;
+    }
+
+private:
+    MediaServerLibrary* m_library;
+    const QByteArray m_path;
+    std::thread m_thread;
+    bool m_attached = false;
+    bool m_pending = true; // no helper took the attach on
+};
+
 const int kMetaTypes[] = {qRegisterMetaType<TZavCode>("TZavCode"),
                           qRegisterMetaType<QList<TGoodsInfoParam>>("QList<TGoodsInfoParam>"),
                           qRegisterMetaType<EPlayStatus>("EPlayStatus"),
@@ -356,8 +405,17 @@ bool TPlayerManager::OpenContainer(const QString& path, int* result)
     if (path == m_currentFile.localPart.filePath && m_reader && known && identity == m_currentIdentity)
         return true;
     CloseFile();
+    MediaServerLibrary* library = Library();
+    // Both reads of a large ".zozu" take about as long (each parses the whole description): the
+    // library's runs beside the reader's. Its answer counts only once the reader has loaded, so the
+    // outcome is the one of reading first. A ".zav" opens in a few milliseconds either way.
+    const bool beside = QFileInfo(path).suffix().toUpper() == QLatin1String("ZOZU");
+    TAttachBeside attach(library, path.toUtf8(), beside);
     m_reader = TZAVDigitalFileManager::Instance()->CreateReader(path);
     if (!m_reader) {
+        // Not attached after all: the library holds nothing of a file the program cannot read.
+        if (attach.Abandon())
+            library->DetachFile(path.toUtf8());
         qDebug() << "TPlayerManager::PlayZavFile"
                  << "open zavfile failed";
         *result = -1;
@@ -365,7 +423,6 @@ bool TPlayerManager::OpenContainer(const QString& path, int* result)
     }
     if (m_reader->GetFileType() == 1)
         static_cast<TZavReader*>(m_reader)->LoadHotLinks();
-    MediaServerLibrary* library = Library();
     if (!library) {
         qWarning() << "TPlayerManager::PlayZavFile"
                    << "Attachfile failed"
@@ -373,7 +430,7 @@ bool TPlayerManager::OpenContainer(const QString& path, int* result)
         *result = -3;
         return false;
     }
-    if (!library->AttachFile(path.toUtf8())) {
+    if (!attach.Wait()) {
         const int error = library->GetErrorCode();
         qWarning() << "TPlayerManager::PlayZavFile"
                    << "Attachfile failed" << ErrorLine(library) << error;

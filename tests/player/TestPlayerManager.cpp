@@ -58,6 +58,8 @@ private slots:
     void failedCandidates_data();
     void failedCandidates();
     void missingLibraryTriesEveryCandidate();
+    void unreadableBookIsNotAttached_data();
+    void unreadableBookIsNotAttached();
     void truncatedBookIsToldDamaged();
     void versionFilterAndDefault();
     void silentPageTimesOut();
@@ -307,6 +309,59 @@ void TestPlayerManager::missingLibraryTriesEveryCandidate()
     QMetaObject::invokeMethod(manager.get(), "SigPlayZavCode", Q_ARG(TZavCode, TZavCode(0, kPrefix, 101)));
     QTRY_VERIFY_WITH_TIMEOUT(!statuses.isEmpty(), 5000);
     QCOMPARE(statuses.first().first().value<EPlayStatus>(), FileNotFound);
+}
+
+void TestPlayerManager::unreadableBookIsNotAttached_data()
+{
+    QTest::addColumn<QString>("book");
+    // The library would call it damaged, but the program's reader refuses it first.
+    QTest::newRow("cut short, refused by both") << QStringLiteral("cut");
+    // Too small for the program's reader, a valid container to the library.
+    QTest::newRow("refused by the reader only") << QStringLiteral("small");
+}
+
+// The library reads the container beside the program's reader; a container the reader cannot
+// open fails as not found, whatever the library made of it, and the library keeps nothing of it.
+void TestPlayerManager::unreadableBookIsNotAttached()
+{
+    QFETCH(QString, book);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("17_book.zozu"));
+    if (book == QLatin1String("cut")) {
+        const QByteArray whole = TContentFixtures::ReadFile(m_zozu);
+        QVERIFY(TContentFixtures::WriteFile(path, whole.left(whole.size() / 2)));
+    } else {
+        const QJsonObject description{
+            {QStringLiteral("info"), QJsonObject{{QStringLiteral("PrefixCode"), QString::number(kPrefix)}}},
+            {QStringLiteral("links"),
+             QJsonArray{QJsonObject{{QStringLiteral("code"), TPlayerBooks::Code(101)},
+                                    {QStringLiteral("refs"), QJsonArray{QStringLiteral("r")}}}}},
+            {QStringLiteral("resources"),
+             QJsonArray{QJsonObject{{QStringLiteral("UUID"), QStringLiteral("r")},
+                                    {QStringLiteral("type"), QStringLiteral("audio")},
+                                    {QStringLiteral("Format"), QStringLiteral("mp3")},
+                                    {QStringLiteral("Path"), QStringLiteral("a.mp3")},
+                                    {QStringLiteral("data"), QJsonObject{{QStringLiteral("size"), 4}}}}}}};
+        QVERIFY(TContentFixtures::MakeZozu(path, description));
+        QVERIFY(QFileInfo(path).size() < 2048);
+        // The library alone answers its code.
+        QVERIFY(m_library->AttachFile(path.toUtf8()));
+        QVERIFY(m_library->HandleZavCode(0, TPlayerBooks::Code(101).toLatin1()));
+        QVERIFY(m_library->DetachFile(path.toUtf8()));
+    }
+    auto manager = Make({Goods(path, 3)});
+    QSignalSpy statuses(manager.get(), &TPlayerManager::PlayStatusChanged);
+    TLogSpy logged;
+    logged.Clear();
+    logged.Install();
+    QTest::ignoreMessage(QtInfoMsg, QRegularExpression(QStringLiteral("PlayZavFile failed .* -1$")));
+    QMetaObject::invokeMethod(manager.get(), "SigPlayZavCode", Q_ARG(TZavCode, TZavCode(0, kPrefix, 101)));
+    QTRY_VERIFY_WITH_TIMEOUT(!statuses.isEmpty(), 5000);
+    QCOMPARE(statuses.first().first().value<EPlayStatus>(), FileNotFound);
+    QTRY_VERIFY_WITH_TIMEOUT(!manager->IsPlaying(), 5000);
+    QVERIFY(!logged.Contains(QStringLiteral("Attachfile failed")));
+    manager.reset();
+    QVERIFY(!m_library->HandleZavCode(0, TPlayerBooks::Code(101).toLatin1()));
 }
 
 // A book cut short: libmediavault's own error is logged and the user hears of a damaged file.

@@ -1,11 +1,16 @@
 #include "libzavx-universal/containers/ZOZUMediaFile.h"
 
+#include "platform/MemoryBacking.h"
+
 #include <algorithm>
 
 namespace {
 
 const char kResourceMember[] = "ZOZU/ZAVCode_Resources.xml";
 const char kExtendMember[] = "ZOZU/ExtendInfo.xml";
+// From this size on a member's buffer gets its memory at once: page by page, the first writes of
+// a large description cost as much as reading it.
+const uint64_t kBackedReadSize = 1024 * 1024;
 
 std::string format05(int64_t value)
 {
@@ -93,6 +98,8 @@ std::unique_ptr<char[]> ZozuFile::readMember(const std::string& name, size_t& le
         return nullptr;
     // Not zeroed first: the read fills it, and a short read gives what it read.
     std::unique_ptr<char[]> text(new char[member->length + 1]);
+    if (member->length >= kBackedReadSize)
+        platform::BackForFilling(text.get(), member->length + 1);
     int64_t read = 0;
     if (m_file.seek(int64_t(member->offset)) == int64_t(member->offset))
         read = m_file.read(text.get(), int64_t(member->length));

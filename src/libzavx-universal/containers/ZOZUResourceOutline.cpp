@@ -158,7 +158,9 @@ void scanPiece(const char* text, size_t length, Piece& piece)
     const uint8_t* const end = base + length;
     const uint8_t* p = base + piece.from;
     std::vector<Record>& records = piece.records;
-    records.reserve((piece.to - piece.from) / 256);
+    // Enough for a dense description (a record per short Link) without growing: only what is
+    // written is backed by memory.
+    records.reserve((piece.to - piece.from) / 64);
     std::array<Open, kMaxDepth + 1> open;
     size_t depth = 0;
     const bool document = piece.document;
@@ -191,12 +193,11 @@ void scanPiece(const char* text, size_t length, Piece& piece)
             if (depth > 0) {
                 // Most end tags close the innermost element exactly.
                 const Open& top = open[depth - 1];
-                uint32_t i = 0;
-                while (i < top.length && name[i] == top.name[i])
-                    ++i;
-                if (i != top.length || is(name[i], kNameChar))
+                // The text ends with a 0 byte: a name that would run past it does not match.
+                if (size_t(end - name) < top.length || std::memcmp(name, top.name, top.length) != 0
+                    || is(name[top.length], kNameChar))
                     return;
-                q = name + i;
+                q = name + top.length;
             } else {
                 if (document || !is(*name, kNameStart))
                     return; // an end tag at the document level
@@ -430,6 +431,17 @@ bool resolve(const std::vector<Piece>& pieces, const std::vector<uint32_t>& kept
     uint32_t root = 0, links = 0, resources = 0;
     // Whether the last item's key child has been met (in its own piece or a later one).
     bool lastLinkKeyed = false, lastResourceKeyed = false;
+    // Room for every item at once: grown step by step, a large book's lists are copied and their
+    // fresh pages faulted in several times over.
+    size_t linkRecords = 0, resourceRecords = 0;
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        for (size_t k = 0; k < kept[i]; ++k) {
+            linkRecords += pieces[i].records[k].name == kLink;
+            resourceRecords += pieces[i].records[k].name == kResource;
+        }
+    }
+    out.links.reserve(linkRecords);
+    out.resources.reserve(resourceRecords);
     for (size_t i = 0; i < pieces.size(); ++i) {
         for (size_t k = 0; k < kept[i]; ++k) {
             const Record& r = pieces[i].records[k];
