@@ -3,7 +3,10 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <vector>
 
 struct TPdfBlockBufferState {
@@ -19,6 +22,49 @@ struct TPdfBlockBufferState {
 };
 
 namespace {
+
+constexpr size_t kHugePage = size_t(2) << 20;
+
+size_t PageBytes(size_t bytes)
+{
+    const size_t page = size_t(sysconf(_SC_PAGESIZE));
+    return (bytes + page - 1) / page * page;
+}
+
+// A block of 2 MiB or more is mapped on its own, aligned to 2 MiB and marked for huge pages:
+// the first touch of fresh memory then takes a few faults instead of one per 4 KiB page, which
+// costs more than drawing a text page. Where the system has no huge pages it maps 4 KiB pages
+// as before. Smaller blocks come from the heap.
+uchar* AllocateBlock(size_t bytes)
+{
+    if (bytes < kHugePage)
+        return static_cast<uchar*>(std::malloc(bytes));
+    const size_t length = PageBytes(bytes);
+    if (length > SIZE_MAX - kHugePage)
+        return nullptr;
+    const size_t reserve = length + kHugePage;
+    void* mapped = mmap(nullptr, reserve, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED)
+        return nullptr;
+    const uintptr_t start = reinterpret_cast<uintptr_t>(mapped);
+    const uintptr_t aligned = (start + kHugePage - 1) & ~uintptr_t(kHugePage - 1);
+    if (aligned > start)
+        munmap(mapped, aligned - start);
+    if (const size_t tail = start + reserve - (aligned + length))
+        munmap(reinterpret_cast<void*>(aligned + length), tail);
+    madvise(reinterpret_cast<void*>(aligned), length, MADV_HUGEPAGE);
+    return reinterpret_cast<uchar*>(aligned);
+}
+
+void FreeBlock(uchar* data, size_t bytes)
+{
+    if (!data)
+        return;
+    if (bytes < kHugePage)
+        std::free(data);
+    else
+        munmap(data, PageBytes(bytes));
+}
 
 // Travels with a handed-out buffer to the image's cleanup.
 struct TLoan {
@@ -41,7 +87,7 @@ static void GiveBack(void* info)
             loan->data = nullptr;
         }
     }
-    std::free(loan->data);
+    FreeBlock(loan->data, loan->bytes);
     delete loan;
 }
 
@@ -67,7 +113,7 @@ void TPdfBlockBuffers::Release()
         drop.swap(mState->free);
     }
     for (const TPdfBlockBufferState::TFree& f : drop)
-        std::free(f.data);
+        FreeBlock(f.data, f.bytes);
 }
 
 QImage TPdfBlockBuffers::Take(int width, int height)
@@ -90,11 +136,11 @@ QImage TPdfBlockBuffers::Take(int width, int height)
         }
     }
     if (!data)
-        data = static_cast<uchar*>(std::malloc(bytes));
+        data = AllocateBlock(bytes);
     if (!data) {
         // The kept buffers of other sizes stand in the way: the system gets them back first.
         Release();
-        data = static_cast<uchar*>(std::malloc(bytes));
+        data = AllocateBlock(bytes);
         if (!data)
             return QImage();
     }

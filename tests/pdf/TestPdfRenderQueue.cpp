@@ -62,6 +62,7 @@ private slots:
     void blockWithoutBufferIsReportedNull();
     void freedBufferServesTheNextImageOfItsByteSize_data();
     void freedBufferServesTheNextImageOfItsByteSize();
+    void keptBuffersAreBoundedAndMayOutliveTheirKeeper_data();
     void keptBuffersAreBoundedAndMayOutliveTheirKeeper();
     void reusedBufferIsHandedToTheRendererWhite();
     void closedBookGivesItsBuffersBack();
@@ -182,6 +183,10 @@ void TestPdfRenderQueue::freedBufferServesTheNextImageOfItsByteSize_data()
     QTest::newRow("same size") << QSize(100, 100) << QSize(100, 100) << true;
     QTest::newRow("same bytes, other shape") << QSize(100, 100) << QSize(50, 200) << true;
     QTest::newRow("one row more") << QSize(100, 100) << QSize(100, 101) << false;
+    // A letter page at 150 dpi: mapped on its own, not from the heap.
+    QTest::newRow("page, same size") << QSize(1275, 1650) << QSize(1275, 1650) << true;
+    QTest::newRow("page, same bytes, other shape") << QSize(1275, 1650) << QSize(2550, 825) << true;
+    QTest::newRow("page, one row more") << QSize(1275, 1650) << QSize(1275, 1651) << false;
 }
 
 void TestPdfRenderQueue::freedBufferServesTheNextImageOfItsByteSize()
@@ -202,24 +207,40 @@ void TestPdfRenderQueue::freedBufferServesTheNextImageOfItsByteSize()
     QCOMPARE(next.constBits() == bits, reused);
     QCOMPARE(buffers.Reused(), reused ? 1 : 0);
     QCOMPARE(buffers.Kept(), reused ? 0 : 1);
+    // A block of 2 MiB or more starts on a 2 MiB boundary, where the system can back it with
+    // huge pages; its last byte is writable.
+    constexpr quintptr kHuge = quintptr(2) << 20;
+    if (qsizetype(next.sizeInBytes()) >= qsizetype(kHuge))
+        QCOMPARE(quintptr(next.constBits()) % kHuge, quintptr(0));
+    QImage last = next;
+    last.setPixel(second.width() - 1, second.height() - 1, 0xFF102030u);
+    QCOMPARE(last.pixel(second.width() - 1, second.height() - 1), 0xFF102030u);
+}
+
+void TestPdfRenderQueue::keptBuffersAreBoundedAndMayOutliveTheirKeeper_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("small block") << QSize(64, 32);
+    QTest::newRow("page") << QSize(1275, 1650);
 }
 
 void TestPdfRenderQueue::keptBuffersAreBoundedAndMayOutliveTheirKeeper()
 {
+    QFETCH(QSize, size);
     QImage survivor;
     {
         TPdfBlockBuffers buffers(2);
         QList<QImage> images;
         for (int i = 0; i < 3; ++i)
-            images.append(buffers.Take(64, 32));
+            images.append(buffers.Take(size.width(), size.height()));
         images.clear();
         QCOMPARE(buffers.Kept(), 2);
-        survivor = buffers.Take(64, 32);
+        survivor = buffers.Take(size.width(), size.height());
         QCOMPARE(buffers.Reused(), 1);
     }
     // The keeper is gone: the image still owns its pixels, and letting go of it frees them.
     survivor.fill(Qt::red);
-    QCOMPARE(survivor.pixel(63, 31), qRgb(255, 0, 0));
+    QCOMPARE(survivor.pixel(size.width() - 1, size.height() - 1), qRgb(255, 0, 0));
     QImage copy = survivor;
     survivor = QImage();
     QCOMPARE(copy.pixel(0, 0), qRgb(255, 0, 0));
