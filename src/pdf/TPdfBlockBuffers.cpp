@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <sys/mman.h>
-#include <unistd.h>
 #include <vector>
 
 struct TPdfBlockBufferState {
@@ -23,47 +22,23 @@ struct TPdfBlockBufferState {
 
 namespace {
 
-constexpr size_t kHugePage = size_t(2) << 20;
+constexpr uintptr_t kHugePage = uintptr_t(2) << 20;
 
-size_t PageBytes(size_t bytes)
-{
-    const size_t page = size_t(sysconf(_SC_PAGESIZE));
-    return (bytes + page - 1) / page * page;
-}
-
-// A block of 2 MiB or more is mapped on its own, aligned to 2 MiB and marked for huge pages:
-// the first touch of fresh memory then takes a few faults instead of one per 4 KiB page, which
-// costs more than drawing a text page. Where the system has no huge pages it maps 4 KiB pages
-// as before. Smaller blocks come from the heap.
+// A page-sized block is fresh memory for each book: the whole 2 MiB stretches inside it are
+// marked for huge pages, so that its first touch takes a few faults instead of one per 4 KiB
+// page (each costs more than drawing a text page here). Memory the heap hands back again is
+// already in place and unaffected; where the system has no huge pages the advice fails and
+// nothing changes.
 uchar* AllocateBlock(size_t bytes)
 {
-    if (bytes < kHugePage)
-        return static_cast<uchar*>(std::malloc(bytes));
-    const size_t length = PageBytes(bytes);
-    if (length > SIZE_MAX - kHugePage)
-        return nullptr;
-    const size_t reserve = length + kHugePage;
-    void* mapped = mmap(nullptr, reserve, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (mapped == MAP_FAILED)
-        return nullptr;
-    const uintptr_t start = reinterpret_cast<uintptr_t>(mapped);
-    const uintptr_t aligned = (start + kHugePage - 1) & ~uintptr_t(kHugePage - 1);
-    if (aligned > start)
-        munmap(mapped, aligned - start);
-    if (const size_t tail = start + reserve - (aligned + length))
-        munmap(reinterpret_cast<void*>(aligned + length), tail);
-    madvise(reinterpret_cast<void*>(aligned), length, MADV_HUGEPAGE);
-    return reinterpret_cast<uchar*>(aligned);
-}
-
-void FreeBlock(uchar* data, size_t bytes)
-{
-    if (!data)
-        return;
-    if (bytes < kHugePage)
-        std::free(data);
-    else
-        munmap(data, PageBytes(bytes));
+    auto* data = static_cast<uchar*>(std::malloc(bytes));
+    if (data && bytes >= 2 * kHugePage) {
+        const uintptr_t start = (reinterpret_cast<uintptr_t>(data) + kHugePage - 1) & ~(kHugePage - 1);
+        const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + bytes) & ~(kHugePage - 1);
+        if (end > start)
+            madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+    }
+    return data;
 }
 
 // Travels with a handed-out buffer to the image's cleanup.
@@ -87,7 +62,7 @@ static void GiveBack(void* info)
             loan->data = nullptr;
         }
     }
-    FreeBlock(loan->data, loan->bytes);
+    std::free(loan->data);
     delete loan;
 }
 
@@ -113,7 +88,7 @@ void TPdfBlockBuffers::Release()
         drop.swap(mState->free);
     }
     for (const TPdfBlockBufferState::TFree& f : drop)
-        FreeBlock(f.data, f.bytes);
+        std::free(f.data);
 }
 
 QImage TPdfBlockBuffers::Take(int width, int height)

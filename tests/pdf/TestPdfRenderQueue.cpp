@@ -3,8 +3,10 @@
 #include "pdf/TPdfRenderEngine.h"
 #include "tests/pdf/TFakeBlockRenderer.h"
 
+#include <QFile>
 #include <QSignalSpy>
 #include <QtTest>
+#include <sys/mman.h>
 
 namespace {
 
@@ -62,6 +64,7 @@ private slots:
     void blockWithoutBufferIsReportedNull();
     void freedBufferServesTheNextImageOfItsByteSize_data();
     void freedBufferServesTheNextImageOfItsByteSize();
+    void pageSizedBlockIsAdvisedForHugePages();
     void keptBuffersAreBoundedAndMayOutliveTheirKeeper_data();
     void keptBuffersAreBoundedAndMayOutliveTheirKeeper();
     void reusedBufferIsHandedToTheRendererWhite();
@@ -183,7 +186,7 @@ void TestPdfRenderQueue::freedBufferServesTheNextImageOfItsByteSize_data()
     QTest::newRow("same size") << QSize(100, 100) << QSize(100, 100) << true;
     QTest::newRow("same bytes, other shape") << QSize(100, 100) << QSize(50, 200) << true;
     QTest::newRow("one row more") << QSize(100, 100) << QSize(100, 101) << false;
-    // A letter page at 150 dpi: mapped on its own, not from the heap.
+    // A letter page at 150 dpi (its inner 2 MiB stretches advised for huge pages).
     QTest::newRow("page, same size") << QSize(1275, 1650) << QSize(1275, 1650) << true;
     QTest::newRow("page, same bytes, other shape") << QSize(1275, 1650) << QSize(2550, 825) << true;
     QTest::newRow("page, one row more") << QSize(1275, 1650) << QSize(1275, 1651) << false;
@@ -207,14 +210,57 @@ void TestPdfRenderQueue::freedBufferServesTheNextImageOfItsByteSize()
     QCOMPARE(next.constBits() == bits, reused);
     QCOMPARE(buffers.Reused(), reused ? 1 : 0);
     QCOMPARE(buffers.Kept(), reused ? 0 : 1);
-    // A block of 2 MiB or more starts on a 2 MiB boundary, where the system can back it with
-    // huge pages; its last byte is writable.
-    constexpr quintptr kHuge = quintptr(2) << 20;
-    if (qsizetype(next.sizeInBytes()) >= qsizetype(kHuge))
-        QCOMPARE(quintptr(next.constBits()) % kHuge, quintptr(0));
+    // Every byte of the block is there to write, to its last one.
     QImage last = next;
     last.setPixel(second.width() - 1, second.height() - 1, 0xFF102030u);
     QCOMPARE(last.pixel(second.width() - 1, second.height() - 1), 0xFF102030u);
+}
+
+namespace {
+
+// The VmFlags of the mapping that holds address, from /proc/self/smaps.
+QByteArray MappingFlags(quintptr address)
+{
+    QFile smaps(QStringLiteral("/proc/self/smaps"));
+    if (!smaps.open(QIODevice::ReadOnly))
+        return {};
+    bool inside = false;
+    for (const QByteArray& line : smaps.readAll().split('\n')) {
+        const int dash = line.indexOf('-');
+        const int space = line.indexOf(' ');
+        if (dash > 0 && space > dash && !line.startsWith("VmFlags")) {
+            bool ok1 = false, ok2 = false;
+            const quintptr from = line.left(dash).toULongLong(&ok1, 16);
+            const quintptr to = line.mid(dash + 1, space - dash - 1).toULongLong(&ok2, 16);
+            if (ok1 && ok2) {
+                inside = address >= from && address < to;
+                continue;
+            }
+        }
+        if (inside && line.startsWith("VmFlags:"))
+            return line.mid(8).trimmed();
+    }
+    return {};
+}
+
+} // namespace
+
+// A fresh page-sized block's whole 2 MiB stretches may be backed by huge pages.
+void TestPdfRenderQueue::pageSizedBlockIsAdvisedForHugePages()
+{
+    constexpr quintptr kHuge = quintptr(2) << 20;
+    void* probe = mmap(nullptr, 2 * kHuge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    QVERIFY(probe != MAP_FAILED);
+    const bool supported = madvise(probe, kHuge, MADV_HUGEPAGE) == 0;
+    munmap(probe, 2 * kHuge);
+    if (!supported)
+        QSKIP("this kernel has no transparent huge pages");
+    TPdfBlockBuffers buffers(4);
+    const QImage block = buffers.Take(1275, 1650);
+    const quintptr inner = (quintptr(block.constBits()) + kHuge - 1) & ~(kHuge - 1);
+    QVERIFY(inner + kHuge <= quintptr(block.constBits()) + quintptr(block.sizeInBytes()));
+    const QList<QByteArray> flags = MappingFlags(inner).split(' ');
+    QVERIFY2(flags.contains("hg"), MappingFlags(inner).constData());
 }
 
 void TestPdfRenderQueue::keptBuffersAreBoundedAndMayOutliveTheirKeeper_data()
