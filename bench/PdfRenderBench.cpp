@@ -8,9 +8,9 @@
 // Like for like: mutool draws each page into memory and drops it (no output file, so nothing is
 // encoded or written), its document opened before its clock starts, its loop never waiting for
 // anyone. The compared rounds open the book afresh in one reader that lives through the run, as
-// a user opens a book in the reader widget: the reader gave the last book's block memory back,
-// so the blocks are drawn on memory fresh from the system, as mutool's first pages are, while
-// the worker is kept fed. Reference rows beside them: a new reader's first book and one block
+// a user opens a book in the reader widget: the reader gave the last book's block buffers
+// back to the heap, so none of them is kept for the new book's blocks, while the worker is
+// kept fed. Reference rows beside them: a new reader's first book and one block
 // asked at a time.
 //
 //   pdf_render_bench [--pdf FILE] [--pages N] [--rounds R] [--dpi D]
@@ -397,12 +397,12 @@ int main(int argc, char** argv)
                        .arg(lists[0].size())
                        .toStdString(),
                    "ms", "mutool draw", oneAtATime, theirs[0]);
-    // The compared rounds must have drawn each freshly opened book on fresh memory, as the
-    // reader does for a book a user opens, or they measured memory an earlier book left behind.
+    // The compared rounds must have drawn each freshly opened book as the reader does for a
+    // book a user opens: into none of the buffers the reader kept from an earlier book.
     benchreport::TSamples fresh;
     fresh.Add(timedBlocks > 0 ? 100.0 * (timedBlocks - reusedBlocks) / timedBlocks : -1);
-    report.Value("compared rounds, blocks of a freshly opened book drawn on fresh memory", "%", fresh,
-                 {{TGoal::MedianAtLeast, 99}});
+    report.Value("compared rounds, blocks of a freshly opened book not in buffers kept from an earlier book", "%",
+                 fresh, {{TGoal::MedianAtLeast, 99}});
     // The view asks for its blocks and waits for them, so its rate is held to that of blocks
     // asked one at a time.
     const benchreport::TSummary render = benchreport::Summarize(oneAtATime);
