@@ -24,21 +24,21 @@ namespace {
 
 constexpr uintptr_t kHugePage = uintptr_t(2) << 20;
 
-// A page-sized block is fresh memory for each book: the whole 2 MiB stretches inside it are
-// marked for huge pages, so that its first touch takes a few faults instead of one per 4 KiB
-// page (each costs more than drawing a text page here). Memory the heap hands back again is
-// already in place and unaffected; where the system has no huge pages the advice fails and
-// nothing changes.
+// A page-sized block is fresh memory for each book: it starts on a 2 MiB boundary and its whole
+// 2 MiB stretches are marked for huge pages, so that its first touch takes a few faults instead
+// of one per 4 KiB page (each costs more than drawing a text page here). Memory the heap hands
+// back again is already in place and unaffected; where the system has no huge pages the advice
+// fails and nothing changes.
 uchar* AllocateBlock(size_t bytes)
 {
-    auto* data = static_cast<uchar*>(std::malloc(bytes));
-    if (data && bytes >= 2 * kHugePage) {
-        const uintptr_t start = (reinterpret_cast<uintptr_t>(data) + kHugePage - 1) & ~(kHugePage - 1);
-        const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + bytes) & ~(kHugePage - 1);
-        if (end > start)
-            madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
-    }
-    return data;
+    if (bytes < 2 * kHugePage)
+        return static_cast<uchar*>(std::malloc(bytes));
+    void* aligned = nullptr;
+    if (posix_memalign(&aligned, kHugePage, bytes) != 0)
+        return nullptr;
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(aligned) + bytes) & ~(kHugePage - 1);
+    madvise(aligned, end - reinterpret_cast<uintptr_t>(aligned), MADV_HUGEPAGE);
+    return static_cast<uchar*>(aligned);
 }
 
 // Travels with a handed-out buffer to the image's cleanup.

@@ -186,7 +186,7 @@ void TestPdfRenderQueue::freedBufferServesTheNextImageOfItsByteSize_data()
     QTest::newRow("same size") << QSize(100, 100) << QSize(100, 100) << true;
     QTest::newRow("same bytes, other shape") << QSize(100, 100) << QSize(50, 200) << true;
     QTest::newRow("one row more") << QSize(100, 100) << QSize(100, 101) << false;
-    // A letter page at 150 dpi (its inner 2 MiB stretches advised for huge pages).
+    // A letter page at 150 dpi (2 MiB-aligned, advised for huge pages).
     QTest::newRow("page, same size") << QSize(1275, 1650) << QSize(1275, 1650) << true;
     QTest::newRow("page, same bytes, other shape") << QSize(1275, 1650) << QSize(2550, 825) << true;
     QTest::newRow("page, one row more") << QSize(1275, 1650) << QSize(1275, 1651) << false;
@@ -245,7 +245,7 @@ QByteArray MappingFlags(quintptr address)
 
 } // namespace
 
-// A fresh page-sized block's whole 2 MiB stretches may be backed by huge pages.
+// A fresh page-sized block starts on a 2 MiB boundary and may be backed by huge pages.
 void TestPdfRenderQueue::pageSizedBlockIsAdvisedForHugePages()
 {
     constexpr quintptr kHuge = quintptr(2) << 20;
@@ -257,10 +257,10 @@ void TestPdfRenderQueue::pageSizedBlockIsAdvisedForHugePages()
         QSKIP("this kernel has no transparent huge pages");
     TPdfBlockBuffers buffers(4);
     const QImage block = buffers.Take(1275, 1650);
-    const quintptr inner = (quintptr(block.constBits()) + kHuge - 1) & ~(kHuge - 1);
-    QVERIFY(inner + kHuge <= quintptr(block.constBits()) + quintptr(block.sizeInBytes()));
-    const QList<QByteArray> flags = MappingFlags(inner).split(' ');
-    QVERIFY2(flags.contains("hg"), MappingFlags(inner).constData());
+    const quintptr start = quintptr(block.constBits());
+    QCOMPARE(start % kHuge, quintptr(0));
+    const QList<QByteArray> flags = MappingFlags(start).split(' ');
+    QVERIFY2(flags.contains("hg"), MappingFlags(start).constData());
 }
 
 void TestPdfRenderQueue::keptBuffersAreBoundedAndMayOutliveTheirKeeper_data()
