@@ -8,9 +8,10 @@
 // Like for like: mutool draws each page into memory and drops it (no output file, so nothing is
 // encoded or written), its document opened before its clock starts, its loop never waiting for
 // anyone. The compared rounds open the book afresh in one reader that lives through the run, as
-// the reader widget keeps its block cache for its life: its blocks reuse the memory of blocks it
-// let go of, while the worker is kept fed. Reference rows beside them: a new reader's first book
-// (every block on fresh memory from the system) and one block asked at a time.
+// a user opens a book in the reader widget: the reader gave the last book's block buffers
+// back to the heap, so none of them is kept for the new book's blocks, while the worker is
+// kept fed. Reference rows beside them: a new reader's first book and one block
+// asked at a time.
 //
 //   pdf_render_bench [--pdf FILE] [--pages N] [--rounds R] [--dpi D]
 #include "bench/BenchReport.h"
@@ -120,7 +121,7 @@ constexpr int kAhead = 4;
 // else each block is asked once the last came back. A block that does not come back rendered
 // fails the run.
 double RenderPages(const QString& path, TPdfRenderCacheMgr& cache, const std::vector<int>& list, double zoom,
-                   bool fed = true, int* blockCount = nullptr)
+                   bool fed = true, int* blockCount = nullptr, int* reusedCount = nullptr)
 {
     TBook book(path, cache);
     if (!book.document.IsReady())
@@ -140,6 +141,7 @@ double RenderPages(const QString& path, TPdfRenderCacheMgr& cache, const std::ve
     }
     if (blockCount)
         *blockCount += blocks.size();
+    const int reusedBefore = book.cache.Engine()->Buffers().Reused();
     QSignalSpy finished(&book.cache, &TPdfRenderCacheMgr::sigBlockRenderFinished);
     const int ahead = fed ? kAhead : 1;
     int asked = 0, done = 0;
@@ -158,7 +160,10 @@ double RenderPages(const QString& path, TPdfRenderCacheMgr& cache, const std::ve
             ++done;
         }
     }
-    return double(timer.nsecsElapsed()) / 1e6;
+    const double ms = double(timer.nsecsElapsed()) / 1e6;
+    if (reusedCount)
+        *reusedCount += book.cache.Engine()->Buffers().Reused() - reusedBefore;
+    return ms;
 }
 
 // Runs argv to its end and gives what it wrote to stdout and stderr; false when it cannot start,
@@ -332,13 +337,12 @@ int main(int argc, char** argv)
     }
     const bool generated = parser.value(QStringLiteral("pdf")).isEmpty();
     const int kindCount = generated ? 4 : 1;
-    // One reader for the whole run, as the reader widget keeps its cache while it lives. Its
-    // first book fills the cache with fresh memory; that is timed apart (a new reader per
-    // round), while the compared rounds open the book again in a reader whose cache is full.
+    // One reader for the whole run, as the reader widget keeps its worker while it lives. Its
+    // first book starts the worker; a new reader per round is timed apart, while the compared
+    // rounds open the book again in the reader that already read one.
     TPdfRenderCacheMgr reader;
     RenderPages(path, reader, lists[0], zoom);
-    const int reusedBefore = reader.Engine()->Buffers().Reused();
-    int timedBlocks = 0;
+    int timedBlocks = 0, reusedBlocks = 0;
     const int rounds = parser.value(QStringLiteral("rounds")).toInt();
     std::vector<benchreport::TSamples> ours(4), theirs(4);
     benchreport::TSamples newReader, oneAtATime;
@@ -357,11 +361,11 @@ int main(int argc, char** argv)
                                                 lists[k].begin() + long(std::min(first + slice, lists[k].size())));
                     double a, b;
                     if (turn % 2 == 0) {
-                        a = RenderPages(path, reader, part, zoom, true, &timedBlocks);
+                        a = RenderPages(path, reader, part, zoom, true, &timedBlocks, &reusedBlocks);
                         b = MutoolPages(path, part, dpi);
                     } else {
                         b = MutoolPages(path, part, dpi);
-                        a = RenderPages(path, reader, part, zoom, true, &timedBlocks);
+                        a = RenderPages(path, reader, part, zoom, true, &timedBlocks, &reusedBlocks);
                     }
                     oursMs = a < 0 || oursMs < 0 ? -1 : oursMs + a;
                     theirsMs = b < 0 || theirsMs < 0 ? -1 : theirsMs + b;
@@ -372,9 +376,8 @@ int main(int argc, char** argv)
         }
         TPdfRenderCacheMgr fresh;
         newReader.Add(RenderPages(path, fresh, lists[0], zoom));
-        oneAtATime.Add(RenderPages(path, reader, lists[0], zoom, false, &timedBlocks));
+        oneAtATime.Add(RenderPages(path, reader, lists[0], zoom, false));
     }
-    const int reused = reader.Engine()->Buffers().Reused() - reusedBefore;
     benchreport::TReport report("pdf_render_bench");
     using benchreport::TGoal;
     for (int k = 0; k < kindCount; ++k)
@@ -394,10 +397,12 @@ int main(int argc, char** argv)
                        .arg(lists[0].size())
                        .toStdString(),
                    "ms", "mutool draw", oneAtATime, theirs[0]);
-    // The compared rounds must have drawn into kept buffers, or they measured the first fill.
-    benchreport::TSamples reuse;
-    reuse.Add(timedBlocks > 0 ? 100.0 * reused / timedBlocks : -1);
-    report.Value("compared rounds, blocks drawn into kept buffers", "%", reuse, {{TGoal::MedianAtLeast, 99}});
+    // The compared rounds must have drawn each freshly opened book as the reader does for a
+    // book a user opens: into none of the buffers the reader kept from an earlier book.
+    benchreport::TSamples fresh;
+    fresh.Add(timedBlocks > 0 ? 100.0 * (timedBlocks - reusedBlocks) / timedBlocks : -1);
+    report.Value("compared rounds, blocks of a freshly opened book not in buffers kept from an earlier book", "%",
+                 fresh, {{TGoal::MedianAtLeast, 99}});
     // The view asks for its blocks and waits for them, so its rate is held to that of blocks
     // asked one at a time.
     const benchreport::TSummary render = benchreport::Summarize(oneAtATime);

@@ -3,7 +3,9 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
+#include <sys/mman.h>
 #include <vector>
 
 struct TPdfBlockBufferState {
@@ -19,6 +21,25 @@ struct TPdfBlockBufferState {
 };
 
 namespace {
+
+constexpr uintptr_t kHugePage = uintptr_t(2) << 20;
+
+// A page-sized block is fresh memory for each book: it starts on a 2 MiB boundary and its whole
+// 2 MiB stretches are marked for huge pages, so that its first touch takes a few faults instead
+// of one per 4 KiB page (each costs more than drawing a text page here). Memory the heap hands
+// back again is already in place and unaffected; where the system has no huge pages the advice
+// fails and nothing changes.
+uchar* AllocateBlock(size_t bytes)
+{
+    if (bytes < 2 * kHugePage)
+        return static_cast<uchar*>(std::malloc(bytes));
+    void* aligned = nullptr;
+    if (posix_memalign(&aligned, kHugePage, bytes) != 0)
+        return nullptr;
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(aligned) + bytes) & ~(kHugePage - 1);
+    madvise(aligned, end - reinterpret_cast<uintptr_t>(aligned), MADV_HUGEPAGE);
+    return static_cast<uchar*>(aligned);
+}
 
 // Travels with a handed-out buffer to the image's cleanup.
 struct TLoan {
@@ -90,11 +111,11 @@ QImage TPdfBlockBuffers::Take(int width, int height)
         }
     }
     if (!data)
-        data = static_cast<uchar*>(std::malloc(bytes));
+        data = AllocateBlock(bytes);
     if (!data) {
         // The kept buffers of other sizes stand in the way: the system gets them back first.
         Release();
-        data = static_cast<uchar*>(std::malloc(bytes));
+        data = AllocateBlock(bytes);
         if (!data)
             return QImage();
     }

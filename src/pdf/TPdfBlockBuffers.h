@@ -6,10 +6,12 @@
 struct TPdfBlockBufferState;
 
 // Pixel buffers of rendered blocks, kept for the next block of the same byte size once the
-// cache lets go of them: a reader fills its cache once, and every later block (the next page,
-// the next book) reuses memory the process already holds instead of asking the system for
-// fresh pages, which costs more than drawing a text page. The buffers come back from whichever
-// thread drops an image's last copy; they may outlive this object.
+// cache lets go of them: a reader fills its cache once per book, and every later block of the
+// book reuses memory the process already holds instead of asking the system for fresh pages,
+// which costs more than drawing a text page. A large buffer starts on a 2 MiB boundary and is
+// marked for huge pages, so that fresh memory costs a few faults rather than one per 4 KiB
+// page. The buffers come back from whichever thread drops an image's last copy; they may
+// outlive this object.
 class TPdfBlockBuffers
 {
 public:

@@ -3,8 +3,10 @@
 #include "pdf/TPdfRenderEngine.h"
 #include "tests/pdf/TFakeBlockRenderer.h"
 
+#include <QFile>
 #include <QSignalSpy>
 #include <QtTest>
+#include <sys/mman.h>
 
 namespace {
 
@@ -62,6 +64,8 @@ private slots:
     void blockWithoutBufferIsReportedNull();
     void freedBufferServesTheNextImageOfItsByteSize_data();
     void freedBufferServesTheNextImageOfItsByteSize();
+    void pageSizedBlockIsAdvisedForHugePages();
+    void keptBuffersAreBoundedAndMayOutliveTheirKeeper_data();
     void keptBuffersAreBoundedAndMayOutliveTheirKeeper();
     void reusedBufferIsHandedToTheRendererWhite();
     void closedBookGivesItsBuffersBack();
@@ -182,6 +186,10 @@ void TestPdfRenderQueue::freedBufferServesTheNextImageOfItsByteSize_data()
     QTest::newRow("same size") << QSize(100, 100) << QSize(100, 100) << true;
     QTest::newRow("same bytes, other shape") << QSize(100, 100) << QSize(50, 200) << true;
     QTest::newRow("one row more") << QSize(100, 100) << QSize(100, 101) << false;
+    // A letter page at 150 dpi (2 MiB-aligned, advised for huge pages).
+    QTest::newRow("page, same size") << QSize(1275, 1650) << QSize(1275, 1650) << true;
+    QTest::newRow("page, same bytes, other shape") << QSize(1275, 1650) << QSize(2550, 825) << true;
+    QTest::newRow("page, one row more") << QSize(1275, 1650) << QSize(1275, 1651) << false;
 }
 
 void TestPdfRenderQueue::freedBufferServesTheNextImageOfItsByteSize()
@@ -202,24 +210,83 @@ void TestPdfRenderQueue::freedBufferServesTheNextImageOfItsByteSize()
     QCOMPARE(next.constBits() == bits, reused);
     QCOMPARE(buffers.Reused(), reused ? 1 : 0);
     QCOMPARE(buffers.Kept(), reused ? 0 : 1);
+    // Every byte of the block is there to write, to its last one.
+    QImage last = next;
+    last.setPixel(second.width() - 1, second.height() - 1, 0xFF102030u);
+    QCOMPARE(last.pixel(second.width() - 1, second.height() - 1), 0xFF102030u);
+}
+
+namespace {
+
+// The VmFlags of the mapping that holds address, from /proc/self/smaps.
+QByteArray MappingFlags(quintptr address)
+{
+    QFile smaps(QStringLiteral("/proc/self/smaps"));
+    if (!smaps.open(QIODevice::ReadOnly))
+        return {};
+    bool inside = false;
+    for (const QByteArray& line : smaps.readAll().split('\n')) {
+        const int dash = line.indexOf('-');
+        const int space = line.indexOf(' ');
+        if (dash > 0 && space > dash && !line.startsWith("VmFlags")) {
+            bool ok1 = false, ok2 = false;
+            const quintptr from = line.left(dash).toULongLong(&ok1, 16);
+            const quintptr to = line.mid(dash + 1, space - dash - 1).toULongLong(&ok2, 16);
+            if (ok1 && ok2) {
+                inside = address >= from && address < to;
+                continue;
+            }
+        }
+        if (inside && line.startsWith("VmFlags:"))
+            return line.mid(8).trimmed();
+    }
+    return {};
+}
+
+} // namespace
+
+// A fresh page-sized block starts on a 2 MiB boundary and may be backed by huge pages.
+void TestPdfRenderQueue::pageSizedBlockIsAdvisedForHugePages()
+{
+    constexpr quintptr kHuge = quintptr(2) << 20;
+    void* probe = mmap(nullptr, 2 * kHuge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    QVERIFY(probe != MAP_FAILED);
+    const bool supported = madvise(probe, kHuge, MADV_HUGEPAGE) == 0;
+    munmap(probe, 2 * kHuge);
+    if (!supported)
+        QSKIP("this kernel has no transparent huge pages");
+    TPdfBlockBuffers buffers(4);
+    const QImage block = buffers.Take(1275, 1650);
+    const quintptr start = quintptr(block.constBits());
+    QCOMPARE(start % kHuge, quintptr(0));
+    const QList<QByteArray> flags = MappingFlags(start).split(' ');
+    QVERIFY2(flags.contains("hg"), MappingFlags(start).constData());
+}
+
+void TestPdfRenderQueue::keptBuffersAreBoundedAndMayOutliveTheirKeeper_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("small block") << QSize(64, 32);
+    QTest::newRow("page") << QSize(1275, 1650);
 }
 
 void TestPdfRenderQueue::keptBuffersAreBoundedAndMayOutliveTheirKeeper()
 {
+    QFETCH(QSize, size);
     QImage survivor;
     {
         TPdfBlockBuffers buffers(2);
         QList<QImage> images;
         for (int i = 0; i < 3; ++i)
-            images.append(buffers.Take(64, 32));
+            images.append(buffers.Take(size.width(), size.height()));
         images.clear();
         QCOMPARE(buffers.Kept(), 2);
-        survivor = buffers.Take(64, 32);
+        survivor = buffers.Take(size.width(), size.height());
         QCOMPARE(buffers.Reused(), 1);
     }
     // The keeper is gone: the image still owns its pixels, and letting go of it frees them.
     survivor.fill(Qt::red);
-    QCOMPARE(survivor.pixel(63, 31), qRgb(255, 0, 0));
+    QCOMPARE(survivor.pixel(size.width() - 1, size.height() - 1), qRgb(255, 0, 0));
     QImage copy = survivor;
     survivor = QImage();
     QCOMPARE(copy.pixel(0, 0), qRgb(255, 0, 0));
