@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <utility>
 
 namespace benchreport {
@@ -69,6 +71,15 @@ bool GoalMet(const TRow& row, const TGoal& goal)
 }
 
 } // namespace
+
+long long NumberOption(int argc, char** argv, const char* name, long long fallback, long long least)
+{
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::strcmp(argv[i], name) == 0)
+            return std::max(least, std::atoll(argv[i + 1]));
+    }
+    return fallback;
+}
 
 std::string Figure(double value)
 {

@@ -86,4 +86,8 @@ private:
 // "12.3" with the precision the size of the figure calls for.
 std::string Figure(double value);
 
+// The whole number after `name` on the command line (e.g. "--runs 5"), at least `least`; the
+// fallback when the option is not given.
+long long NumberOption(int argc, char** argv, const char* name, long long fallback, long long least = 1);
+
 } // namespace benchreport

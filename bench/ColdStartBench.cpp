@@ -58,11 +58,7 @@ int OneStart(int run, qint64* seen)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    int runs = 10;
-    const QStringList arguments = app.arguments();
-    const int at = arguments.indexOf(QStringLiteral("--runs"));
-    if (at > 0 && at + 1 < arguments.size())
-        runs = std::max(1, arguments.at(at + 1).toInt());
+    const int runs = int(benchreport::NumberOption(argc, argv, "--runs", 10));
     QTemporaryDir root;
     qputenv("TAVELO_TEST_ROOT", QFile::encodeName(root.path()));
     qputenv("TAVELO_BIN_DIR", TAVELO_BIN_PATH);

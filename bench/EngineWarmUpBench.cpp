@@ -57,11 +57,7 @@ int main(int argc, char** argv)
     if (argc == 2 && (qstrcmp(argv[1], "--cold") == 0 || qstrcmp(argv[1], "--warm") == 0))
         return TimeFirstPlayer(argc, argv, qstrcmp(argv[1], "--warm") == 0);
     QCoreApplication app(argc, argv);
-    int runs = 10;
-    const QStringList arguments = app.arguments();
-    const int at = arguments.indexOf(QStringLiteral("--runs"));
-    if (at > 0 && at + 1 < arguments.size())
-        runs = std::max(1, arguments.at(at + 1).toInt());
+    const int runs = int(benchreport::NumberOption(argc, argv, "--runs", 10));
     benchreport::TSamples cold, warm;
     for (int run = 0; run < runs; ++run) {
         for (const bool warmed : {run % 2 == 0, run % 2 != 0}) {

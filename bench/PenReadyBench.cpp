@@ -41,10 +41,7 @@ int main(int argc, char** argv)
     QTemporaryDir root;
     UseScratchFolders(root);
     QApplication app(argc, argv);
-    int runs = 20;
-    const int at = app.arguments().indexOf(QStringLiteral("--runs"));
-    if (at > 0 && at + 1 < app.arguments().size())
-        runs = qMax(1, app.arguments().at(at + 1).toInt());
+    const int runs = int(benchreport::NumberOption(argc, argv, "--runs", 20));
     TFakeServices fake;
     const QString systemId = QStringLiteral("0123456789abcdef0123456789abcdef");
     benchreport::TReport report("pen_ready_bench");

@@ -300,11 +300,7 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     qputenv("TAVELO_TEST_AUDIO_OUTPUT", "null");
     QApplication app(argc, argv);
-    int runs = 30;
-    for (int i = 1; i + 1 < argc; ++i) {
-        if (qstrcmp(argv[i], "--runs") == 0)
-            runs = std::max(1, atoi(argv[i + 1]));
-    }
+    const int runs = int(benchreport::NumberOption(argc, argv, "--runs", 30));
     QTemporaryDir dir;
     // The stand-in serves files below this folder only.
     qputenv("TAVELO_TEST_ROOT", dir.path().toUtf8());

@@ -150,11 +150,8 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     qputenv("LC_ALL", "zh_CN.UTF-8");
     QApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    const int runsAt = args.indexOf(QStringLiteral("--runs"));
-    const int runs = runsAt >= 0 && runsAt + 1 < args.size() ? args.at(runsAt + 1).toInt() : 20;
-    const int bytesAt = args.indexOf(QStringLiteral("--bytes"));
-    const qint64 bytes = bytesAt >= 0 && bytesAt + 1 < args.size() ? args.at(bytesAt + 1).toLongLong() : 50000000;
+    const int runs = int(benchreport::NumberOption(argc, argv, "--runs", 20));
+    const qint64 bytes = benchreport::NumberOption(argc, argv, "--bytes", 50000000);
     QTemporaryDir dir;
     struct TCase {
         const char* name;

@@ -103,3 +103,15 @@ TEST(BenchReport, EveryRowIsPrintedAsOneTabSeparatedLineForTheTable)
         << out;
     EXPECT_NE(out.find("@row\tbench\tpens\t-\t-\t-\t-\tINVALID\n"), std::string::npos) << out;
 }
+
+TEST(BenchReport, NumberOptionTakesTheValueAfterItsName)
+{
+    char program[] = "bench", runs[] = "--runs", five[] = "5", zero[] = "0", bytes[] = "--bytes";
+    char* given[] = {program, runs, five};
+    char* tooSmall[] = {program, runs, zero};
+    char* lastWithoutValue[] = {program, bytes, five, runs};
+    EXPECT_EQ(benchreport::NumberOption(3, given, "--runs", 10), 5);
+    EXPECT_EQ(benchreport::NumberOption(3, tooSmall, "--runs", 10), 1);
+    EXPECT_EQ(benchreport::NumberOption(4, lastWithoutValue, "--runs", 10), 10);
+    EXPECT_EQ(benchreport::NumberOption(4, lastWithoutValue, "--bytes", 7), 5);
+}
